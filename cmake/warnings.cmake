@@ -1,0 +1,19 @@
+# One place for the warning flags every target gets.
+function(xelo_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# A small library of this folder: explicit sources, include root at the repository top.
+function(xelo_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  xelo_set_warnings(${name})
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(xelo_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  xelo_set_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

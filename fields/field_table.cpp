@@ -1,0 +1,1 @@
+#include "fields/field_table.h"

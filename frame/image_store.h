@@ -1,0 +1,30 @@
+// The image lines and the scratch file ".SCC" that holds the pages not on
+// the screen (80-character records, record n = image line n, file 6).
+#pragma once
+
+#include "frame/context.h"
+
+namespace frame {
+
+constexpr int kScratchFile = 6;
+
+void READLINE(Context& c, int n);   // record n -> image_line(n)
+void WRITELINE(Context& c, int n);  // image_line(n) -> record n, line emptied
+void SAVELINE(Context& c, int n);   // image_line(n) -> record n, line kept
+void FETCHLINE(Context& c, int n);  // READLINE unless n is on the page shown
+void PARKLINE(Context& c, int n);   // WRITELINE unless n is on the page shown
+void PARKPAGE(Context& c);
+void LOADPAGE(Context& c);
+void DROPPAGE(Context& c);
+void PADLINES(Context& c);  // empty or blank lines 1..201 become 80 blanks
+bool on_page_shown(const Context& c, int n);
+
+// New image: screen cleared, current_field 0, PADLINES.
+void new_image(Context& c);
+// Load steps 2-5 and 7 after SCR: scratch file opened and filled, page 1 in
+// memory, scan_limit and the counters set. Failures throw RuntimeError.
+void fill_scratch(Context& c);
+// Closes file 6 and deletes image_name + ".SCC" (errors ignored).
+void delete_scratch(Context& c);
+
+}  // namespace frame

@@ -1,0 +1,34 @@
+// The image file ".IMG": its records, the bound markers, the writer and the
+// reader SCR.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/context.h"
+
+namespace imagefile {
+
+// Number form: " 12 ", "-3 ".
+std::string number_form(long v);
+// Bound markers of HIGH / LOW values, as stored and as read back.
+std::string encode_bound(const std::string& value);
+std::string decode_bound(const std::string& stored);
+
+// The records of an image file, without line ends: the page line, the count,
+// 20 x pages lines, nine records a field (fields 1..field_count of `t`).
+std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
+                                       int pages, const fields::FieldTable& t, int field_count);
+
+// Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines
+// (READLINE / WRITELINE with load_mode 3), used_pages and fields
+// 1..current_field. A failed write throws frame::RuntimeError at the
+// image-write location.
+void write_image(frame::Context& c);
+
+// Reads image_name + ".IMG" (file 2). Returns false when the designer must go
+// back to the menu program (the failure screen has been shown and a key
+// read); result holds 0 or the error code returned to the caller.
+bool SCR(frame::Context& c, const std::string& name, int flag, int& result);
+
+}  // namespace imagefile
