@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,10 @@ class Handover {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
-  std::vector<uint8_t> bytes_;  // block plus the characters after it
+  std::string stored_text(Item it) const;
+
+  std::vector<uint8_t> bytes_;  // block plus the characters after it, as read
+  std::map<uint16_t, std::string> changed_;  // texts set since, by item offset
 };
 
 // Reads and writes a block file. read_block_file fails (false, reason) for a

@@ -1,0 +1,103 @@
+// xelo1 BLOCKFILE: the designer, started by the menu program with a block
+// file, handing control back to it by exec when the run ends.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/dos.h"
+#include "console/terminal.h"
+#include "frame/run.h"
+#include "frame/screenio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory of the program as it was started, so a test can put a
+// stand-in menu program beside a link to the designer.
+fs::path program_dir(const char* argv0) {
+  const std::string a = argv0 ? argv0 : "";
+  if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
+  if (const char* path = getenv("PATH")) {
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+      size_t end = p.find(':', start);
+      if (end == std::string::npos) end = p.size();
+      fs::path dir = p.substr(start, end - start);
+      if (dir.empty()) dir = ".";
+      if (access((dir / a).c_str(), X_OK) == 0) return dir;
+      start = end + 1;
+    }
+  }
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+int hand_back(frame::Context& c, console::Terminal& term, const fs::path& block, bool write) {
+  std::string why;
+  if (write && !frame::write_block_file(block, c.hb, why)) {
+    term.release();
+    fprintf(stderr, "xelo1: %s\n", why.c_str());
+    return 1;
+  }
+  const fs::path qf = c.program_dir / "qf";
+  if (access(qf.c_str(), X_OK) != 0) {
+    const int err = errno;
+    frame::SOLONG(c);
+    term.flush();
+    sleep(1);
+    term.release();
+    fprintf(stderr, "xelo1: Can't find program QF.EXE. (%s: %s)\n", qf.c_str(), strerror(err));
+    return 1;
+  }
+  term.release();
+  execl(qf.c_str(), "qf", block.c_str(), static_cast<char*>(nullptr));
+  fprintf(stderr, "xelo1: Can't find program QF.EXE. (%s: %s)\n", qf.c_str(), strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]) == "--help") {
+    fprintf(stderr, "usage: xelo1 BLOCKFILE\n"
+                    "The designer is started by the menu program qf; see qf --help.\n");
+    return 2;
+  }
+  const fs::path block = argv[1];
+  frame::Handover hb;
+  std::string why;
+  if (!frame::read_block_file(block, hb, why)) {
+    fprintf(stderr, "xelo1: %s\n", why.c_str());
+    return 1;
+  }
+  console::Screen screen;
+  auto term = console::Terminal::open(screen, why);
+  if (!term) {
+    fprintf(stderr, "xelo1: %s\n", why.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  console::Dos dos(fs::current_path(ec), &screen);
+  frame::Context c(screen, *term, dos);
+  c.hb = hb;
+  c.program_dir = program_dir(argv[0]);
+  dos.set_scrn_attr(frame::normal_attr(c));
+
+  bool untouched = false;
+  frame::Stage s = frame::startup(c, untouched);
+  if (s != frame::Stage::HandBack) s = frame::drive(c, s, frame::designer_stages());
+  dos.close_all();
+  if (s == frame::Stage::Exit) {
+    term->flush();
+    term->release();
+    return 1;
+  }
+  return hand_back(c, *term, block, !untouched);
+}

@@ -1,0 +1,103 @@
+#include "painter/escmenu.h"
+
+#include <string>
+#include <vector>
+
+#include "dialogs/menus.h"
+#include "frame/image_store.h"
+#include "frame/screenio.h"
+#include "imagefile/legend.h"
+
+namespace painter {
+namespace {
+
+using frame::Context;
+using frame::Stage;
+
+const std::vector<std::string> kMenu = {
+    "",
+    "SAVE",
+    "CONTINUE",
+    "RESTART",
+    "QUIT",
+    "SAVE allows you to store what you have done in this module and move onward",
+    "CONTINUE allows you to resume what you were doing before you hit the <ESC> key",
+    "RESTART allows you to clear out what you have previously done in this module",
+    "QUIT allows you to exit this module as if you had never entered it",
+};
+
+// With an existing image the pages live in the scratch file while editing.
+bool pages_in_scratch(const Context& c) { return c.img.load_mode != 1; }
+
+bool has_text(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos; }
+
+// Finds the last line with text; page_offset holds it until a branch resets it.
+void processing_pass(Context& c) {
+  imagefile::CLEARSTATUS(c);
+  frame::CLEARROW(c, 25);
+  frame::SHOWPROMPT(c, "Processing ...", 21, 30);
+  c.img.used_pages = 0;
+  const bool scratch = pages_in_scratch(c);
+  const int fc = c.function_code();
+  if (scratch) frame::PARKPAGE(c);
+  c.img.page_offset = 0;
+  for (int i = 1; i <= 200; ++i) {
+    auto& line = c.img.image_line[i];
+    if (scratch) frame::READLINE(c, i);
+    else if (!has_text(line)) line.clear();
+    if (has_text(line)) c.img.page_offset = i;
+    if (!scratch) continue;
+    if (fc != 2 && fc != 3) frame::SAVELINE(c, i);
+    else frame::WRITELINE(c, i);
+  }
+}
+
+int CQRS(Context& c) {
+  frame::BLANKAT(c, 22, 1, 80);
+  frame::BLANKAT(c, 23, 1, 80);
+  return dialogs::CHOOSE(c, kMenu, 4, 21, 24);
+}
+
+Stage continue_branch(Context& c) {
+  if (c.img.load_mode == 1) frame::PADLINES(c);
+  c.img.page_offset = 0;
+  if (pages_in_scratch(c)) {
+    frame::DROPPAGE(c);  // the pass kept every line; only the page stays in memory
+    for (int i = 21; i <= 200; ++i) c.img.image_line[i].clear();
+    frame::LOADPAGE(c);
+  }
+  imagefile::SHOWPAGE(c);
+  // The loop does not redraw the legend the pass blanked.
+  imagefile::SHOWLEGEND(c);
+  imagefile::SHOWKEYS(c);
+  return Stage::EditorLoop;
+}
+
+}  // namespace
+
+Stage esc_menu_again(Context& c) {
+  for (;;) {
+    const int choice = CQRS(c);
+    imagefile::CLEARSTATUS(c);
+    switch (choice) {
+      case 1:
+        if (c.img.page_offset == 0) {
+          frame::SHOWERR(c, 26);
+          frame::BLANKAT(c, 23, 1, 80);
+          continue;
+        }
+        return Stage::FieldScan;
+      case 2: return continue_branch(c);
+      case 3: return Stage::Restart;
+      case 4: return Stage::Quit;
+      default: continue;
+    }
+  }
+}
+
+Stage esc_menu(Context& c) {
+  processing_pass(c);
+  return esc_menu_again(c);
+}
+
+}  // namespace painter
