@@ -44,6 +44,10 @@ struct DosFaults {
   // Called before each write to a disk file with the host path; a non-zero
   // return is taken as the error number of that write.
   std::function<int(const std::filesystem::path&)> on_write;
+  // Called before a disk file is created or emptied (open for output, or a
+  // record file that does not exist yet); a non-zero return is taken as the
+  // error number of that open, and nothing is created.
+  std::function<int(const std::filesystem::path&)> on_open;
 };
 
 class Dos {

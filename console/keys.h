@@ -29,6 +29,7 @@ struct PcKey {
   uint8_t scan = 0;
   bool operator==(const PcKey&) const = default;
 };
+std::ostream& operator<<(std::ostream& os, PcKey k);
 
 // A blocking source of keys: the terminal, or a script in tests.
 class KeyInput {
@@ -43,6 +44,8 @@ int16_t extended_code(uint8_t scan);
 // Inverse of extended_code for the codes 1..97; 0 for any other code.
 uint8_t scan_for_code(int16_t code);
 
+// The event of one PC key, by the two tables.
+KeyEvent classify(PcKey k);
 // GETKEY: one key, classified by the two tables.
 KeyEvent GETKEY(KeyInput& in);
 // READKEY: GETKEY with the text cursor shown while waiting.
@@ -58,8 +61,8 @@ class ScriptedKeys : public KeyInput {
  public:
   ScriptedKeys() = default;
   ScriptedKeys& add(PcKey k);
-  ScriptedKeys& add(KeyEvent e);       // extended and character events; control
-                                       // events use their usual byte
+  ScriptedKeys& add(KeyEvent e);           // extended and character events; control
+                                           // events use their usual byte
   ScriptedKeys& text(std::string_view s);  // character keys; '\r' Enter, '\t' TAB,
                                            // '\x1b' ESC, '\b' Backspace
   PcKey read_key() override;
@@ -75,11 +78,21 @@ namespace key {
 constexpr KeyEvent Esc{2, 1}, Enter{2, 2}, Backspace{2, 3}, Tab{2, 4}, CtrlC{2, 33};
 constexpr KeyEvent Up{3, 1}, Left{3, 2}, Right{3, 3}, Down{3, 4}, Ins{3, 5}, Del{3, 6};
 constexpr KeyEvent Home{3, 7}, End{3, 8}, PgUp{3, 19}, PgDn{3, 20}, ShiftTab{3, 21};
-constexpr KeyEvent F(int n) { return KeyEvent{3, static_cast<int16_t>(8 + n)}; }
-constexpr KeyEvent AltF(int n) { return KeyEvent{3, static_cast<int16_t>(21 + n)}; }
-constexpr KeyEvent CtrlF(int n) { return KeyEvent{3, static_cast<int16_t>(31 + n)}; }
-constexpr KeyEvent ShiftF(int n) { return KeyEvent{3, static_cast<int16_t>(41 + n)}; }
-constexpr KeyEvent Ch(unsigned char c) { return KeyEvent{1, static_cast<int16_t>(c)}; }
+constexpr KeyEvent F(int n) {
+  return KeyEvent{3, static_cast<int16_t>(8 + n)};
+}
+constexpr KeyEvent AltF(int n) {
+  return KeyEvent{3, static_cast<int16_t>(21 + n)};
+}
+constexpr KeyEvent CtrlF(int n) {
+  return KeyEvent{3, static_cast<int16_t>(31 + n)};
+}
+constexpr KeyEvent ShiftF(int n) {
+  return KeyEvent{3, static_cast<int16_t>(41 + n)};
+}
+constexpr KeyEvent Ch(unsigned char c) {
+  return KeyEvent{1, static_cast<int16_t>(c)};
+}
 }  // namespace key
 
 }  // namespace console

@@ -4,7 +4,9 @@
 
 namespace console {
 
-Screen::Screen() { mark_all_dirty(); }
+Screen::Screen() {
+  mark_all_dirty();
+}
 
 const Cell& Screen::at(int row, int col) const {
   static const Cell outside{};
@@ -94,7 +96,9 @@ void Screen::mark_all_dirty() {
   ++version_;
 }
 
-std::string Screen::row_text(int row) const { return text(row, 1, kCols); }
+std::string Screen::row_text(int row) const {
+  return text(row, 1, kCols);
+}
 
 std::string Screen::row_attrs(int row) const {
   std::string out;
@@ -104,7 +108,8 @@ std::string Screen::row_attrs(int row) const {
 
 std::string Screen::text(int row, int col, int len) const {
   std::string out;
-  for (int c = col; c < col + len && c <= kCols; ++c) out.push_back(static_cast<char>(at(row, c).ch));
+  for (int c = col; c < col + len && c <= kCols; ++c)
+    out.push_back(static_cast<char>(at(row, c).ch));
   return out;
 }
 
@@ -131,7 +136,7 @@ void PUTSTR(Screen& screen, std::string_view text, int row, int col, int fg, int
   int r = row - 1, c = col - 1;  // 0-based counters as the original keeps them
   int last_r = -1, last_c = -1;
   for (unsigned char ch : text) {
-    if (r < kRows) {
+    if (r >= 0 && r < kRows && c >= 0 && c < kCols) {
       screen.put(r + 1, c + 1, ch, attr);
       last_r = r;
       last_c = c;

@@ -20,7 +20,9 @@ struct Cell {
 };
 
 // Attribute byte of a colour pair, kept to 8 bits as the video adapter does.
-constexpr uint8_t make_attr(int fg, int bg) { return static_cast<uint8_t>((bg * 16 + fg) & 0xFF); }
+constexpr uint8_t make_attr(int fg, int bg) {
+  return static_cast<uint8_t>((bg * 16 + fg) & 0xFF);
+}
 
 class Screen {
  public:

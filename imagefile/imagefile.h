@@ -2,6 +2,7 @@
 // reader SCR.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ std::string number_form(long v);
 // Bound markers of HIGH / LOW values, as stored and as read back.
 std::string encode_bound(const std::string& value);
 std::string decode_bound(const std::string& stored);
+
+// The markers belong to bound checks only: a list, file or range name, a tag
+// or a stamp kind is stored as it stands, so it reads back unchanged.
+// True for the check tags of field_low ("@UNIQUE", "@LIST@", "@VERIFY",
+// "@RANGE", "@DISPLAY") and the no-bound marker.
+bool is_check_tag(const std::string& low);
+// Whether a field with this field_low and requirement code has bound values.
+bool has_bound_check(const std::string& low, int req);
+// field_high or field_low of a field as stored: encode_bound for a bound
+// check, unchanged otherwise.
+std::string encode_field_bound(const std::string& value, const std::string& low, int req);
+// A stored HIGH or LOW record as read back; stored_low is the LOW record as
+// it stands in the file.
+std::string decode_field_bound(const std::string& stored, const std::string& stored_low, int req);
 
 // The records of an image file, without line ends: the page line, the count,
 // 20 x pages lines, nine records a field (fields 1..field_count of `t`).

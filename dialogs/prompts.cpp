@@ -1,0 +1,63 @@
+// The prompts every dialog asks through: INR with requirement "O", no
+// bounds, and the caller's second text as INR's option string.
+#include <algorithm>
+#include <cctype>
+
+#include "dialogs/inr.h"
+#include "dialogs/menus.h"
+
+namespace dialogs {
+namespace {
+
+int ask(frame::Context& c, int row, int col, int width, const std::string& type,
+        std::string& answer, std::string& second, int fg, int bg) {
+  InrArgs a;
+  a.row = row;
+  a.col = col;
+  a.width = width;
+  a.type = type;
+  a.req = "O";
+  a.fg = fg;
+  a.bg = bg;
+  a.spare = 7;
+  a.answer = answer;
+  a.options = second;
+  INR(c, a);
+  answer = a.answer;
+  second = a.options;
+  std::transform(answer.begin(), answer.end(), answer.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  c.input_aborted = a.result == kInrUp || a.result == kInrLeftEdge || a.result == kInrEsc ? 1 : 0;
+  return a.result;
+}
+
+}  // namespace
+
+int ASKFIELD(frame::Context& c, int row, int col, int width, const std::string& type,
+             std::string& answer, std::string& second) {
+  return ask(c, row, col, width, type, answer, second, c.text_colour(), c.background_colour());
+}
+
+int ASKINVERSE(frame::Context& c, int row, int col, int width, const std::string& type,
+               std::string& answer, std::string& second) {
+  return ask(c, row, col, width, type, answer, second, c.background_colour(), c.text_colour());
+}
+
+int ASKTEXT(frame::Context& c, int row, int col, int width, std::string& answer) {
+  std::string second;
+  return ASKFIELD(c, row, col, width, "A", answer, second);
+}
+
+int ASKINT(frame::Context& c, int row, int col, int width, std::string& answer, bool empty_first) {
+  if (empty_first) answer.clear();
+  std::string second;
+  return ASKFIELD(c, row, col, width, "I", answer, second);
+}
+
+void PAUSETOP(frame::Context& c) {
+  c.screen.set_cursor(1, 1);
+  int style = 1;
+  PAUSE(c, style, 1);
+}
+
+}  // namespace dialogs

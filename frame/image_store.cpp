@@ -1,0 +1,131 @@
+#include "frame/image_store.h"
+
+#include <algorithm>
+#include <string>
+
+#include "dialogs/go.h"
+#include "frame/screenio.h"
+#include "frame/stage.h"
+
+namespace frame {
+namespace {
+
+constexpr int kPageLines = 20;
+
+std::string scratch_name(const Context& c) {
+  return c.image_name() + ".SCC";
+}
+
+// A record is the line's first 80 characters, blank-padded.
+std::string as_record(const std::string& line) {
+  std::string rec = line.substr(0, std::min<size_t>(line.size(), kLineWidth));
+  rec.resize(kLineWidth, ' ');
+  return rec;
+}
+
+// Line numbers outside 1..201 would address no record: a caller's fault,
+// reported like any other run-time failure of the scratch store.
+void check_line(int n) {
+  if (n < 1 || n > kImageLines) throw RuntimeError(console::kErrBadRecordNumber, kLocScratch);
+}
+
+void put_line(Context& c, int n) {
+  check_line(n);
+  const int err = c.dos.put_record(kScratchFile, n, as_record(c.img.image_line[n]));
+  if (err != console::kOk) throw RuntimeError(err, kLocScratch, "scratch file write");
+}
+
+int first_on_page(const Context& c) {
+  return c.img.page_offset + 1;
+}
+
+bool blank_text(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; });
+}
+
+// Entries of image image_number end at field_total(image_number); a number
+// outside the set's 1..6 has no entries.
+int loaded_total(const Context& c) {
+  const int k = c.image_number();
+  if (k < 1 || k >= static_cast<int>(c.img.field_total.size())) return 0;
+  return std::clamp(c.img.field_total[k], 0, fields::kMaxFields);
+}
+
+}  // namespace
+
+bool on_page_shown(const Context& c, int n) {
+  return (n - 1) / kPageLines == c.img.page_offset / kPageLines;
+}
+
+void READLINE(Context& c, int n) {
+  check_line(n);
+  std::string rec;
+  const int err = c.dos.get_record(kScratchFile, n, rec);
+  if (err != console::kOk) throw RuntimeError(err, kLocScratch, "scratch file read");
+  c.img.image_line[n] = as_record(rec);
+}
+
+void WRITELINE(Context& c, int n) {
+  put_line(c, n);
+  c.img.image_line[n].clear();
+}
+
+void SAVELINE(Context& c, int n) {
+  put_line(c, n);
+}
+
+void FETCHLINE(Context& c, int n) {
+  if (!on_page_shown(c, n)) READLINE(c, n);
+}
+
+void PARKLINE(Context& c, int n) {
+  if (!on_page_shown(c, n)) WRITELINE(c, n);
+}
+
+void PARKPAGE(Context& c) {
+  for (int i = 0; i < kPageLines; ++i) WRITELINE(c, first_on_page(c) + i);
+}
+
+void LOADPAGE(Context& c) {
+  for (int i = 0; i < kPageLines; ++i) READLINE(c, first_on_page(c) + i);
+}
+
+void DROPPAGE(Context& c) {
+  for (int i = 0; i < kPageLines; ++i) c.img.image_line[first_on_page(c) + i].clear();
+}
+
+void PADLINES(Context& c) {
+  for (int n = 1; n <= kImageLines; ++n) {
+    std::string& line = c.img.image_line[n];
+    if (blank_text(line)) line.assign(kLineWidth, ' ');
+  }
+}
+
+void new_image(Context& c) {
+  CLEARSCREEN(c);
+  c.ft.current_field = 0;
+  PADLINES(c);
+}
+
+void fill_scratch(Context& c) {
+  if (c.dos.is_open(kScratchFile)) c.dos.close(kScratchFile);
+  const int err = dialogs::go(c, scratch_name(c), kScratchFile, kLineWidth, "R");
+  if (err != 0) throw RuntimeError(err, kLocScratch, "scratch file open");
+  for (int n = 1; n <= kImageLines; ++n) WRITELINE(c, n);
+  c.img.page_offset = 0;
+  LOADPAGE(c);
+
+  const int total = loaded_total(c);
+  int highest = 0;
+  for (int k = 1; k <= total; ++k) highest = std::max<int>(highest, c.ft.field_line[k]);
+  c.img.scan_limit = highest;
+  c.ft.current_field = total;
+  c.ft.field_count = total;
+}
+
+void delete_scratch(Context& c) {
+  c.dos.close(kScratchFile);
+  dialogs::go(c, scratch_name(c), kScratchFile, kLineWidth, "K");
+}
+
+}  // namespace frame

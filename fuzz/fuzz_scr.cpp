@@ -1,0 +1,68 @@
+// SCR over any bytes as the image file: it must end in a result or a
+// failure screen, never in a fault, and leave the tables within bounds.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/dos.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "frame/context.h"
+#include "imagefile/imagefile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enter, forever: the failure screens always get their key.
+class EndlessKeys : public console::KeyInput {
+ public:
+  console::PcKey read_key() override { return console::PcKey{13, 28}; }
+};
+
+fs::path make_root() {
+  std::string tmpl = (fs::temp_directory_path() / "fuzz_scr_XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  return tmpl;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fs::path root = make_root();
+  {
+    std::ofstream out(root / "FUZZ.IMG", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  console::Screen screen;
+  EndlessKeys keys;
+  console::Dos dos(root, &screen);
+  frame::Context c(screen, keys, dos);
+  c.hb.set_text(frame::Item::image_name, "FUZZ");
+  c.hb.set_int(frame::Item::image_number, 1);
+  int result = 0;
+  const bool ok = imagefile::SCR(c, "FUZZ", 0, result);
+  check(!dos.is_open(2));
+  if (ok && result == 0) {
+    const int total = c.img.field_total[1];
+    check(total >= 0 && total <= fields::kMaxFields);
+    check(c.img.page_count >= 0 && c.img.page_count <= 10);
+    for (int i = 1; i <= frame::kImageLines; ++i) {
+      const size_t len = c.img.image_line[i].size();
+      check(len == 0 || len == static_cast<size_t>(frame::kLineWidth));
+    }
+    for (int k = 1; k <= total; ++k) {
+      check(c.ft.field_line[k] >= 1 && c.ft.field_line[k] <= 200);
+      check(c.ft.field_col[k] + c.ft.field_len[k] - 1 <= frame::kLineWidth);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "imagefile/convert.h"
+
+#include <cstdio>
+#include <string>
+
+namespace imagefile {
+namespace {
+
+constexpr int kMaxColumn = 256;
+constexpr int kMaxRow = 8192;
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+// The value 1..26 of a letter in either case, 0 for any other character.
+int letter_value(char ch) {
+  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 1 : 0;
+}
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+}  // namespace
+
+// Columns below 1 have no letters; the empty text keeps a caller's field
+// from showing a stray character.
+void COLNAM(int n, std::string& letters) {
+  letters.clear();
+  if (n < 1) return;
+  do {
+    const int d = (n - 1) % 26 + 1;
+    letters.insert(letters.begin(), static_cast<char>(64 + d));
+    n = (n - 1) / 26;
+  } while (n > 0);
+}
+
+void COLNUM(const std::string& letters, int& n) {
+  n = 0;
+  int v = 0;
+  for (char ch : trimmed(letters)) {
+    const int d = letter_value(ch);
+    if (d == 0) return;
+    v = v * 26 + d;
+    if (v > kMaxColumn) return;
+  }
+  n = v;
+}
+
+void CELCOD(const std::string& ref, std::string& code) {
+  code.clear();
+  const std::string t = trimmed(ref);
+  size_t i = 0;
+  int c = 0;
+  for (; i < t.size() && letter_value(t[i]) != 0; ++i) {
+    c = c * 26 + letter_value(t[i]);
+    if (c > kMaxColumn) return;
+  }
+  if (i == t.size()) return;  // empty, or letters only
+  int r = 0;
+  for (; i < t.size(); ++i) {
+    if (!is_digit(t[i])) return;
+    r = r * 10 + (t[i] - '0');
+    if (r > kMaxRow) return;
+  }
+  if (c == 0 || r == 0) return;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%03d%04d", c - 1, r);
+  code = buf;
+}
+
+void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
+  verdict = 0;
+  const bool integer = type == "I";
+  bool seen_point = false;
+  const std::string t = trimmed(text);
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char ch = t[i];
+    if (ch == '-' && i == 0) continue;
+    if (ch == '.' && !integer && !seen_point) {
+      seen_point = true;
+      continue;
+    }
+    if (!is_digit(ch)) {
+      verdict = -1;
+      return;
+    }
+  }
+}
+
+std::string colnam(int n) {
+  std::string letters;
+  COLNAM(n, letters);
+  return letters;
+}
+
+int colnum(const std::string& letters) {
+  int n = 0;
+  COLNUM(letters, n);
+  return n;
+}
+
+}  // namespace imagefile

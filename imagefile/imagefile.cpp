@@ -1,0 +1,354 @@
+#include "imagefile/imagefile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "dialogs/go.h"
+#include "frame/image_store.h"
+#include "frame/screenio.h"
+#include "frame/stage.h"
+#include "imagefile/convert.h"
+
+namespace imagefile {
+namespace {
+
+constexpr int kWriteFile = 1;
+constexpr int kReadFile = 2;
+constexpr int kMaxPages = 10;
+constexpr int kNameWidth = 10;
+constexpr char kFieldMark = '\x03';
+constexpr char kCellMark = '\x04';
+constexpr char kNoneMark = '\x05';
+constexpr char kEndOfFile = '\x1a';
+
+// Read errors of a damaged file, numbered as the run-time errors they stand
+// for; all are below 61, so they end in the failure screen.
+constexpr int kErrIllegalCall = 5;  // a line record too short, an empty requirement
+constexpr int kErrOverflow = 6;     // a number beyond 16 bits
+constexpr int kErrSubscript = 9;    // more lines, pages or fields than the tables hold
+
+const std::string kCheckTags[] = {"@UNIQUE", "@LIST@", "@VERIFY", "@RANGE", "@DISPLAY"};
+
+std::string trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+std::string upper(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+std::string fitted(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+// The value of the leading numeric part of a text, 0 when there is none.
+double leading_value(const std::string& s) {
+  size_t i = s.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  size_t j = i;
+  if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+  const size_t digits_from = j;
+  while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.')) ++j;
+  if (j == digits_from) return 0;
+  // An exponent, with E or D as the number-to-text conversion may write it.
+  if (j < s.size() && (s[j] == 'E' || s[j] == 'e' || s[j] == 'D' || s[j] == 'd')) {
+    size_t e = j + 1;
+    if (e < s.size() && (s[e] == '-' || s[e] == '+')) ++e;
+    if (e < s.size() && s[e] >= '0' && s[e] <= '9') {
+      while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
+      std::string t = s.substr(i, e - i);
+      t[j - i] = 'E';
+      return std::strtod(t.c_str(), nullptr);
+    }
+  }
+  return std::strtod(s.substr(i, j - i).c_str(), nullptr);
+}
+
+int image_slot(const frame::Context& c) {
+  // Only images 1 to 6 of a set have entries; any other number reads as the
+  // first image rather than reaching past the tables.
+  const int k = c.image_number();
+  return k >= 1 && k <= 6 ? k : 1;
+}
+
+// An image line as one record: exactly 80 characters. Line ends inside the
+// line would split the record and shift every record after it.
+std::string line_record(const std::string& line) {
+  std::string rec = fitted(line, frame::kLineWidth);
+  for (char& ch : rec)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  return rec;
+}
+
+std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
+  const int req = t.field_req[k];
+  return {
+      t.field_type[k],
+      number_form(t.field_col[k]),
+      number_form(t.field_line[k]),
+      number_form(t.field_sheet_col[k] - 1),
+      number_form(t.field_len[k]),
+      trimmed(fitted(t.field_name[k], kNameWidth) + t.field_help[k]),
+      std::string(1, static_cast<char>(req)),
+      encode_field_bound(t.field_high[k], t.field_low[k], req),
+      encode_field_bound(t.field_low[k], t.field_low[k], req),
+  };
+}
+
+// --- the reader ---
+
+// One read of SCR: the file, the error that stopped it, and the record
+// forms of the image file.
+class ImageReader {
+ public:
+  explicit ImageReader(console::Dos& dos) : dos_(dos) {}
+  int error() const { return err_; }
+  bool failed() const { return err_ != 0; }
+  void fail(int e) {
+    if (err_ == 0) err_ = e;
+  }
+  bool at_end() const { return dos_.at_eof(kReadFile); }
+
+  std::string line() {
+    std::string s;
+    if (failed()) return s;
+    fail(dos_.read_line(kReadFile, s));
+    return s;
+  }
+  std::string item() {
+    std::string s;
+    if (!failed()) fail(dos_.read_item(kReadFile, s));
+    return s;
+  }
+  double number() {
+    double v = 0;
+    if (!failed()) fail(dos_.read_number(kReadFile, v));
+    return v;
+  }
+  int16_t small_number() {
+    const double v = std::nearbyint(number());
+    if (!(v >= -32768 && v <= 32767)) fail(kErrOverflow);
+    return failed() ? 0 : static_cast<int16_t>(v);
+  }
+
+ private:
+  console::Dos& dos_;
+  int err_ = 0;
+};
+
+// The count of line records and the page count, from records 1 and 2.
+void read_header(ImageReader& r, frame::ImageModel& img, int& count) {
+  const std::string first = r.line();
+  const double second = r.number();
+  if (r.failed()) return;
+  double lines = second;
+  if (!first.empty() && first[0] == '*') {
+    const double pages = std::nearbyint(leading_value(first.substr(1)));
+    if (!(pages >= 0 && pages <= kMaxPages)) return r.fail(kErrSubscript);
+    img.page_count = static_cast<int>(pages);
+    lines = 20.0 * pages;
+  } else {
+    img.page_count = 1;
+  }
+  if (!(lines <= frame::kImageLines)) return r.fail(kErrSubscript);
+  count = lines < 1 ? 0 : static_cast<int>(std::floor(lines));
+}
+
+void read_lines(ImageReader& r, frame::ImageModel& img, int count, bool keep) {
+  for (int i = 1; i <= count && !r.failed(); ++i) {
+    std::string s = r.line();
+    if (r.failed()) return;
+    if (s.size() != static_cast<size_t>(frame::kLineWidth)) {
+      if (s.size() < 2) return r.fail(kErrIllegalCall);
+      s = s.substr(1, s.size() - 2);  // the form enclosed in double quotes
+    }
+    if (keep) img.image_line[i] = fitted(s, frame::kLineWidth);
+  }
+}
+
+bool position_fits(const fields::FieldTable& t, int k) {
+  const int line = t.field_line[k], col = t.field_col[k], len = t.field_len[k];
+  const int sheet = t.field_sheet_col[k];
+  return line >= 1 && line <= 200 && col >= 1 && col <= frame::kLineWidth && len >= 1 &&
+         col + len - 1 <= frame::kLineWidth && sheet >= 0 && sheet <= 256;
+}
+
+// One field record into entry k, its first record (the type) already read.
+// The position is checked, as the editor and the scan index the image lines
+// by it.
+void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string& type) {
+  t.field_type[k] = type.substr(0, 1);
+  t.field_col[k] = r.small_number();
+  t.field_line[k] = r.small_number();
+  t.field_sheet_col[k] = static_cast<int16_t>(r.small_number() + 1);
+  t.field_len[k] = r.small_number();
+  if (!r.failed() && !position_fits(t, k)) return r.fail(kErrSubscript);
+  const std::string names = r.line();
+  const std::string padded = names + std::string(kNameWidth, ' ');
+  t.field_name[k] = trimmed(padded.substr(0, kNameWidth));
+  t.field_help[k] = names.size() > kNameWidth ? trimmed(names.substr(kNameWidth)) : "";
+  const std::string req = r.item();
+  if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
+  t.field_req[k] = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
+  const std::string high = r.line();
+  std::string low = r.line();
+  if (r.failed()) return;
+  // A byte 26 glued to the last record closes the file; no value ends in it.
+  if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.pop_back();
+  t.field_high[k] = decode_field_bound(high, low, t.field_req[k]);
+  t.field_low[k] = decode_field_bound(low, low, t.field_req[k]);
+}
+
+// Field records up to the end of the file; returns the last entry filled.
+int read_fields(ImageReader& r, fields::FieldTable& t, int base) {
+  int k = base;
+  while (!r.failed() && !r.at_end()) {
+    const std::string type = r.item();
+    if (!r.failed() && type == std::string(1, kEndOfFile) && r.at_end()) break;
+    if (k >= fields::kMaxFields) {
+      r.fail(kErrSubscript);
+      break;
+    }
+    ++k;
+    read_field(r, t, k, type);
+  }
+  return k;
+}
+
+void show_failure(frame::Context& c, const std::string& name, int err) {
+  frame::SHOWTEXT(c, "Can't open image " + name, 10, 27);
+  frame::SHOWTEXT(c, "Error codes " + number_form(err) + number_form(frame::kLocLoad), 11, 32);
+  frame::SHOWTEXT(c, "Press any key to return to Main Menu", 13, 24);
+  console::GETKEY(c.keys);
+  c.screen.show_cursor(false);
+  frame::CLEARSCREEN(c);
+}
+
+}  // namespace
+
+std::string number_form(long v) { return (v < 0 ? "" : " ") + std::to_string(v) + " "; }
+
+std::string encode_bound(const std::string& value) {
+  std::string v = value;
+  if (upper(v) == "NONE") v = std::string(1, kNoneMark);
+  if (!v.empty() && v[0] == '>') v[0] = kFieldMark;
+  if (!v.empty() && v[0] == '!') {
+    std::string code;
+    CELCOD(v.substr(1), code);
+    v = std::string(1, kCellMark) + code;
+  }
+  return v;
+}
+
+// A cell mark with anything but the seven digits the writer puts after it
+// has no cell to name: it reads back as the bare "!".
+std::string decode_bound(const std::string& stored) {
+  if (stored.empty()) return stored;
+  if (stored[0] == kFieldMark) return ">" + stored.substr(1);
+  if (stored == std::string(1, kNoneMark)) return "NONE";
+  if (stored[0] != kCellMark) return stored;
+  const std::string code = stored.substr(1);
+  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string::npos) return "!";
+  const int col = std::stoi(code.substr(0, 3)) + 1;
+  const int row = std::stoi(code.substr(3));
+  return "!" + colnam(col) + std::to_string(row);
+}
+
+bool is_check_tag(const std::string& low) {
+  if (low == fields::kNoBound) return true;
+  for (const auto& tag : kCheckTags)
+    if (low == tag) return true;
+  return false;
+}
+
+bool has_bound_check(const std::string& low, int req) { return req != 'S' && !is_check_tag(low); }
+
+std::string encode_field_bound(const std::string& value, const std::string& low, int req) {
+  return has_bound_check(low, req) ? encode_bound(value) : value;
+}
+
+std::string decode_field_bound(const std::string& stored, const std::string& stored_low, int req) {
+  return has_bound_check(stored_low, req) ? decode_bound(stored) : stored;
+}
+
+std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
+                                       int pages, const fields::FieldTable& t, int field_count) {
+  pages = pages < 0 ? 0 : (pages > kMaxPages ? kMaxPages : pages);
+  field_count = field_count < 0 ? 0 : (field_count > fields::kMaxFields ? fields::kMaxFields : field_count);
+  std::vector<std::string> recs = {"*" + std::to_string(pages), number_form(field_count)};
+  for (int i = 1; i <= 20 * pages; ++i) recs.push_back(line_record(lines[i]));
+  for (int k = 1; k <= field_count; ++k)
+    for (auto& rec : field_records(t, k)) recs.push_back(std::move(rec));
+  return recs;
+}
+
+void write_image(frame::Context& c) {
+  const std::string name = c.image_name() + ".IMG";
+  dialogs::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  const auto put = [&c](const std::string& rec) {
+    if (const int e = c.dos.write_line(kWriteFile, rec)) {
+      c.dos.close(kWriteFile);
+      throw frame::RuntimeError(e, frame::kLocImageWrite, "Error updating image file");
+    }
+  };
+  const int pages = c.img.used_pages < 0 ? 0 : (c.img.used_pages > kMaxPages ? kMaxPages : c.img.used_pages);
+  const int count = c.ft.current_field < 0
+                        ? 0
+                        : (c.ft.current_field > fields::kMaxFields ? fields::kMaxFields : c.ft.current_field);
+  put("*" + std::to_string(pages));
+  put(number_form(count));
+  const bool paged = c.img.load_mode == 3;
+  for (int i = 1; i <= 20 * pages; ++i) {
+    if (paged) frame::READLINE(c, i);
+    put(line_record(c.img.image_line[i]));
+    if (paged) frame::WRITELINE(c, i);
+  }
+  for (int k = 1; k <= count; ++k)
+    for (const auto& rec : field_records(c.ft, k)) put(rec);
+  c.dos.close(kWriteFile);
+}
+
+bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
+  result = 0;
+  const int slot = image_slot(c);
+  int base = slot == 1 ? 0 : c.img.field_total[slot - 1];
+  base = base < 0 ? 0 : (base > fields::kMaxFields ? fields::kMaxFields : base);
+  c.img.field_base[slot] = base;
+  c.dos.close(kReadFile);
+  if (const int e = dialogs::go(c, name + ".IMG", kReadFile, 0, "I")) {
+    show_failure(c, name, e);
+    return false;
+  }
+  const bool keep_lines = flag == 0;
+  if (keep_lines)
+    for (auto& line : c.img.image_line) line.clear();
+  ImageReader r(c.dos);
+  int count = 0;
+  read_header(r, c.img, count);
+  read_lines(r, c.img, count, keep_lines);
+  const int last = r.failed() ? base : read_fields(r, c.ft, base);
+  c.dos.close(kReadFile);
+  if (!r.failed()) {
+    c.img.field_total[slot] = last;
+    return true;
+  }
+  frame::CLEARSCREEN(c);
+  const int e = r.error();
+  if (e == console::kErrDiskFull || e > 68) {
+    result = e;
+    return true;
+  }
+  show_failure(c, name, e);
+  return false;
+}
+
+}  // namespace imagefile

@@ -1,0 +1,79 @@
+// sheetlaunch: starts the spreadsheet from the current directory, trying
+// its program files in a fixed order, and says so when none would start.
+#include <dirent.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+// The names are tried as bare names in the current directory only; the
+// search path is never consulted.
+constexpr const char* kNames[] = {"123.COM", "123.EXE", "LOTUS.COM"};
+
+constexpr char kNotFound[] =
+    "                               123.COM not found\r\n"
+    "                               123.EXE not found\r\n"
+    "                              LOTUS.COM not found\r\n"
+    "\r\n";
+
+// The host name of a regular file in the current directory whose name is
+// `name` with letter case ignored; an exact match wins over the others.
+std::string host_name(const char* name) {
+  DIR* d = opendir(".");
+  if (!d) return {};
+  std::string found;
+  while (const dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name) != 0) continue;
+    struct stat st {};
+    if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (found.empty() || std::string(e->d_name) == name) found = e->d_name;
+  }
+  closedir(d);
+  return found;
+}
+
+// Starts the program with the inherited environment and an empty command
+// line and waits for it; false when it could not be started at all. Its
+// exit status is of no interest.
+bool start_and_wait(const char* name) {
+  const std::string host = host_name(name);
+  if (host.empty()) return false;
+  std::string path = "./" + host;
+  char* argv[] = {path.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+void write_all(const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
+int main() {
+  // The DOS launcher first gave back the memory beyond its own first 4096
+  // bytes so the spreadsheet could have it; a Linux process has nothing to
+  // give back, so that step has no counterpart here.
+  for (const char* name : kNames)
+    if (start_and_wait(name)) return 0;
+  write_all(kNotFound, sizeof kNotFound - 1);
+  return 0;
+}

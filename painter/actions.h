@@ -1,0 +1,67 @@
+// The editor's actions, shared by the loop (editor.cpp) and the files that
+// implement them: typing.cpp, lines.cpp, and the block and drawing modes.
+#pragma once
+
+#include <string>
+
+#include "console/keys.h"
+#include "frame/context.h"
+
+namespace painter {
+
+// Where the loop goes on after a key's action.
+enum class Flow {
+  Top,      // step 1: cursor character and status shown again
+  NextKey,  // step 3: straight to the next key
+  Leave,    // out of the editor to the ESC menu
+};
+
+// An existing image (load_mode 2 or 3) is painted with only the page on the
+// screen in memory, other pages parked in the scratch file that the load
+// filled. With load_mode 2 the editor does exactly what it does with 3: the
+// load leaves the same scratch file and page 1 in memory either way, and
+// holding all 200 lines in memory would need a load that mode 2 does not
+// have. The field table is kept in step with the marks in both modes.
+inline bool pages_swapped(const frame::Context& c) { return c.img.load_mode != 1; }
+inline bool keeps_fields(const frame::Context& c) { return c.img.load_mode != 1; }
+
+// The cursor line as it stands in memory, made 80 columns long.
+std::string& cursor_text(frame::Context& c);
+// MARKKIND of the character at column col of the cursor line; 0 outside 1..80.
+int kind_at(frame::Context& c, int col);
+
+// Cursor steps with the wrap-arounds of the page.
+void move_up(frame::Context& c);
+void move_down(frame::Context& c);
+void move_left(frame::Context& c);
+void move_right(frame::Context& c);
+
+// Typing, insert and field marks.
+Flow OVERTYPE(frame::Context& c, unsigned char ch);
+Flow INSERTCHAR(frame::Context& c, unsigned char ch);
+Flow DELETECHAR(frame::Context& c);
+Flow toggle_insert(frame::Context& c);
+void LEAVEINSERT(frame::Context& c);
+Flow SETFIELDLEN(frame::Context& c);
+
+// Line operations on the cursor line of the page shown.
+void CENTRELINE(frame::Context& c);
+void INSERTLINE(frame::Context& c);
+void DELETELINE(frame::Context& c);
+
+// Blocks: F7 (copy for Shift-F7), F8, ESC with a block; the painting step
+// that runs before an arrow's move while block_state is 1 (false refuses
+// the move).
+Flow block_f7(frame::Context& c, bool copy);
+Flow block_f8(frame::Context& c);
+Flow block_cancel(frame::Context& c);
+bool block_paint_step(frame::Context& c, int code);
+
+// Box mode (Alt-F3) and special-character mode (Alt-F4): their start, and
+// the key handling that takes every key while the mode is on.
+Flow box_start(frame::Context& c);
+Flow special_start(frame::Context& c);
+Flow box_key(frame::Context& c, console::KeyEvent k);
+Flow special_key(frame::Context& c, console::KeyEvent k);
+
+}  // namespace painter

@@ -1,0 +1,146 @@
+// A painter over an in-memory screen, scripted keys and a temporary C:.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/dos.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "frame/context.h"
+#include "frame/image_store.h"
+#include "frame/stage.h"
+#include "imagefile/legend.h"
+#include "painter/editor.h"
+
+namespace painter::testing {
+
+namespace key = console::key;
+
+// Attribute bytes of the colours set up below.
+constexpr uint8_t kNormal = 0x17;   // 7 on 1
+constexpr uint8_t kInverse = 0x71;  // 1 on 7
+constexpr uint8_t kPrompt = 0x1E;   // 14 on 1
+constexpr uint8_t kHigh = 0x1F;     // 15 on 1
+constexpr uint8_t kError = 0x1C;    // 12 on 1
+
+struct Field {
+  int line, col, len;
+  std::string type;
+  bool operator==(const Field&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Field& f) {
+  return os << "{" << f.line << "," << f.col << "," << f.len << "," << f.type << "}";
+}
+
+inline std::string blanks() { return std::string(frame::kLineWidth, ' '); }
+// text from column col on an otherwise blank line.
+inline std::string line_with(const std::string& text, int col = 1) {
+  std::string s = blanks();
+  s.replace(static_cast<size_t>(col - 1), text.size(), text);
+  return s.substr(0, frame::kLineWidth);
+}
+
+class Painter : public ::testing::Test {
+ protected:
+  Painter() {
+    char tmpl[] = "/tmp/painter_test_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    dos_ = std::make_unique<console::Dos>(root_, &screen_);
+    c_ = std::make_unique<frame::Context>(screen_, keys_, *dos_);
+    auto& hb = c_->hb;
+    hb.set_int(frame::Item::background_colour, 1);
+    hb.set_int(frame::Item::text_colour, 7);
+    hb.set_int(frame::Item::prompt_colour, 14);
+    hb.set_int(frame::Item::highlight_colour, 15);
+    hb.set_int(frame::Item::error_colour, 12);
+    hb.set_int(frame::Item::image_number, 1);
+    hb.set_int(frame::Item::function_code, 1);
+    hb.set_text(frame::Item::image_name, "TEST");
+  }
+  ~Painter() override {
+    dos_->close_all();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  frame::Context& c() { return *c_; }
+
+  // A new image (load_mode 1): every line 80 blanks.
+  void new_image() {
+    c().img.load_mode = 1;
+    frame::new_image(c());
+  }
+
+  // An existing image (load_mode 3) with these lines and fields, parked in
+  // the scratch file as the load leaves it, page 1 in memory.
+  void existing(std::initializer_list<std::pair<int, std::string>> lines,
+                std::initializer_list<Field> fields, int mode = 3) {
+    c().img.load_mode = mode;
+    for (auto& l : c().img.image_line) l.clear();
+    for (const auto& [n, text] : lines) c().img.image_line[n] = text;
+    int k = 0;
+    for (const auto& f : fields) {
+      ++k;
+      c().ft.field_line[k] = static_cast<int16_t>(f.line);
+      c().ft.field_col[k] = static_cast<int16_t>(f.col);
+      c().ft.field_len[k] = static_cast<int16_t>(f.len);
+      c().ft.field_type[k] = f.type;
+    }
+    c().img.field_total[1] = k;
+    frame::fill_scratch(c());
+    imagefile::SHOWPAGE(c());
+  }
+
+  void type(std::initializer_list<console::KeyEvent> ks) {
+    for (auto k : ks) keys_.add(k);
+  }
+  void text(const std::string& s) { keys_.text(s); }
+
+  // Runs the editor until it leaves (its stage) or the script runs out
+  // (nullopt-like: Stage::EditorLoop).
+  frame::Stage run(bool entry = true) {
+    try {
+      return painter::run_editor(c(), entry);
+    } catch (const console::ScriptExhausted&) {
+      return frame::Stage::EditorLoop;
+    }
+  }
+  // Puts the cursor somewhere and resumes the loop there.
+  frame::Stage run_at(int row, int col) {
+    c().img.cursor_row = row;
+    c().img.cursor_col = col;
+    return run(false);
+  }
+
+  std::vector<Field> fields() const {
+    std::vector<Field> v;
+    const auto& t = c_->ft;
+    for (int k = 1; k <= t.current_field; ++k)
+      v.push_back({t.field_line[k], t.field_col[k], t.field_len[k], t.field_type[k]});
+    return v;
+  }
+
+  // The image line n wherever it lives now.
+  std::string line(int n) {
+    if (frame::on_page_shown(c(), n) || c().img.load_mode == 1) return c().img.image_line[n];
+    std::string rec;
+    dos_->get_record(frame::kScratchFile, n, rec);
+    return rec;
+  }
+
+  std::filesystem::path root_;
+  console::Screen screen_;
+  console::ScriptedKeys keys_;
+  std::unique_ptr<console::Dos> dos_;
+  std::unique_ptr<frame::Context> c_;
+};
+
+}  // namespace painter::testing

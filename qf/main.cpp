@@ -1,0 +1,177 @@
+// qf: the menu program that fills a hand-over block, starts the designer
+// xelo1 with it, and shows what the designer handed back.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "frame/handover.h"
+#include "qf/qf_model.h"
+#include "qf/qf_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory qf was started from, where xelo1 is installed beside it.
+fs::path program_dir(const char* argv0) {
+  const std::string a = argv0 ? argv0 : "";
+  if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+// A directory only this user can enter, so nobody can plant a link where
+// the block file will be written.
+bool private_dir(const fs::path& d, bool create, std::string& why) {
+  if (create && mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot create " + d.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    why = d.string() + " is not a private directory of this user";
+    return false;
+  }
+  return true;
+}
+
+bool default_block_path(fs::path& out, std::string& why) {
+  if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
+    if (private_dir(x, false, why)) {
+      out = fs::path(x) / "qf.blk";
+      return true;
+    }
+  }
+  const fs::path d = "/tmp/qf-" + std::to_string(getuid());
+  if (!private_dir(d, true, why)) return false;
+  out = d / "qf.blk";
+  return true;
+}
+
+// The block to start from: the file's when it exists, else a fresh one.
+// An existing file that is not a block is refused, not overwritten.
+bool load_block(const fs::path& p, frame::Handover& hb, bool& existed, std::string& why) {
+  std::error_code ec;
+  existed = fs::exists(p, ec);
+  if (!existed) return true;
+  return frame::read_block_file(p, hb, why);
+}
+
+bool have_terminal() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+  std::fprintf(stderr,
+               "qf: standard input and output must be a terminal for the menu and the key "
+               "test\n(for scripts: qf --run ... or qf --show FILE; see qf --help)\n");
+  return false;
+}
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "qf: %s\n", why.c_str());
+  return 1;
+}
+
+// Writes the block and replaces qf by xelo1; returns only when that failed.
+int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuValues& v,
+                   frame::Handover& hb, console::Terminal* term) {
+  qf::to_block(v, hb);
+  std::string why;
+  const bool written = frame::write_block_file(block, hb, why);
+  if (term) term->release();
+  if (!written) return fail(why);
+  execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
+  return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
+}
+
+int show(const fs::path& block) {
+  frame::Handover hb;
+  std::string why;
+  if (!frame::read_block_file(block, hb, why)) return fail(why);
+  std::vector<std::string> lines = qf::describe(hb);
+  if (lines.empty()) lines.push_back("The block was not handed to the designer.");
+  for (const auto& l : lines) std::printf("%s\n", l.c_str());
+  return 0;
+}
+
+int keytest() {
+  if (!have_terminal()) return 1;
+  console::Screen screen;
+  std::string why;
+  auto term = console::Terminal::open(screen, why);
+  if (!term) return fail(why);
+  qf::run_keytest(screen, *term);
+  term->release();
+  return 0;
+}
+
+std::string missing_designer(const fs::path& xelo1) {
+  if (access(xelo1.c_str(), X_OK) == 0) return {};
+  return "Can't find program xelo1 beside qf: " + xelo1.string();
+}
+
+int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
+  if (!have_terminal()) return 1;
+  frame::Handover hb;
+  bool existed = false;
+  std::string why;
+  if (!load_block(block, hb, existed, why)) return fail(why);
+  qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
+  const std::vector<std::string> notes = qf::describe(hb);
+  qf::apply(o, v);
+  console::Screen screen;
+  auto term = console::Terminal::open(screen, why);
+  if (!term) return fail(why);
+  std::string message;
+  while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
+    message = missing_designer(xelo1);
+    if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
+  }
+  term->release();
+  return 0;
+}
+
+int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
+  qf::MenuValues v;
+  qf::apply(o, v);
+  if (std::string why = qf::validate(v); !why.empty()) return fail(why);
+  if (std::string why = missing_designer(xelo1); !why.empty()) return fail(why);
+  frame::Handover hb;
+  bool existed = false;
+  std::string why;
+  if (!load_block(block, hb, existed, why)) return fail(why);
+  return start_designer(xelo1, block, v, hb, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qf::Options o;
+  std::string why;
+  if (!qf::parse_args(std::vector<std::string>(argv + 1, argv + argc), o, why)) {
+    std::fprintf(stderr, "qf: %s\nTry 'qf --help'.\n", why.c_str());
+    return 2;
+  }
+  switch (o.action) {
+    case qf::Action::Help: std::fputs(qf::usage().c_str(), stdout); return 0;
+    case qf::Action::Show: return show(*o.block);
+    case qf::Action::KeyTest: return keytest();
+    default: break;
+  }
+  fs::path block;
+  if (o.block) {
+    block = *o.block;
+  } else if (!default_block_path(block, why)) {
+    return fail(why);
+  }
+  const fs::path xelo1 = program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
+  return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
+}

@@ -1,0 +1,266 @@
+#include "qf/qf_model.h"
+
+#include <charconv>
+
+namespace qf {
+namespace {
+
+using frame::Item;
+
+constexpr size_t kMaxText = 255;
+constexpr size_t kMaxQueue = 2000;
+
+// Code page 437 bytes that can stand in a text item: no control characters.
+bool printable(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 32 || c == 127) return false;
+  return true;
+}
+
+std::string check_text(const char* what, const std::string& s, size_t max) {
+  if (s.size() > max) return std::string(what) + " is longer than " + std::to_string(max);
+  if (!printable(s)) return std::string(what) + " holds a control character";
+  return {};
+}
+
+std::string check_range(const char* what, int v, int lo, int hi) {
+  if (v >= lo && v <= hi) return {};
+  return std::string(what) + " must be " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+bool parse_int(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return !s.empty() && ec == std::errc() && p == end;
+}
+
+bool parse_colours(const std::string& s, Colours& c) {
+  int* parts[] = {&c.background, &c.text, &c.highlight, &c.error, &c.prompt};
+  size_t start = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    size_t comma = s.find(',', start);
+    if ((i < 4) != (comma != std::string::npos)) return false;
+    if (comma == std::string::npos) comma = s.size();
+    if (!parse_int(s.substr(start, comma - start), *parts[i])) return false;
+    if (*parts[i] < 0 || *parts[i] > 15) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+void set_started(frame::Handover& hb) {
+  // The block has no item here; an integer write at the raw offset keeps
+  // the layout of the other items.
+  hb.set_int(static_cast<Item>(kStartedOffset), kStartedMark);
+}
+
+bool was_started(const frame::Handover& hb) {
+  return hb.get_int(static_cast<Item>(kStartedOffset)) == kStartedMark;
+}
+
+}  // namespace
+
+std::string validate(const MenuValues& v) {
+  if (v.image_name.empty()) return "Image name must not be empty";
+  const std::string errors[] = {
+      check_text("Image name", v.image_name, 64),
+      check_range("Image mode", v.image_mode, 1, 3),
+      check_range("Function", v.function_code, 1, 3),
+      check_range("Image number", v.image_number, 1, 6),
+      check_range("Background colour", v.colours.background, 0, 15),
+      check_range("Text colour", v.colours.text, 0, 15),
+      check_range("Highlight colour", v.colours.highlight, 0, 15),
+      check_range("Error colour", v.colours.error, 0, 15),
+      check_range("Prompt colour", v.colours.prompt, 0, 15),
+      check_text("Printer device", v.printer_device, kMaxText),
+      check_text("Data path", v.data_path, kMaxText),
+      check_text("Home path", v.home_path, kMaxText),
+      check_range("Menu options", v.menu_options, 0, 32767),
+      check_text("Answer queue", v.answer_queue, kMaxQueue),
+  };
+  for (const auto& e : errors)
+    if (!e.empty()) return e;
+  return {};
+}
+
+void to_block(const MenuValues& v, frame::Handover& hb) {
+  hb.set_text(Item::answer_queue, v.answer_queue);
+  hb.set_int(Item::menu_options, static_cast<int16_t>(v.menu_options));
+  hb.set_text(Item::data_path, v.data_path);
+  hb.set_text(Item::home_path, v.home_path);
+  hb.set_text(Item::printer_device, v.printer_device);
+  hb.set_int(Item::background_colour, static_cast<int16_t>(v.colours.background));
+  hb.set_int(Item::highlight_colour, static_cast<int16_t>(v.colours.highlight));
+  hb.set_int(Item::error_colour, static_cast<int16_t>(v.colours.error));
+  hb.set_int(Item::text_colour, static_cast<int16_t>(v.colours.text));
+  hb.set_int(Item::prompt_colour, static_cast<int16_t>(v.colours.prompt));
+  hb.set_int(Item::image_mode, static_cast<int16_t>(v.image_mode));
+  hb.set_int(Item::function_code, static_cast<int16_t>(v.function_code));
+  hb.set_text(Item::image_name, v.image_name);
+  hb.set_int(Item::image_number, static_cast<int16_t>(v.image_number));
+  for (Item it : {Item::run_marker, Item::help_topic, Item::quit_code, Item::quit_code_2})
+    hb.set_int(it, 0);
+  set_started(hb);
+}
+
+MenuValues from_block(const frame::Handover& hb) {
+  MenuValues v;
+  v.answer_queue = hb.get_text(Item::answer_queue);
+  v.menu_options = hb.get_int(Item::menu_options);
+  v.data_path = hb.get_text(Item::data_path);
+  v.home_path = hb.get_text(Item::home_path);
+  v.printer_device = hb.get_text(Item::printer_device);
+  v.colours.background = hb.get_int(Item::background_colour);
+  v.colours.highlight = hb.get_int(Item::highlight_colour);
+  v.colours.error = hb.get_int(Item::error_colour);
+  v.colours.text = hb.get_int(Item::text_colour);
+  v.colours.prompt = hb.get_int(Item::prompt_colour);
+  v.image_mode = hb.get_int(Item::image_mode);
+  v.function_code = hb.get_int(Item::function_code);
+  v.image_name = hb.get_text(Item::image_name);
+  v.image_number = hb.get_int(Item::image_number);
+  return v;
+}
+
+Outcome outcome_of(const frame::Handover& hb) {
+  const int rm = hb.get_int(Item::run_marker), qc = hb.get_int(Item::quit_code);
+  const int qc2 = hb.get_int(Item::quit_code_2);
+  if (!was_started(hb) && rm == 0 && qc == 0 && qc2 == 0) return Outcome::NotStarted;
+  if (qc == kQuitCode) {
+    if (rm == kSavedMarker) return Outcome::Saved;
+    if (rm == 0) return Outcome::LeftUnsaved;
+    return Outcome::Other;
+  }
+  return rm == kSavedMarker ? Outcome::Fatal : Outcome::Other;
+}
+
+std::vector<std::string> describe(const frame::Handover& hb) {
+  std::string words;
+  switch (outcome_of(hb)) {
+    case Outcome::NotStarted: return {};
+    case Outcome::Saved: words = "The image was saved."; break;
+    case Outcome::LeftUnsaved: words = "The designer was left without saving."; break;
+    case Outcome::Fatal:
+      words = "The designer ended after a fatal error (the quit codes were not set).";
+      break;
+    case Outcome::Other: words = "The designer ended without a known result."; break;
+  }
+  const std::string codes = "run_marker " + std::to_string(hb.get_int(Item::run_marker)) +
+                            "  quit_code " + std::to_string(hb.get_int(Item::quit_code)) +
+                            "  quit_code_2 " + std::to_string(hb.get_int(Item::quit_code_2));
+  return {words, codes};
+}
+
+namespace {
+
+struct ValueOption {
+  const char* name;
+  bool (*set)(Options&, const std::string&);
+};
+
+bool set_int(std::optional<int>& dst, const std::string& s, int lo, int hi) {
+  int v = 0;
+  if (!parse_int(s, v) || v < lo || v > hi) return false;
+  dst = v;
+  return true;
+}
+
+const ValueOption kValueOptions[] = {
+    {"--image", [](Options& o, const std::string& s) { return o.image_name = s, !s.empty(); }},
+    {"--mode", [](Options& o, const std::string& s) { return set_int(o.image_mode, s, 1, 3); }},
+    {"--function",
+     [](Options& o, const std::string& s) { return set_int(o.function_code, s, 1, 3); }},
+    {"--number",
+     [](Options& o, const std::string& s) { return set_int(o.image_number, s, 1, 6); }},
+    {"--queue", [](Options& o, const std::string& s) { return o.answer_queue = s, true; }},
+    {"--data-path", [](Options& o, const std::string& s) { return o.data_path = s, true; }},
+    {"--home-path", [](Options& o, const std::string& s) { return o.home_path = s, true; }},
+    {"--printer", [](Options& o, const std::string& s) { return o.printer_device = s, true; }},
+    {"--menu-options",
+     [](Options& o, const std::string& s) { return set_int(o.menu_options, s, 0, 32767); }},
+    {"--colours",
+     [](Options& o, const std::string& s) {
+       Colours c;
+       if (!parse_colours(s, c)) return false;
+       o.colours = c;
+       return true;
+     }},
+    {"--block", [](Options& o, const std::string& s) { return o.block = s, !s.empty(); }},
+};
+
+const ValueOption* find_value_option(const std::string& a) {
+  for (const auto& vo : kValueOptions)
+    if (a == vo.name) return &vo;
+  return nullptr;
+}
+
+bool set_action(Options& o, Action a, std::string& why) {
+  if (o.action != Action::Menu && o.action != a) {
+    why = "--run, --show, --keytest and --help exclude each other";
+    return false;
+  }
+  o.action = a;
+  return true;
+}
+
+}  // namespace
+
+bool parse_args(const std::vector<std::string>& args, Options& out, std::string& why) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      if (!set_action(o, Action::Help, why)) return false;
+    } else if (a == "--run") {
+      if (!set_action(o, Action::Run, why)) return false;
+    } else if (a == "--keytest") {
+      if (!set_action(o, Action::KeyTest, why)) return false;
+    } else if (a == "--show") {
+      if (!set_action(o, Action::Show, why)) return false;
+      if (i + 1 == args.size()) return why = "--show needs a block file", false;
+      o.block = args[++i];
+    } else if (const ValueOption* vo = find_value_option(a)) {
+      if (i + 1 == args.size()) return why = a + " needs a value", false;
+      if (!vo->set(o, args[++i])) return why = "invalid value for " + a + ": " + args[i], false;
+    } else if (!a.empty() && a[0] != '-' && !o.block) {
+      o.block = a;
+    } else {
+      why = "unknown argument: " + a;
+      return false;
+    }
+  }
+  if (o.action == Action::Run && !o.image_name) return why = "--run needs --image", false;
+  out = o;
+  return true;
+}
+
+void apply(const Options& o, MenuValues& v) {
+  if (o.image_name) v.image_name = *o.image_name;
+  if (o.image_mode) v.image_mode = *o.image_mode;
+  if (o.function_code) v.function_code = *o.function_code;
+  if (o.image_number) v.image_number = *o.image_number;
+  if (o.colours) v.colours = *o.colours;
+  if (o.printer_device) v.printer_device = *o.printer_device;
+  if (o.data_path) v.data_path = *o.data_path;
+  if (o.home_path) v.home_path = *o.home_path;
+  if (o.menu_options) v.menu_options = *o.menu_options;
+  if (o.answer_queue) v.answer_queue = *o.answer_queue;
+}
+
+std::string usage() {
+  return "usage: qf [BLOCKFILE]              the menu; starts xelo1 BLOCKFILE\n"
+         "       qf --image NAME --mode M --function F [--number N] [--queue TEXT]\n"
+         "          [--data-path P] [--home-path P] [--printer DEV] [--menu-options N]\n"
+         "          [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] [--block FILE] [--run]\n"
+         "                                    the menu filled in; with --run, no menu:\n"
+         "                                    write the block and start xelo1 at once\n"
+         "       qf --show FILE               print what a handed-back block says\n"
+         "       qf --keytest                 show the (kind, code) of every key\n"
+         "       qf --help\n"
+         "Image mode: 1 new, 2 existing in memory, 3 existing paged.\n"
+         "Function: 1 paint, 2 change field attributes, 3 help texts. Number: 1-6.\n"
+         "Colours: 0-15 each (default 1,7,15,12,14).\n"
+         "Without a block file, qf uses $XDG_RUNTIME_DIR/qf.blk or /tmp/qf-UID/qf.blk.\n";
+}
+
+}  // namespace qf

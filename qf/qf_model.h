@@ -1,0 +1,86 @@
+// The menu program's values and how they travel: to and from the hand-over
+// block, from the command line, and the words for what the designer handed
+// back. No terminal, no files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/handover.h"
+
+namespace qf {
+
+// A block position the designer neither reads nor writes: qf sets it when it
+// hands the block to xelo1, so a block that comes back is known as such.
+constexpr size_t kStartedOffset = 94;
+constexpr int16_t kStartedMark = 1;
+
+constexpr int16_t kSavedMarker = 4000;  // run_marker after a run that saved
+constexpr int16_t kQuitCode = -14;      // quit_code of a normal end
+constexpr int16_t kQuitCode2 = -15;     // quit_code_2 of a normal end in image mode 3
+
+struct Colours {
+  int background = 1;
+  int text = 7;
+  int highlight = 15;
+  int error = 12;
+  int prompt = 14;
+  bool operator==(const Colours&) const = default;
+};
+
+struct MenuValues {
+  std::string image_name;
+  int image_mode = 1;     // 1 new, 2 existing in memory, 3 existing paged
+  int function_code = 1;  // 1 paint, 2 change field attributes, 3 help texts
+  int image_number = 1;   // 1..6
+  Colours colours;
+  std::string printer_device = "LPT1:";
+  std::string data_path = "C:";
+  std::string home_path = "C:\\";
+  int menu_options = 0;
+  std::string answer_queue;
+  bool operator==(const MenuValues&) const = default;
+};
+
+// Why the values cannot be handed to the designer, or empty when they can.
+std::string validate(const MenuValues& v);
+
+// Fills every item the designer reads; items qf does not know stay as they
+// are. The items the designer writes are reset, so its answer can be told
+// from what was handed in, and the block is marked as started.
+void to_block(const MenuValues& v, frame::Handover& hb);
+MenuValues from_block(const frame::Handover& hb);
+
+// What a block says about the designer's run.
+enum class Outcome {
+  NotStarted,  // the block never went to the designer
+  Saved,       // run_marker 4000, quit_code -14
+  LeftUnsaved, // run_marker 0, quit_code -14
+  Fatal,       // started (run_marker 4000) but the quit codes were not set
+  Other,       // any other combination
+};
+Outcome outcome_of(const frame::Handover& hb);
+// One line of words and one line of the raw codes; empty for NotStarted.
+std::vector<std::string> describe(const frame::Handover& hb);
+
+// The command line.
+enum class Action { Menu, Run, Show, KeyTest, Help };
+
+struct Options {
+  Action action = Action::Menu;
+  std::optional<std::string> block;  // --block FILE, a lone BLOCKFILE, or --show FILE
+  std::optional<std::string> image_name, printer_device, data_path, home_path, answer_queue;
+  std::optional<int> image_mode, function_code, image_number, menu_options;
+  std::optional<Colours> colours;
+};
+
+// Parses the arguments after the program name; false with a reason.
+bool parse_args(const std::vector<std::string>& args, Options& out, std::string& why);
+// Lays the values given on the command line over v.
+void apply(const Options& o, MenuValues& v);
+
+std::string usage();
+
+}  // namespace qf

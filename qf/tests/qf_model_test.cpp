@@ -1,0 +1,215 @@
+#include "qf/qf_model.h"
+
+#include <gtest/gtest.h>
+
+namespace qf {
+namespace {
+
+using frame::Item;
+
+MenuValues sample() {
+  MenuValues v;
+  v.image_name = "DEMO";
+  v.image_mode = 3;
+  v.function_code = 2;
+  v.image_number = 6;
+  v.colours = {0, 15, 14, 4, 11};
+  v.printer_device = "LPT2:";
+  v.data_path = "C:\\DATA";
+  v.home_path = "C:\\XELO";
+  v.menu_options = 12345;
+  v.answer_queue = "Y;N;\x82";  // a code page 437 byte travels as it is
+  return v;
+}
+
+uint16_t u16(const std::vector<uint8_t>& b, size_t off) {
+  return static_cast<uint16_t>(b[off] | b[off + 1] << 8);
+}
+
+TEST(QfBlock, EveryItemTheDesignerReadsSurvivesTheFile) {
+  frame::Handover hb;
+  to_block(sample(), hb);
+  frame::Handover back;
+  std::string why;
+  ASSERT_TRUE(frame::Handover::parse(hb.serialize(), back, why)) << why;
+  EXPECT_EQ(from_block(back), sample());
+}
+
+TEST(QfBlock, ItemsStandAtTheirOffsetsAndTextsAfterTheBlock) {
+  frame::Handover hb;
+  to_block(sample(), hb);
+  const auto b = hb.serialize();
+  struct {
+    size_t off;
+    int16_t v;
+  } ints[] = {{4, 12345}, {22, 0}, {24, 14}, {26, 4}, {30, 15}, {36, 11}, {42, 3}, {44, 2}, {92, 6}};
+  for (const auto& [off, v] : ints) EXPECT_EQ(static_cast<int16_t>(u16(b, off)), v) << off;
+  struct {
+    size_t off;
+    std::string text;
+  } texts[] = {{0, "Y;N;\x82"}, {10, "C:\\DATA"}, {14, "C:\\XELO"}, {18, "LPT2:"}, {84, "DEMO"}};
+  for (const auto& [off, text] : texts) {
+    const size_t start = u16(b, off), count = u16(b, off + 2);
+    ASSERT_GE(start, frame::kBlockSize) << off;
+    ASSERT_LE(start + count, b.size()) << off;
+    EXPECT_EQ(std::string(b.begin() + start, b.begin() + start + count), text) << off;
+  }
+}
+
+TEST(QfBlock, HandingInResetsTheAnswerItemsAndKeepsUnknownBytes) {
+  std::vector<uint8_t> raw(frame::kBlockSize, 0);
+  raw[6] = 0xAB;   // an item of some other program
+  raw[70] = 0xCD;
+  raw[40] = 0xA0, raw[41] = 0x0F;  // run_marker 4000 from an earlier run
+  raw[66] = 0xF2, raw[67] = 0xFF;  // quit_code -14
+  raw[68] = 0xF1, raw[69] = 0xFF;  // quit_code_2 -15
+  raw[50] = 0xFC, raw[51] = 0xFF;  // help_topic -4
+  frame::Handover hb;
+  std::string why;
+  ASSERT_TRUE(frame::Handover::parse(raw, hb, why)) << why;
+  to_block(sample(), hb);
+  const auto b = hb.serialize();
+  EXPECT_EQ(b[6], 0xAB);
+  EXPECT_EQ(b[70], 0xCD);
+  for (size_t off : {40, 50, 66, 68}) EXPECT_EQ(u16(b, off), 0) << off;
+  EXPECT_EQ(outcome_of(hb), Outcome::Other);  // handed in, no answer yet
+}
+
+TEST(QfOutcome, TheCodesTellWhatHappened) {
+  struct Case {
+    bool handed_in;
+    int16_t run_marker, quit_code, quit_code_2;
+    Outcome want;
+    const char* words;
+  } cases[] = {
+      {false, 0, 0, 0, Outcome::NotStarted, nullptr},
+      {true, 4000, -14, 0, Outcome::Saved, "The image was saved."},
+      {true, 4000, -14, -15, Outcome::Saved, "The image was saved."},
+      {false, 4000, -14, -15, Outcome::Saved, "The image was saved."},
+      {true, 0, -14, -15, Outcome::LeftUnsaved, "The designer was left without saving."},
+      {true, 4000, 0, 0, Outcome::Fatal,
+       "The designer ended after a fatal error (the quit codes were not set)."},
+      {true, 0, 0, 0, Outcome::Other, "The designer ended without a known result."},
+      {true, 123, -14, 0, Outcome::Other, "The designer ended without a known result."},
+  };
+  for (const auto& c : cases) {
+    frame::Handover hb;
+    if (c.handed_in) to_block(sample(), hb);
+    hb.set_int(Item::run_marker, c.run_marker);
+    hb.set_int(Item::quit_code, c.quit_code);
+    hb.set_int(Item::quit_code_2, c.quit_code_2);
+    SCOPED_TRACE(testing::Message() << c.run_marker << " " << c.quit_code << " " << c.quit_code_2);
+    EXPECT_EQ(outcome_of(hb), c.want);
+    const auto lines = describe(hb);
+    if (!c.words) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.words);
+    EXPECT_EQ(lines[1], "run_marker " + std::to_string(c.run_marker) + "  quit_code " +
+                            std::to_string(c.quit_code) + "  quit_code_2 " +
+                            std::to_string(c.quit_code_2));
+  }
+}
+
+TEST(QfValidate, RefusesWhatTheDesignerCannotTake) {
+  struct Case {
+    void (*change)(MenuValues&);
+    std::string want;  // "" valid
+  } cases[] = {
+      {[](MenuValues&) {}, ""},
+      {[](MenuValues& v) { v.image_name.clear(); }, "Image name must not be empty"},
+      {[](MenuValues& v) { v.image_name = "A\tB"; }, "Image name holds a control character"},
+      {[](MenuValues& v) { v.image_name = std::string(65, 'A'); }, "Image name is longer than 64"},
+      {[](MenuValues& v) { v.image_mode = 0; }, "Image mode must be 1 to 3"},
+      {[](MenuValues& v) { v.function_code = 4; }, "Function must be 1 to 3"},
+      {[](MenuValues& v) { v.image_number = 7; }, "Image number must be 1 to 6"},
+      {[](MenuValues& v) { v.colours.prompt = 16; }, "Prompt colour must be 0 to 15"},
+      {[](MenuValues& v) { v.menu_options = -1; }, "Menu options must be 0 to 32767"},
+      {[](MenuValues& v) { v.answer_queue = std::string(2001, 'Y'); },
+       "Answer queue is longer than 2000"},
+  };
+  for (const auto& c : cases) {
+    MenuValues v = sample();
+    c.change(v);
+    EXPECT_EQ(validate(v), c.want);
+  }
+}
+
+TEST(QfArgs, ParsesTheCommandLine) {
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_args({"--image", "DEMO", "--mode", "3", "--function", "2", "--number", "4",
+                          "--queue", "Y;N", "--data-path", "C:\\D", "--printer", "COM1:",
+                          "--menu-options", "21", "--colours", "0,7,15,4,14", "--block", "x.blk",
+                          "--run"},
+                         o, why))
+      << why;
+  EXPECT_EQ(o.action, Action::Run);
+  EXPECT_EQ(o.block, "x.blk");
+  MenuValues v;
+  apply(o, v);
+  EXPECT_EQ(v.image_name, "DEMO");
+  EXPECT_EQ(v.image_mode, 3);
+  EXPECT_EQ(v.function_code, 2);
+  EXPECT_EQ(v.image_number, 4);
+  EXPECT_EQ(v.answer_queue, "Y;N");
+  EXPECT_EQ(v.data_path, "C:\\D");
+  EXPECT_EQ(v.printer_device, "COM1:");
+  EXPECT_EQ(v.menu_options, 21);
+  EXPECT_EQ(v.colours, (Colours{0, 7, 15, 4, 14}));
+  EXPECT_EQ(v.home_path, "C:\\");  // not given: the default stays
+}
+
+TEST(QfArgs, ActionsAndBlockFile) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::optional<std::string> block;
+  } cases[] = {
+      {{}, Action::Menu, std::nullopt},
+      {{"f.blk"}, Action::Menu, "f.blk"},
+      {{"--show", "f.blk"}, Action::Show, "f.blk"},
+      {{"--keytest"}, Action::KeyTest, std::nullopt},
+      {{"--help"}, Action::Help, std::nullopt},
+      {{"--image", "X", "f.blk"}, Action::Menu, "f.blk"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string why;
+    ASSERT_TRUE(parse_args(c.args, o, why)) << why;
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.block, c.block);
+  }
+}
+
+TEST(QfArgs, RefusesBadArguments) {
+  const std::vector<std::string> bad[] = {
+      {"--mode"},
+      {"--mode", "4"},
+      {"--mode", "1x"},
+      {"--function", "0"},
+      {"--number", "7"},
+      {"--colours", "1,2,3,4"},
+      {"--colours", "1,2,3,4,5,6"},
+      {"--colours", "1,2,3,4,16"},
+      {"--colours", "1,,3,4,5"},
+      {"--menu-options", "40000"},
+      {"--image", ""},
+      {"--run"},  // nothing to start
+      {"--show"},
+      {"--run", "--keytest", "--image", "X"},
+      {"--bogus"},
+      {"a.blk", "b.blk"},
+  };
+  for (const auto& args : bad) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args(args, o, why)) << args[0];
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qf
