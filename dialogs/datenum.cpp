@@ -22,7 +22,9 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-bool is_leap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(long long y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 long long floor_div(long long a, long long b) {
   long long q = a / b;
@@ -133,7 +135,8 @@ void significant_digits(double v, std::string& digits, int& exponent) {
 std::string plain_text(const std::string& digits, int exponent) {
   const int count = static_cast<int>(digits.size());
   if (exponent < 0) return "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
-  if (exponent + 1 >= count) return digits + std::string(static_cast<size_t>(exponent + 1 - count), '0');
+  if (exponent + 1 >= count)
+    return digits + std::string(static_cast<size_t>(exponent + 1 - count), '0');
   return digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
          digits.substr(static_cast<size_t>(exponent + 1));
 }

@@ -176,8 +176,7 @@ int check_name(frame::Context& c, std::string& name) {
     if (refused(ch)) return kFisBadName;
   const size_t colon = name.find(':');
   if (colon == std::string::npos) {
-    if (name.find('\\') == std::string::npos)
-      name = c.hb.get_text(frame::Item::data_path) + name;
+    if (name.find('\\') == std::string::npos) name = c.hb.get_text(frame::Item::data_path) + name;
   } else if (colon != 1 || name.size() <= 3) {
     return kFisBadName;
   }

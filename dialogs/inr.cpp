@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/keys.h"
@@ -47,16 +48,17 @@ double value_of(std::string_view s) {
     }
   }
   if (num.find_first_of("0123456789") == std::string::npos) return 0;
-  return std::stod(num);
+  // strtod, not stod: a bound of a thousand digits must not throw.
+  return std::strtod(num.c_str(), nullptr);
 }
 
 struct Options {
-  bool auto_finish = false;  // "/A"
-  bool bell_at_end = false;  // "/N"
-  bool hidden = false;       // "/B"
-  bool check_only = false;   // "/X"
-  bool right_leaves = false; // "/T:"
-  int offset = 0;            // "/C:n/"; -1 after the last character
+  bool auto_finish = false;   // "/A"
+  bool bell_at_end = false;   // "/N"
+  bool hidden = false;        // "/B"
+  bool check_only = false;    // "/X"
+  bool right_leaves = false;  // "/T:"
+  int offset = 0;             // "/C:n/"; -1 after the last character
 };
 
 // The number of a "/C:" option: up to the next "/", or to the end of the
@@ -86,7 +88,9 @@ Options read_options(std::string_view s) {
   return o;
 }
 
-bool is_bound(const std::string& low) { return !low.empty() && low != std::string(1, kNoBound); }
+bool is_bound(const std::string& low) {
+  return !low.empty() && low != std::string(1, kNoBound);
+}
 
 // Takes the first entry of the answer queue. A last entry without its ";"
 // is taken whole, so a badly closed queue still empties.
@@ -103,8 +107,18 @@ class LineEditor {
   LineEditor(frame::Context& c, int row, int col, int width, const std::string& type,
              const std::string& req, std::string& low, std::string& high, int fg, int bg,
              std::string& answer, const Options& o)
-      : c_(c), row_(row), col_(col), w_(width), type_(type), req_(req), low_(low), high_(high),
-        fg_(fg), bg_(bg), answer_(answer), o_(o) {}
+      : c_(c),
+        row_(row),
+        col_(col),
+        w_(width),
+        type_(type),
+        req_(req),
+        low_(low),
+        high_(high),
+        fg_(fg),
+        bg_(bg),
+        answer_(answer),
+        o_(o) {}
 
   int run();
 
@@ -197,26 +211,35 @@ int LineEditor::run() {
 
 int LineEditor::dispatch(console::KeyEvent k, bool& done) {
   switch (k.kind) {
-    case 1: return type_char(static_cast<unsigned char>(k.code), done);
-    case 2: return control_key(k.code, done);
-    case 3: return extended_key(k.code, done);
-    default: return 0;
+    case 1:
+      return type_char(static_cast<unsigned char>(k.code), done);
+    case 2:
+      return control_key(k.code, done);
+    case 3:
+      return extended_key(k.code, done);
+    default:
+      return 0;
   }
 }
 
 int LineEditor::control_key(int code, bool& done) {
   switch (code) {
-    case 1: return leave(kInrEsc, done);
-    case 2: return finish(0, done);
+    case 1:
+      return leave(kInrEsc, done);
+    case 2:
+      return finish(0, done);
     case 3:
       insert_ = false;
       if (pos_ == 1) return 0;
       step_left();
       del();
       return 0;
-    case 4: return finish(kInrTab, done);
-    case 33: return leave(kInrCtrlC, done);
-    default: return 0;
+    case 4:
+      return finish(kInrTab, done);
+    case 33:
+      return leave(kInrCtrlC, done);
+    default:
+      return 0;
   }
 }
 
@@ -236,25 +259,37 @@ int LineEditor::extended_key(int code, bool& done) {
       if (pos_ == 1) return leave(kInrLeftEdge, done);
       step_left();
       return 0;
-    case 3: return right_arrow(done);
-    case 4: return finish(kInrTab, done);
+    case 3:
+      return right_arrow(done);
+    case 4:
+      return finish(kInrTab, done);
     case 5:
       if (o_.hidden)
         del();
       else
         insert_ = !insert_;
       return 0;
-    case 6: del(); return 0;
-    case 7: return leave(kInrHome, done);
-    case 8: return finish(kInrEnd, done);
-    case 19: return leave(kInrPgUp, done);
-    case 20: return leave(kInrPgDn, done);
-    case 26: return leave(kInrAltF5, done);
-    default: return 0;
+    case 6:
+      del();
+      return 0;
+    case 7:
+      return leave(kInrHome, done);
+    case 8:
+      return finish(kInrEnd, done);
+    case 19:
+      return leave(kInrPgUp, done);
+    case 20:
+      return leave(kInrPgDn, done);
+    case 26:
+      return leave(kInrAltF5, done);
+    default:
+      return 0;
   }
 }
 
-void LineEditor::step_left() { --pos_; }
+void LineEditor::step_left() {
+  --pos_;
+}
 
 // Moving off column 80 onto the next row draws the rest of the answer there.
 void LineEditor::step_right() {
@@ -337,14 +372,18 @@ int LineEditor::validate() {
     case 'A':
       if (is_bound(low_) && (answer_ < low_ || answer_ > high_)) return kInrOutOfBounds;
       return 0;
-    case 'D': return check_date();
+    case 'D':
+      return check_date();
     case 'F': {
       const std::string u = upper(answer_);
       return u == "Y" || u == "N" ? 0 : kInrNotFlag;
     }
-    case 'I': return check_number(true);
-    case 'N': return check_number(false);
-    default: return 0;
+    case 'I':
+      return check_number(true);
+    case 'N':
+      return check_number(false);
+    default:
+      return 0;
   }
 }
 

@@ -85,9 +85,13 @@ std::string padded(std::string_view s, size_t n) {
   return t;
 }
 
-unsigned char cap(unsigned char ch) { return static_cast<unsigned char>(std::toupper(ch)); }
+unsigned char cap(unsigned char ch) {
+  return static_cast<unsigned char>(std::toupper(ch));
+}
 
-bool descriptions_off(const frame::Context& c) { return c.menu_options() % 10 > 0; }
+bool descriptions_off(const frame::Context& c) {
+  return c.menu_options() % 10 > 0;
+}
 
 // The state of one pick: the window of choices on the row and the current one.
 class Picker {

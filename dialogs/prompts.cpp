@@ -11,17 +11,19 @@ namespace {
 
 int ask(frame::Context& c, int row, int col, int width, const std::string& type,
         std::string& answer, std::string& second, int fg, int bg) {
-  InrArgs a;
-  a.row = row;
-  a.col = col;
-  a.width = width;
-  a.type = type;
-  a.req = "O";
-  a.fg = fg;
-  a.bg = bg;
-  a.spare = 7;
-  a.answer = answer;
-  a.options = second;
+  InrArgs a{.row = row,
+            .col = col,
+            .width = width,
+            .type = type,
+            .req = "O",
+            .low = {},
+            .high = {},
+            .fg = fg,
+            .bg = bg,
+            .spare = 7,
+            .answer = answer,
+            .options = second,
+            .result = 0};
   INR(c, a);
   answer = a.answer;
   second = a.options;

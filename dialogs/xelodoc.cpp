@@ -55,7 +55,7 @@ bool read_tables(console::Dos& dos, HelpText& h) {
   return true;
 }
 
-// 0 read, else the reason's text.
+// Empty when the help file was read, else what is wrong with it.
 std::string_view load(frame::Context& c, HelpText& h) {
   const int err = go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
   if (err == console::kErrFileNotFound) return "Help file xelodoc1.seq not found";

@@ -22,7 +22,9 @@ int letter_value(char ch) {
   return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 1 : 0;
 }
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "imagefile/imagefile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -235,7 +236,9 @@ void show_failure(frame::Context& c, const std::string& name, int err) {
 
 }  // namespace
 
-std::string number_form(long v) { return (v < 0 ? "" : " ") + std::to_string(v) + " "; }
+std::string number_form(long v) {
+  return (v < 0 ? "" : " ") + std::to_string(v) + " ";
+}
 
 std::string encode_bound(const std::string& value) {
   std::string v = value;
@@ -270,7 +273,9 @@ bool is_check_tag(const std::string& low) {
   return false;
 }
 
-bool has_bound_check(const std::string& low, int req) { return req != 'S' && !is_check_tag(low); }
+bool has_bound_check(const std::string& low, int req) {
+  return req != 'S' && !is_check_tag(low);
+}
 
 std::string encode_field_bound(const std::string& value, const std::string& low, int req) {
   return has_bound_check(low, req) ? encode_bound(value) : value;
@@ -282,8 +287,9 @@ std::string decode_field_bound(const std::string& stored, const std::string& sto
 
 std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
                                        int pages, const fields::FieldTable& t, int field_count) {
-  pages = pages < 0 ? 0 : (pages > kMaxPages ? kMaxPages : pages);
-  field_count = field_count < 0 ? 0 : (field_count > fields::kMaxFields ? fields::kMaxFields : field_count);
+  // Counts beyond the tables would index past them; the file can hold no more.
+  pages = std::clamp(pages, 0, kMaxPages);
+  field_count = std::clamp(field_count, 0, fields::kMaxFields);
   std::vector<std::string> recs = {"*" + std::to_string(pages), number_form(field_count)};
   for (int i = 1; i <= 20 * pages; ++i) recs.push_back(line_record(lines[i]));
   for (int k = 1; k <= field_count; ++k)
@@ -294,16 +300,16 @@ std::vector<std::string> image_records(const std::array<std::string, frame::kIma
 void write_image(frame::Context& c) {
   const std::string name = c.image_name() + ".IMG";
   dialogs::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  // The file is closed before the error goes on, so it stays as far as it
+  // was written.
   const auto put = [&c](const std::string& rec) {
     if (const int e = c.dos.write_line(kWriteFile, rec)) {
       c.dos.close(kWriteFile);
       throw frame::RuntimeError(e, frame::kLocImageWrite, "Error updating image file");
     }
   };
-  const int pages = c.img.used_pages < 0 ? 0 : (c.img.used_pages > kMaxPages ? kMaxPages : c.img.used_pages);
-  const int count = c.ft.current_field < 0
-                        ? 0
-                        : (c.ft.current_field > fields::kMaxFields ? fields::kMaxFields : c.ft.current_field);
+  const int pages = std::clamp(c.img.used_pages, 0, kMaxPages);
+  const int count = std::clamp(c.ft.current_field, 0, fields::kMaxFields);
   put("*" + std::to_string(pages));
   put(number_form(count));
   const bool paged = c.img.load_mode == 3;
@@ -320,14 +326,14 @@ void write_image(frame::Context& c) {
 bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
   result = 0;
   const int slot = image_slot(c);
-  int base = slot == 1 ? 0 : c.img.field_total[slot - 1];
-  base = base < 0 ? 0 : (base > fields::kMaxFields ? fields::kMaxFields : base);
+  const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, fields::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);
   if (const int e = dialogs::go(c, name + ".IMG", kReadFile, 0, "I")) {
     show_failure(c, name, e);
     return false;
   }
+  // Any flag but 0 reads past the line records and keeps the lines in memory.
   const bool keep_lines = flag == 0;
   if (keep_lines)
     for (auto& line : c.img.image_line) line.clear();
@@ -341,6 +347,8 @@ bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
     c.img.field_total[slot] = last;
     return true;
   }
+  // Disk and device errors go back to the caller; a damaged file ends the
+  // designer like a missing one.
   frame::CLEARSCREEN(c);
   const int e = r.error();
   if (e == console::kErrDiskFull || e > 68) {

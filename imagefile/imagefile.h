@@ -37,11 +37,16 @@ std::vector<std::string> image_records(const std::array<std::string, frame::kIma
 
 // Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines
 // (READLINE / WRITELINE with load_mode 3), used_pages and fields
-// 1..current_field. A failed write throws frame::RuntimeError at the
-// image-write location.
+// 1..current_field, then closes file 1. A failed write closes the file and
+// throws frame::RuntimeError at the image-write location. Bytes 10 and 13 in
+// an image line are written as blanks, so they cannot split its record.
 void write_image(frame::Context& c);
 
-// Reads image_name + ".IMG" (file 2). Returns false when the designer must go
+// Reads name + ".IMG" (file 2); flag 0 reads the lines as well as the
+// fields, any other flag leaves the image lines as they are. Image numbers
+// outside 1..6 count as 1. A damaged file (a record cut short, more lines,
+// pages or fields than the tables hold, a field outside the image) gets the
+// failure screen. Returns false when the designer must go
 // back to the menu program (the failure screen has been shown and a key
 // read); result holds 0 or the error code returned to the caller.
 bool SCR(frame::Context& c, const std::string& name, int flag, int& result);

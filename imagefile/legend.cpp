@@ -30,8 +30,7 @@ void show_block_part(Context& c, int n, int row) {
   if (ed.block_col < 1 || ed.block_width < 1) return;
   const std::string line = padded(c.img.image_line[n]);
   const auto from = static_cast<size_t>(std::min(ed.block_col, frame::kLineWidth) - 1);
-  frame::SHOWINVERSE(c, line.substr(from, static_cast<size_t>(ed.block_width)), row,
-                     ed.block_col);
+  frame::SHOWINVERSE(c, line.substr(from, static_cast<size_t>(ed.block_width)), row, ed.block_col);
 }
 
 // A number without leading blank, left-aligned in 3 columns.
@@ -70,9 +69,12 @@ const LegendText kLegend[] = {
 
 int legend_fg(const Context& c, LegendText::Colour k) {
   switch (k) {
-    case LegendText::kHighlight: return c.highlight_colour();
-    case LegendText::kWhite: return 7;
-    case LegendText::kPrompt: return c.prompt_colour();
+    case LegendText::kHighlight:
+      return c.highlight_colour();
+    case LegendText::kWhite:
+      return 7;
+    case LegendText::kPrompt:
+      return c.prompt_colour();
   }
   return 7;
 }
@@ -121,8 +123,10 @@ void SHOWSTATUS(Context& c) {
 void SHOWCURSORCHAR(Context& c, bool inverse) {
   const std::string line = padded(c.img.image_line[c.img.cursor_line()]);
   const std::string ch(1, line[static_cast<size_t>(c.img.cursor_col - 1)]);
-  if (inverse) frame::SHOWINVERSE(c, ch, c.img.cursor_row, c.img.cursor_col);
-  else frame::SHOWTEXT(c, ch, c.img.cursor_row, c.img.cursor_col);
+  if (inverse)
+    frame::SHOWINVERSE(c, ch, c.img.cursor_row, c.img.cursor_col);
+  else
+    frame::SHOWTEXT(c, ch, c.img.cursor_row, c.img.cursor_col);
 }
 
 void SHOWFIELDNAMES(Context& c) {

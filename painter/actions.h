@@ -22,8 +22,12 @@ enum class Flow {
 // load leaves the same scratch file and page 1 in memory either way, and
 // holding all 200 lines in memory would need a load that mode 2 does not
 // have. The field table is kept in step with the marks in both modes.
-inline bool pages_swapped(const frame::Context& c) { return c.img.load_mode != 1; }
-inline bool keeps_fields(const frame::Context& c) { return c.img.load_mode != 1; }
+inline bool pages_swapped(const frame::Context& c) {
+  return c.img.load_mode != 1;
+}
+inline bool keeps_fields(const frame::Context& c) {
+  return c.img.load_mode != 1;
+}
 
 // The cursor line as it stands in memory, made 80 columns long.
 std::string& cursor_text(frame::Context& c);

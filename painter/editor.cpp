@@ -106,7 +106,9 @@ Flow help(Context& c) {
 
 // --- the other extended keys ------------------------------------------------
 
-Flow type_mark(Context& c, unsigned char mark) { return OVERTYPE(c, mark); }
+Flow type_mark(Context& c, unsigned char mark) {
+  return OVERTYPE(c, mark);
+}
 
 Flow centre(Context& c) {
   CENTRELINE(c);
@@ -118,8 +120,12 @@ Flow insert_line(Context& c) {
   return Flow::Top;
 }
 
-Flow nothing(Context&) { return Flow::Top; }
-Flow next_key(Context&) { return Flow::NextKey; }
+Flow nothing(Context&) {
+  return Flow::Top;
+}
+Flow next_key(Context&) {
+  return Flow::NextKey;
+}
 
 struct Binding {
   int16_t code;
@@ -263,10 +269,14 @@ Flow dispatch(Context& c, KeyEvent k) {
   if (c.ed.box_mode != 0) return box_key(c, k);
   if (c.ed.special_mode != 0) return special_key(c, k);
   switch (k.kind) {
-    case 1: return character_key(c, k.code);
-    case 2: return control_key(c, k.code);
-    case 3: return extended_key(c, k.code);
-    default: return Flow::NextKey;
+    case 1:
+      return character_key(c, k.code);
+    case 2:
+      return control_key(c, k.code);
+    case 3:
+      return extended_key(c, k.code);
+    default:
+      return Flow::NextKey;
   }
 }
 
@@ -294,9 +304,13 @@ int kind_at(Context& c, int col) {
   return frame::MARKKIND(cursor_text(c)[static_cast<size_t>(col - 1)]);
 }
 
-void move_up(Context& c) { c.img.cursor_row = c.img.cursor_row == 1 ? 20 : c.img.cursor_row - 1; }
+void move_up(Context& c) {
+  c.img.cursor_row = c.img.cursor_row == 1 ? 20 : c.img.cursor_row - 1;
+}
 
-void move_down(Context& c) { c.img.cursor_row = c.img.cursor_row == 20 ? 1 : c.img.cursor_row + 1; }
+void move_down(Context& c) {
+  c.img.cursor_row = c.img.cursor_row == 20 ? 1 : c.img.cursor_row + 1;
+}
 
 void move_left(Context& c) {
   if (c.img.cursor_col > 1) {

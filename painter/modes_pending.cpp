@@ -12,17 +12,27 @@ Flow refuse(frame::Context& c) {
 }
 }  // namespace
 
-Flow block_f7(frame::Context& c, bool) { return refuse(c); }
-Flow block_f8(frame::Context& c) { return refuse(c); }
+Flow block_f7(frame::Context& c, bool) {
+  return refuse(c);
+}
+Flow block_f8(frame::Context& c) {
+  return refuse(c);
+}
 Flow block_cancel(frame::Context& c) {
   c.ed.block_state = 0;
   frame::CLEARROW(c, 21);
   return Flow::Top;
 }
-bool block_paint_step(frame::Context&, int) { return true; }
+bool block_paint_step(frame::Context&, int) {
+  return true;
+}
 
-Flow box_start(frame::Context& c) { return refuse(c); }
-Flow special_start(frame::Context& c) { return refuse(c); }
+Flow box_start(frame::Context& c) {
+  return refuse(c);
+}
+Flow special_start(frame::Context& c) {
+  return refuse(c);
+}
 Flow box_key(frame::Context& c, console::KeyEvent) {
   c.ed.box_mode = 0;
   return refuse(c);

@@ -17,14 +17,22 @@ namespace {
 
 using frame::Context;
 
-bool is_mark(int kind) { return kind >= 2; }
+bool is_mark(int kind) {
+  return kind >= 2;
+}
 
-int line_no(const Context& c) { return c.img.cursor_line(); }
+int line_no(const Context& c) {
+  return c.img.cursor_line();
+}
 
-std::string type_of(int kind) { return std::string(frame::type_letters[kind - 1]); }
+std::string type_of(int kind) {
+  return std::string(frame::type_letters[kind - 1]);
+}
 
 // The entry covering column col of the cursor line, 0 when none does.
-int field_at(Context& c, int col) { return fields::FIELDAT(c.ft, line_no(c), col); }
+int field_at(Context& c, int col) {
+  return fields::FIELDAT(c.ft, line_no(c), col);
+}
 
 // Shortens entry f by one, dropping it when nothing of it is left.
 void shrink(Context& c, int f) {
@@ -93,8 +101,10 @@ void adjust_after_insert(Context& c, int typed) {
   const int line = line_no(c), col = c.img.cursor_col;
   for (int f = 1; f <= t.current_field; ++f) {
     if (t.field_line[f] != line || f == c.ed.just_made_field) continue;
-    if (t.field_col[f] > col) ++t.field_col[f];
-    else if (t.field_col[f] == col && c.ed.cursor_kind != typed) ++t.field_col[f];
+    if (t.field_col[f] > col)
+      ++t.field_col[f];
+    else if (t.field_col[f] == col && c.ed.cursor_kind != typed)
+      ++t.field_col[f];
   }
 }
 

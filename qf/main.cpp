@@ -161,10 +161,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   switch (o.action) {
-    case qf::Action::Help: std::fputs(qf::usage().c_str(), stdout); return 0;
-    case qf::Action::Show: return show(*o.block);
-    case qf::Action::KeyTest: return keytest();
-    default: break;
+    case qf::Action::Help:
+      std::fputs(qf::usage().c_str(), stdout);
+      return 0;
+    case qf::Action::Show:
+      return show(*o.block);
+    case qf::Action::KeyTest:
+      return keytest();
+    default:
+      break;
   }
   fs::path block;
   if (o.block) {

@@ -1,6 +1,7 @@
 #include "qf/qf_model.h"
 
 #include <charconv>
+#include <utility>
 
 namespace qf {
 namespace {
@@ -137,13 +138,20 @@ Outcome outcome_of(const frame::Handover& hb) {
 std::vector<std::string> describe(const frame::Handover& hb) {
   std::string words;
   switch (outcome_of(hb)) {
-    case Outcome::NotStarted: return {};
-    case Outcome::Saved: words = "The image was saved."; break;
-    case Outcome::LeftUnsaved: words = "The designer was left without saving."; break;
+    case Outcome::NotStarted:
+      return {};
+    case Outcome::Saved:
+      words = "The image was saved.";
+      break;
+    case Outcome::LeftUnsaved:
+      words = "The designer was left without saving.";
+      break;
     case Outcome::Fatal:
       words = "The designer ended after a fatal error (the quit codes were not set).";
       break;
-    case Outcome::Other: words = "The designer ended without a known result."; break;
+    case Outcome::Other:
+      words = "The designer ended without a known result.";
+      break;
   }
   const std::string codes = "run_marker " + std::to_string(hb.get_int(Item::run_marker)) +
                             "  quit_code " + std::to_string(hb.get_int(Item::quit_code)) +
@@ -158,6 +166,11 @@ struct ValueOption {
   bool (*set)(Options&, const std::string&);
 };
 
+bool set_text(std::optional<std::string>& dst, const std::string& s) {
+  dst = s;
+  return true;
+}
+
 bool set_int(std::optional<int>& dst, const std::string& s, int lo, int hi) {
   int v = 0;
   if (!parse_int(s, v) || v < lo || v > hi) return false;
@@ -166,16 +179,16 @@ bool set_int(std::optional<int>& dst, const std::string& s, int lo, int hi) {
 }
 
 const ValueOption kValueOptions[] = {
-    {"--image", [](Options& o, const std::string& s) { return o.image_name = s, !s.empty(); }},
+    {"--image",
+     [](Options& o, const std::string& s) { return !s.empty() && set_text(o.image_name, s); }},
     {"--mode", [](Options& o, const std::string& s) { return set_int(o.image_mode, s, 1, 3); }},
     {"--function",
      [](Options& o, const std::string& s) { return set_int(o.function_code, s, 1, 3); }},
-    {"--number",
-     [](Options& o, const std::string& s) { return set_int(o.image_number, s, 1, 6); }},
-    {"--queue", [](Options& o, const std::string& s) { return o.answer_queue = s, true; }},
-    {"--data-path", [](Options& o, const std::string& s) { return o.data_path = s, true; }},
-    {"--home-path", [](Options& o, const std::string& s) { return o.home_path = s, true; }},
-    {"--printer", [](Options& o, const std::string& s) { return o.printer_device = s, true; }},
+    {"--number", [](Options& o, const std::string& s) { return set_int(o.image_number, s, 1, 6); }},
+    {"--queue", [](Options& o, const std::string& s) { return set_text(o.answer_queue, s); }},
+    {"--data-path", [](Options& o, const std::string& s) { return set_text(o.data_path, s); }},
+    {"--home-path", [](Options& o, const std::string& s) { return set_text(o.home_path, s); }},
+    {"--printer", [](Options& o, const std::string& s) { return set_text(o.printer_device, s); }},
     {"--menu-options",
      [](Options& o, const std::string& s) { return set_int(o.menu_options, s, 0, 32767); }},
     {"--colours",
@@ -185,13 +198,19 @@ const ValueOption kValueOptions[] = {
        o.colours = c;
        return true;
      }},
-    {"--block", [](Options& o, const std::string& s) { return o.block = s, !s.empty(); }},
+    {"--block",
+     [](Options& o, const std::string& s) { return !s.empty() && set_text(o.block, s); }},
 };
 
 const ValueOption* find_value_option(const std::string& a) {
   for (const auto& vo : kValueOptions)
     if (a == vo.name) return &vo;
   return nullptr;
+}
+
+bool refuse(std::string& why, std::string reason) {
+  why = std::move(reason);
+  return false;
 }
 
 bool set_action(Options& o, Action a, std::string& why) {
@@ -217,11 +236,11 @@ bool parse_args(const std::vector<std::string>& args, Options& out, std::string&
       if (!set_action(o, Action::KeyTest, why)) return false;
     } else if (a == "--show") {
       if (!set_action(o, Action::Show, why)) return false;
-      if (i + 1 == args.size()) return why = "--show needs a block file", false;
+      if (i + 1 == args.size()) return refuse(why, "--show needs a block file");
       o.block = args[++i];
     } else if (const ValueOption* vo = find_value_option(a)) {
-      if (i + 1 == args.size()) return why = a + " needs a value", false;
-      if (!vo->set(o, args[++i])) return why = "invalid value for " + a + ": " + args[i], false;
+      if (i + 1 == args.size()) return refuse(why, a + " needs a value");
+      if (!vo->set(o, args[++i])) return refuse(why, "invalid value for " + a + ": " + args[i]);
     } else if (!a.empty() && a[0] != '-' && !o.block) {
       o.block = a;
     } else {
@@ -229,7 +248,7 @@ bool parse_args(const std::vector<std::string>& args, Options& out, std::string&
       return false;
     }
   }
-  if (o.action == Action::Run && !o.image_name) return why = "--run needs --image", false;
+  if (o.action == Action::Run && !o.image_name) return refuse(why, "--run needs --image");
   out = o;
   return true;
 }

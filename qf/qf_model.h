@@ -55,11 +55,11 @@ MenuValues from_block(const frame::Handover& hb);
 
 // What a block says about the designer's run.
 enum class Outcome {
-  NotStarted,  // the block never went to the designer
-  Saved,       // run_marker 4000, quit_code -14
-  LeftUnsaved, // run_marker 0, quit_code -14
-  Fatal,       // started (run_marker 4000) but the quit codes were not set
-  Other,       // any other combination
+  NotStarted,   // the block never went to the designer
+  Saved,        // run_marker 4000, quit_code -14
+  LeftUnsaved,  // run_marker 0, quit_code -14
+  Fatal,        // started (run_marker 4000) but the quit codes were not set
+  Other,        // any other combination
 };
 Outcome outcome_of(const frame::Handover& hb);
 // One line of words and one line of the raw codes; empty for NotStarted.

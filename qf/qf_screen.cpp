@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace qf {
 namespace {
@@ -40,14 +41,31 @@ struct FieldDef {
 };
 
 enum Id {
-  kImage, kMode, kFunction, kNumber, kBg, kTextCol, kHigh, kErr, kPrompt,
-  kPrinter, kData, kOptions, kQueue, kStart, kKeyTest, kQuit, kCount
+  kImage,
+  kMode,
+  kFunction,
+  kNumber,
+  kBg,
+  kTextCol,
+  kHigh,
+  kErr,
+  kPrompt,
+  kPrinter,
+  kData,
+  kOptions,
+  kQueue,
+  kStart,
+  kKeyTest,
+  kQuit,
+  kCount
 };
 
 constexpr FieldDef kFields[kCount] = {
     {"Image name", 3, kValueCol, 40, Kind::Text, 64, ""},
-    {"Image mode", 4, kValueCol, 1, Kind::Number, 1, "1 new, 2 existing in memory, 3 existing paged"},
-    {"Function", 5, kValueCol, 1, Kind::Number, 1, "1 paint, 2 change field attributes, 3 help texts"},
+    {"Image mode", 4, kValueCol, 1, Kind::Number, 1,
+     "1 new, 2 existing in memory, 3 existing paged"},
+    {"Function", 5, kValueCol, 1, Kind::Number, 1,
+     "1 paint, 2 change field attributes, 3 help texts"},
     {"Image number", 6, kValueCol, 1, Kind::Number, 1, "1 to 6"},
     {"Background colour", 8, kValueCol, 2, Kind::Number, 2, "0 to 15"},
     {"Text colour", 9, kValueCol, 2, Kind::Number, 2, "0 to 15"},
@@ -97,12 +115,15 @@ class Menu {
   Act on_key(KeyEvent k);
   // Reads the fields into v; false with message_ set when one is wrong.
   bool collect(MenuValues& v);
-  void set_message(const std::string& m) { message_ = m; }
+  bool refuse(std::string why) {
+    message_ = std::move(why);
+    return false;
+  }
 
  private:
   void load(const MenuValues& v);
   void draw_field(int id) const;
-  void move_focus(int step);
+  Act move_focus(int step);
   void focus_button(int step);
   bool edit(KeyEvent k);
   bool type_char(uint8_t c);
@@ -117,9 +138,8 @@ class Menu {
 
 void Menu::load(const MenuValues& v) {
   text_[kImage] = v.image_name;
-  const int nums[] = {v.image_mode,        v.function_code,   v.image_number,
-                      v.colours.background, v.colours.text,    v.colours.highlight,
-                      v.colours.error,      v.colours.prompt};
+  const int nums[] = {v.image_mode,   v.function_code,     v.image_number,  v.colours.background,
+                      v.colours.text, v.colours.highlight, v.colours.error, v.colours.prompt};
   for (int i = 0; i < 8; ++i) text_[kMode + i] = std::to_string(nums[i]);
   text_[kPrinter] = v.printer_device;
   text_[kData] = v.data_path;
@@ -130,18 +150,16 @@ void Menu::load(const MenuValues& v) {
 bool Menu::collect(MenuValues& v) {
   MenuValues n = v;
   n.image_name = text_[kImage];
-  int* nums[] = {&n.image_mode,        &n.function_code,   &n.image_number,
-                 &n.colours.background, &n.colours.text,    &n.colours.highlight,
-                 &n.colours.error,      &n.colours.prompt};
+  int* nums[] = {&n.image_mode,   &n.function_code,     &n.image_number,  &n.colours.background,
+                 &n.colours.text, &n.colours.highlight, &n.colours.error, &n.colours.prompt};
   for (int i = 0; i < 8; ++i)
     if (!to_int(text_[kMode + i], *nums[i]))
-      return message_ = std::string(kFields[kMode + i].label) + " must be a number", false;
-  if (!to_int(text_[kOptions], n.menu_options))
-    return message_ = "Menu options must be a number", false;
+      return refuse(std::string(kFields[kMode + i].label) + " must be a number");
+  if (!to_int(text_[kOptions], n.menu_options)) return refuse("Menu options must be a number");
   n.printer_device = text_[kPrinter];
   n.data_path = text_[kData];
   n.answer_queue = text_[kQueue];
-  if (const std::string why = validate(n); !why.empty()) return message_ = why, false;
+  if (const std::string why = validate(n); !why.empty()) return refuse(why);
   v = n;
   return true;
 }
@@ -179,9 +197,10 @@ void Menu::draw() const {
   s_.show_cursor(kFields[focus_].kind != Kind::Button);
 }
 
-void Menu::move_focus(int step) {
+Act Menu::move_focus(int step) {
   focus_ = (focus_ + step + kCount) % kCount;
   cursor_ = text_[focus_].size();
+  return Act::None;
 }
 
 void Menu::focus_button(int step) {
@@ -194,7 +213,10 @@ bool Menu::type_char(uint8_t c) {
   std::string& t = text_[focus_];
   if (f.kind == Kind::Number) {
     if (c < '0' || c > '9') return false;
-    if (f.max == 1) t.clear(), cursor_ = 0;  // a one-digit choice is replaced
+    if (f.max == 1) {  // a one-digit choice is replaced
+      t.clear();
+      cursor_ = 0;
+    }
   }
   if (t.size() >= f.max) return false;
   t.insert(cursor_++, 1, static_cast<char>(c));
@@ -204,14 +226,26 @@ bool Menu::type_char(uint8_t c) {
 // Editing keys in a text or number field; false when the key is refused.
 bool Menu::edit(KeyEvent k) {
   std::string& t = text_[focus_];
-  if (k == key::Left) return cursor_ > 0 ? (--cursor_, true) : false;
-  if (k == key::Right) return cursor_ < t.size() ? (++cursor_, true) : false;
-  if (k == key::Home) return cursor_ = 0, true;
-  if (k == key::End) return cursor_ = t.size(), true;
-  if (k == key::Backspace) return cursor_ > 0 ? (t.erase(--cursor_, 1), true) : false;
-  if (k == key::Del) return cursor_ < t.size() ? (t.erase(cursor_, 1), true) : false;
-  if (k.kind == 1) return type_char(static_cast<uint8_t>(k.code));
-  return false;
+  const bool at_start = cursor_ == 0, at_end = cursor_ >= t.size();
+  if ((k == key::Left || k == key::Backspace) && at_start) return false;
+  if ((k == key::Right || k == key::Del) && at_end) return false;
+  if (k == key::Left)
+    --cursor_;
+  else if (k == key::Right)
+    ++cursor_;
+  else if (k == key::Home)
+    cursor_ = 0;
+  else if (k == key::End)
+    cursor_ = t.size();
+  else if (k == key::Backspace)
+    t.erase(--cursor_, 1);
+  else if (k == key::Del)
+    t.erase(cursor_, 1);
+  else if (k.kind == 1)
+    return type_char(static_cast<uint8_t>(k.code));
+  else
+    return false;
+  return true;
 }
 
 Act Menu::on_key(KeyEvent k) {
@@ -220,15 +254,18 @@ Act Menu::on_key(KeyEvent k) {
   if (k == key::F(10)) return Act::Start;
   if (k == key::F(2)) return Act::KeyTest;
   if (k == key::Esc || k == key::F(3) || k == key::CtrlC) return Act::Quit;
-  if (k == key::Tab || k == key::Down) return move_focus(1), Act::None;
-  if (k == key::ShiftTab || k == key::Up) return move_focus(-1), Act::None;
+  if (k == key::Tab || k == key::Down) return move_focus(1);
+  if (k == key::ShiftTab || k == key::Up) return move_focus(-1);
   if (kind != Kind::Text && (k == key::Ch('K') || k == key::Ch('k'))) return Act::KeyTest;
   if (kind == Kind::Button) {
-    if (k == key::Enter) return focus_ == kStart ? Act::Start : focus_ == kQuit ? Act::Quit
-                                                                                : Act::KeyTest;
-    if (k == key::Left || k == key::Right) return focus_button(k == key::Left ? -1 : 1), Act::None;
+    if (k == key::Enter)
+      return focus_ == kStart ? Act::Start : focus_ == kQuit ? Act::Quit : Act::KeyTest;
+    if (k == key::Left || k == key::Right) {
+      focus_button(k == key::Left ? -1 : 1);
+      return Act::None;
+    }
   } else if (k == key::Enter) {
-    return move_focus(1), Act::None;
+    return move_focus(1);
   } else if (edit(k)) {
     return Act::None;
   }
@@ -244,9 +281,14 @@ MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
   for (;;) {
     m.draw();
     switch (m.on_key(console::GETKEY(in))) {
-      case Act::None: break;
-      case Act::Quit: s.show_cursor(false); return MenuExit::Quit;
-      case Act::KeyTest: run_keytest(s, in); break;
+      case Act::None:
+        break;
+      case Act::Quit:
+        s.show_cursor(false);
+        return MenuExit::Quit;
+      case Act::KeyTest:
+        run_keytest(s, in);
+        break;
       case Act::Start:
         if (m.collect(v)) {
           s.show_cursor(false);
@@ -290,8 +332,8 @@ void draw_keytest(console::Screen& s, const std::deque<std::string>& lines) {
 std::string keytest_line(int n, console::KeyEvent e, console::PcKey raw) {
   char pair[24], buf[96];
   std::snprintf(pair, sizeof pair, "(%d,%d)", e.kind, e.code);
-  std::snprintf(buf, sizeof buf, "%5d  %-11s %-18s %5d %5d", n, pair,
-                console::key_name(e).c_str(), raw.ascii, raw.scan);
+  std::snprintf(buf, sizeof buf, "%5d  %-11s %-18s %5d %5d", n, pair, console::key_name(e).c_str(),
+                raw.ascii, raw.scan);
   return buf;
 }
 

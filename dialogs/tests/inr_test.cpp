@@ -24,30 +24,8 @@ struct Keys {
 };
 using Script = std::vector<Keys>;
 
-// Records where the cursor stands, and whether it is shown, at each key read.
-class WatchedKeys : public console::KeyInput {
- public:
-  WatchedKeys(console::Screen& s, console::ScriptedKeys& k) : s_(s), k_(k) {}
-  console::PcKey read_key() override {
-    cursor.push_back({s_.cursor_row(), s_.cursor_col()});
-    shown.push_back(s_.cursor_visible());
-    row5.push_back(s_.row_text(5));
-    row6.push_back(s_.row_text(6));
-    return k_.read_key();
-  }
-  std::vector<std::pair<int, int>> cursor;
-  std::vector<bool> shown;
-  std::vector<std::string> row5, row6;  // those rows at each key read
-
- private:
-  console::Screen& s_;
-  console::ScriptedKeys& k_;
-};
-
 class Inr : public testing::UiTest {
  protected:
-  Inr() : watched_(screen_, keys_), wc_(screen_, watched_, dos_) { wc_.hb = c_.hb; }
-
   InrArgs args(const std::string& type, int width, const std::string& def = "",
                const std::string& opts = "") {
     InrArgs a;
@@ -65,16 +43,14 @@ class Inr : public testing::UiTest {
     for (const Keys& k : s)
       for (KeyEvent e : k.ev) keys_.add(e);
   }
-  // Runs INR on the watched context; the queue is that context's.
   void run(InrArgs& a, const Script& s = {}) {
     script(s);
-    INR(wc_, a);
+    INR(c_, a);
   }
-  std::string wqueue() const { return wc_.hb.get_text(frame::Item::answer_queue); }
-  void wset_queue(const std::string& q) { wc_.hb.set_text(frame::Item::answer_queue, q); }
-
-  WatchedKeys watched_;
-  frame::Context wc_;
+  // Where the cursor stood at key read i, and whether it was shown.
+  std::pair<int, int> cursor(size_t i) const {
+    return {watched_.seen.at(i).cursor_row(), watched_.seen.at(i).cursor_col()};
+  }
   const uint8_t field_ = console::make_attr(7, 1);
 };
 
@@ -103,6 +79,17 @@ TEST_F(Inr, AnswersAndResultCodes) {
       {"within bounds", "N", "O", "1", "10", 10, "", "", {"10", key::Enter}, "10", 0},
       {"no low, no bounds", "N", "O", "", "10", 10, "", "", {"11", key::Enter}, "11", 0},
       {"no-bound marker", "N", "O", "\x02", "10", 10, "", "", {"11", key::Enter}, "11", 0},
+      {"a bound of 400 digits",
+       "N",
+       "O",
+       "1",
+       std::string(400, '9'),
+       10,
+       "",
+       "",
+       {"5", key::Enter},
+       "5",
+       0},
       {"empty high is 0", "N", "O", "-5", "", 10, "", "", {"1", key::Enter}, "1", 19},
       {"text within bounds", "A", "O", "B", "D", 10, "", "", {"C", key::Enter}, "C", 0},
       {"text above bounds", "A", "O", "B", "D", 10, "", "", {"DA", key::Enter}, "DA", 19},
@@ -116,39 +103,156 @@ TEST_F(Inr, AnswersAndResultCodes) {
       {"lower-case type unchecked", "n", "O", "", "", 10, "", "", {"1-2", key::Enter}, "1-2", 0},
       {"date", "D", "O", "", "", 10, "", "", {"1/1/88", key::Enter}, "1/1/88", 0},
       {"bad date", "D", "O", "", "", 10, "", "", {"13/1/88", key::Enter}, "13/1/88", 8},
-      {"date after high", "D", "O", "1/1/88", "12/31/88", 10, "", "", {"6/1/89", key::Enter},
-       "6/1/89", 19},
-      {"date before low", "D", "O", "1/1/88", "12/31/88", 10, "", "", {"6/1/87", key::Enter},
-       "6/1/87", 19},
+      {"date after high",
+       "D",
+       "O",
+       "1/1/88",
+       "12/31/88",
+       10,
+       "",
+       "",
+       {"6/1/89", key::Enter},
+       "6/1/89",
+       19},
+      {"date before low",
+       "D",
+       "O",
+       "1/1/88",
+       "12/31/88",
+       10,
+       "",
+       "",
+       {"6/1/87", key::Enter},
+       "6/1/87",
+       19},
       {"bad bound date", "D", "O", "1/x/88", "", 10, "", "", {"6/1/87", key::Enter}, "6/1/87", 16},
-      {"empty high: not after low", "D", "O", "1/1/88", "", 10, "", "", {"1/2/88", key::Enter},
-       "1/2/88", 19},
-      {"empty high: low itself", "D", "O", "1/1/88", "", 10, "", "", {"1/1/88", key::Enter},
-       "1/1/88", 0},
+      {"empty high: not after low",
+       "D",
+       "O",
+       "1/1/88",
+       "",
+       10,
+       "",
+       "",
+       {"1/2/88", key::Enter},
+       "1/2/88",
+       19},
+      {"empty high: low itself",
+       "D",
+       "O",
+       "1/1/88",
+       "",
+       10,
+       "",
+       "",
+       {"1/1/88", key::Enter},
+       "1/1/88",
+       0},
       {"two decimal places", "N02", "O", "", "", 10, "", "", {"1.5", key::Enter}, "1.50", 42},
       {"integer drops 42", "I02", "O", "", "", 10, "", "", {"5", key::Enter}, "5.00", 0},
-      {"cursor after default", "A", "O", "", "", 10, "ABC", "/C:-1/", {"D", key::Enter}, "ABCD",
+      {"cursor after default", "A", "O", "", "", 10, "ABC", "/C:-1/", {"D", key::Enter}, "ABCD", 0},
+      {"insert before C",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "ABC",
+       "/C:2/",
+       {key::Ins, "X", key::Enter},
+       "ABXC",
        0},
-      {"insert before C", "A", "O", "", "", 10, "ABC", "/C:2/", {key::Ins, "X", key::Enter},
-       "ABXC", 0},
       {"overtype first", "N", "O", "", "", 10, "12345", "", {"9", key::Enter}, "92345", 0},
-      {"insert into a full field", "A", "O", "", "", 3, "ABC", "", {key::Ins, "X", key::Enter},
-       "XAB", 0},
-      {"insert past the end types", "A", "O", "", "", 10, "AB", "/C:-1/",
-       {key::Ins, "C", "D", key::Enter}, "ABCD", 0},
-      {"insert toggled off", "A", "O", "", "", 10, "AB", "", {key::Ins, key::Ins, "X", key::Enter},
-       "XB", 0},
-      {"typing past the end rewrites the last", "A", "O", "", "", 3, "", "", {"ABCD", key::Enter},
-       "ABD", 0},
-      {"Right grows by blanks", "A", "O", "", "", 10, "", "", {"A", key::Right, key::Right, "B",
-       key::Enter}, "A  B", 0},
-      {"Backspace", "A", "O", "", "", 10, "", "", {"ABC", key::Backspace, key::Enter}, "AB", 0},
-      {"Backspace on position 1", "A", "O", "", "", 10, "AB", "", {key::Backspace, key::Enter},
-       "AB", 0},
-      {"Del", "A", "O", "", "", 10, "ABC", "", {key::Del, key::Enter}, "BC", 0},
-      {"Del past the answer", "A", "O", "", "", 10, "ABC", "/C:-1/", {key::Del, key::Enter}, "ABC",
+      {"insert into a full field",
+       "A",
+       "O",
+       "",
+       "",
+       3,
+       "ABC",
+       "",
+       {key::Ins, "X", key::Enter},
+       "XAB",
        0},
-      {"blanks at both ends trimmed", "A", "O", "", "", 10, "", "", {"  AB  ", key::Enter}, "AB", 0},
+      {"insert past the end types",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "AB",
+       "/C:-1/",
+       {key::Ins, "C", "D", key::Enter},
+       "ABCD",
+       0},
+      {"insert toggled off",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "AB",
+       "",
+       {key::Ins, key::Ins, "X", key::Enter},
+       "XB",
+       0},
+      {"typing past the end rewrites the last",
+       "A",
+       "O",
+       "",
+       "",
+       3,
+       "",
+       "",
+       {"ABCD", key::Enter},
+       "ABD",
+       0},
+      {"Right grows by blanks",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "",
+       "",
+       {"A", key::Right, key::Right, "B", key::Enter},
+       "A  B",
+       0},
+      {"Backspace", "A", "O", "", "", 10, "", "", {"ABC", key::Backspace, key::Enter}, "AB", 0},
+      {"Backspace on position 1",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "AB",
+       "",
+       {key::Backspace, key::Enter},
+       "AB",
+       0},
+      {"Del", "A", "O", "", "", 10, "ABC", "", {key::Del, key::Enter}, "BC", 0},
+      {"Del past the answer",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "ABC",
+       "/C:-1/",
+       {key::Del, key::Enter},
+       "ABC",
+       0},
+      {"blanks at both ends trimmed",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "",
+       "",
+       {"  AB  ", key::Enter},
+       "AB",
+       0},
       {"auto-finish", "A", "O", "", "", 5, "", "/A", {"ABCDE"}, "ABCDE", 0},
       {"auto-finish by Right", "A", "O", "", "", 2, "AB", "/A", {key::Right, key::Right}, "AB", 0},
       {"Tab on a valid number", "N", "O", "", "", 10, "", "", {"5", key::Tab}, "5", 22},
@@ -168,8 +272,17 @@ TEST_F(Inr, AnswersAndResultCodes) {
       {"PgDn", "A", "O", "", "", 2, "", "", {key::PgDn}, "  ", 3002},
       {"Home", "A", "O", "", "", 2, "", "", {key::Home}, "  ", 3003},
       {"Right with /T:", "A", "O", "", "", 2, "", "/T:/", {key::Right}, "  ", 1000},
-      {"other keys ignored", "A", "O", "", "", 3, "", "",
-       {key::AltF(1), KeyEvent{2, 0}, "A", key::Enter}, "A", 0},
+      {"other keys ignored",
+       "A",
+       "O",
+       "",
+       "",
+       3,
+       "",
+       "",
+       {key::AltF(1), KeyEvent{2, 0}, "A", key::Enter},
+       "A",
+       0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -201,8 +314,8 @@ TEST_F(Inr, FieldIsDrawnWithTheDefaultAndBlankedAfterTheAnswer) {
   for (int col = 1; col <= 80; ++col) screen_.put(5, col, 'x', 0);
   InrArgs a = args("N", 6, "007");
   run(a, {key::Enter});
-  ASSERT_EQ(watched_.row5.size(), 1u);
-  EXPECT_EQ(watched_.row5[0].substr(8, 8), "x007   x");
+  ASSERT_EQ(watched_.seen.size(), 1u);
+  EXPECT_EQ(watched_.seen[0].text(5, 9, 8), "x007   x");
   EXPECT_EQ(screen_.text(5, 9, 8), "x7     x");
   for (int col = 10; col <= 15; ++col) EXPECT_EQ(screen_.at(5, col).attr, field_) << col;
 }
@@ -228,12 +341,11 @@ TEST_F(Inr, CursorStartsAtTheOffsetAndIsShownWhileWaiting) {
     SCOPED_TRACE(k.what);
     InrArgs a = args("A", k.width, k.def, k.opts);
     a.col = k.col;
-    watched_.cursor.clear();
-    watched_.shown.clear();
+    watched_.seen.clear();
     run(a, {key::Esc});
-    ASSERT_EQ(watched_.cursor.size(), 1u);
-    EXPECT_EQ(watched_.cursor[0], std::make_pair(k.row, k.cursor_col));
-    EXPECT_TRUE(watched_.shown[0]);
+    ASSERT_EQ(watched_.seen.size(), 1u);
+    EXPECT_EQ(cursor(0), std::make_pair(k.row, k.cursor_col));
+    EXPECT_TRUE(watched_.seen[0].cursor_visible());
     EXPECT_FALSE(screen_.cursor_visible());
   }
 }
@@ -241,9 +353,9 @@ TEST_F(Inr, CursorStartsAtTheOffsetAndIsShownWhileWaiting) {
 TEST_F(Inr, PastTheEndTheCursorStaysOnTheLastCell) {
   InrArgs a = args("A", 3);
   run(a, {"ABC", key::Left, key::Enter});
-  ASSERT_EQ(watched_.cursor.size(), 5u);
-  EXPECT_EQ(watched_.cursor[3], std::make_pair(5, 12));  // past the end
-  EXPECT_EQ(watched_.cursor[4], std::make_pair(5, 12));  // one to the left: same cell
+  ASSERT_EQ(watched_.seen.size(), 5u);
+  EXPECT_EQ(cursor(3), std::make_pair(5, 12));  // past the end
+  EXPECT_EQ(cursor(4), std::make_pair(5, 12));  // one to the left: same cell
   EXPECT_EQ(a.answer, "ABC");
 }
 
@@ -255,7 +367,7 @@ TEST_F(Inr, FieldPastColumn80ContinuesOnTheNextRow) {
   // The continuation row was drawn when the cursor reached it.
   EXPECT_EQ(screen_.text(5, 76, 5), "ABCDE");
   EXPECT_EQ(screen_.text(6, 1, 6), "F    y");
-  EXPECT_EQ(watched_.cursor.back(), std::make_pair(6, 2));
+  EXPECT_EQ(cursor(watched_.seen.size() - 1), std::make_pair(6, 2));
 }
 
 TEST_F(Inr, FieldPastColumn80LeavesTheNextRowUntilTheCursorGetsThere) {
@@ -264,8 +376,8 @@ TEST_F(Inr, FieldPastColumn80LeavesTheNextRowUntilTheCursorGetsThere) {
   a.col = 76;
   run(a, {"Z", key::Enter});
   EXPECT_EQ(a.answer, "ZBCDEFGH");
-  ASSERT_EQ(watched_.row6.size(), 2u);
-  EXPECT_EQ(watched_.row6[1].substr(0, 6), "yyyyyy");
+  ASSERT_EQ(watched_.seen.size(), 2u);
+  EXPECT_EQ(watched_.seen[1].text(6, 1, 6), "yyyyyy");
   // Only the finished answer is drawn over both rows.
   EXPECT_EQ(screen_.text(5, 76, 5), "ZBCDE");
   EXPECT_EQ(screen_.text(6, 1, 6), "FGH  y");
@@ -295,19 +407,19 @@ TEST_F(Inr, BellAtTheEndWithN) {
 }
 
 TEST_F(Inr, QueueAnswersThenEditing) {
-  wset_queue("JOHN;*;");
+  set_queue("JOHN;*;");
   InrArgs a = args("A", 10);
   run(a);
   EXPECT_EQ(a.answer, "JOHN");
   EXPECT_EQ(a.result, 0);
   EXPECT_EQ(screen_.text(5, 10, 4), "JOHN");
-  EXPECT_EQ(wqueue(), "*;");
+  EXPECT_EQ(queue(), "*;");
 
   InrArgs b = args("A", 10, "OLD");
   run(b, {"X", key::Enter});
   EXPECT_EQ(b.answer, "X");
   EXPECT_EQ(b.options, "/C:-1/");
-  EXPECT_EQ(wqueue(), "");
+  EXPECT_EQ(queue(), "");
 }
 
 TEST_F(Inr, QueueEntryForms) {
@@ -328,26 +440,26 @@ TEST_F(Inr, QueueEntryForms) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     for (int col = 1; col <= 80; ++col) screen_.put(5, col, ' ', 0);
-    wset_queue(k.queue);
+    set_queue(k.queue);
     InrArgs a = args("N", 5);
     a.req = "M";
     run(a, k.keys);
     EXPECT_EQ(a.answer, k.answer);
     EXPECT_EQ(a.result, 0);
-    EXPECT_EQ(wqueue(), k.left);
+    EXPECT_EQ(queue(), k.left);
     EXPECT_EQ(screen_.text(5, 10, 5), k.shown);
     EXPECT_EQ(screen_.at(5, 15).ch, ' ');
   }
   // The unterminated queue is empty after its last entry.
-  wset_queue("LAST");
+  set_queue("LAST");
   InrArgs a = args("A", 5);
   run(a);
-  EXPECT_EQ(wqueue(), "");
+  EXPECT_EQ(queue(), "");
   EXPECT_THROW(run(a, {}), console::ScriptExhausted);
 }
 
 TEST_F(Inr, QueuedAnswerStaysWithinTheFieldsCells) {
-  wset_queue(std::string(100, 'Q') + ";");
+  set_queue(std::string(100, 'Q') + ";");
   InrArgs a = args("A", 10);
   a.row = 25;
   a.col = 78;
@@ -356,7 +468,7 @@ TEST_F(Inr, QueuedAnswerStaysWithinTheFieldsCells) {
   EXPECT_EQ(screen_.text(25, 77, 4), " QQQ");
   EXPECT_EQ(screen_.text(1, 1, 5), "     ");
 
-  wset_queue("PASSWORD;");
+  set_queue("PASSWORD;");
   InrArgs b = args("A", 10, "", "/B");
   run(b);
   EXPECT_EQ(b.answer, "PASSWORD");

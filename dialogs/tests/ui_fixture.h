@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/dos.h"
 #include "console/keys.h"
@@ -25,9 +26,29 @@ inline std::filesystem::path make_temp_dir() {
   return tmpl;
 }
 
+// Keeps a copy of the screen (cells, cursor, its visibility) at each key
+// read, so a test can see what the user saw while a routine waited.
+class WatchedKeys : public console::KeyInput {
+ public:
+  WatchedKeys(const console::Screen& s, console::ScriptedKeys& k) : s_(s), k_(k) {}
+  console::PcKey read_key() override {
+    seen.push_back(s_);
+    return k_.read_key();
+  }
+  std::vector<console::Screen> seen;
+
+ private:
+  const console::Screen& s_;
+  console::ScriptedKeys& k_;
+};
+
 class UiTest : public ::testing::Test {
  protected:
-  UiTest() : root_(make_temp_dir()), dos_(root_, &screen_), c_(screen_, keys_, dos_) {
+  UiTest()
+      : root_(make_temp_dir()),
+        dos_(root_, &screen_),
+        watched_(screen_, keys_),
+        c_(screen_, watched_, dos_) {
     c_.hb.set_int(frame::Item::background_colour, kBackground);
     c_.hb.set_int(frame::Item::text_colour, kText);
     c_.hb.set_int(frame::Item::highlight_colour, kHighlight);
@@ -45,12 +66,14 @@ class UiTest : public ::testing::Test {
   }
   std::string queue() const { return c_.hb.get_text(frame::Item::answer_queue); }
   void set_queue(const std::string& q) { c_.hb.set_text(frame::Item::answer_queue, q); }
-  uint8_t attr(int fg, int bg) const { return console::make_attr(fg, bg); }
+  // The screen as it stood at key read i.
+  const console::Screen& seen(size_t i) const { return watched_.seen.at(i); }
 
   std::filesystem::path root_;
   console::Screen screen_;
   console::ScriptedKeys keys_;
   console::Dos dos_;
+  WatchedKeys watched_;
   frame::Context c_;
 };
 

@@ -31,7 +31,9 @@ TEST(Handover, IntegersSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(bytes[offset], 0xF1) << offset;
     EXPECT_EQ(bytes[offset + 1], 0xFF) << offset;
     for (size_t i = 0; i < kBlockSize; ++i)
-      if (i != offset && i != offset + 1) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+      if (i != offset && i != offset + 1) {
+        EXPECT_EQ(bytes[i], 0) << "byte " << i;
+      }
   }
 }
 

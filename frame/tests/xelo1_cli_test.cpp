@@ -70,7 +70,9 @@ TEST_F(Xelo1Cli, BadBlockFilesAreRefused) {
     EXPECT_NE(o.status, 0) << what;
     EXPECT_NE(o.err.find(says), std::string::npos) << what << ": " << o.err;
     EXPECT_EQ(entries(), before) << what;
-    if (!bytes.empty()) EXPECT_EQ(read("b.blk"), bytes) << what;
+    if (!bytes.empty()) {
+      EXPECT_EQ(read("b.blk"), bytes) << what;
+    }
     fs::remove(dir_ / "b.blk");
   }
 }

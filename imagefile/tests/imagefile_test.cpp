@@ -35,8 +35,14 @@ std::string join_records(const std::vector<std::string>& recs) {
 std::vector<std::string> field_lines(const std::string& type, int col, int line, int sheet0,
                                      int len, const std::string& names, const std::string& req,
                                      const std::string& high, const std::string& low) {
-  return {type,           number_form(col), number_form(line), number_form(sheet0),
-          number_form(len), names,          req,               high,
+  return {type,
+          number_form(col),
+          number_form(line),
+          number_form(sheet0),
+          number_form(len),
+          names,
+          req,
+          high,
           low};
 }
 
@@ -123,12 +129,15 @@ TEST(BoundMarkers, EncodeAsStored) {
       {"NONE", "\x05"},
       {"none", "\x05"},
       {"NoNe", "\x05"},
-      {">AMOUNT", "\x03"
-                  "AMOUNT"},
-      {"!iv8192", "\x04"
-                  "2558192"},
-      {"!B007", "\x04"
-                "0010007"},
+      {">AMOUNT",
+       "\x03"
+       "AMOUNT"},
+      {"!iv8192",
+       "\x04"
+       "2558192"},
+      {"!B007",
+       "\x04"
+       "0010007"},
       {"!IW1", "\x04"},
       {"!", "\x04"},
       {"12.5", "12.5"},
@@ -182,7 +191,12 @@ TEST(BoundMarkers, OnlyBoundChecksAreMarked) {
   };
   const Case cases[] = {
       {"none", ">PRICE", 'M', "\x05", "\x03PRICE", "NONE", ">PRICE"},
-      {"!b12", "!IV8192", 'O', "\x04" "0010012", "\x04" "2558192", "!B12", "!IV8192"},
+      {"!b12", "!IV8192", 'O',
+       "\x04"
+       "0010012",
+       "\x04"
+       "2558192",
+       "!B12", "!IV8192"},
       {"@LIST@", "!A1 NONE ", 'O', "@LIST@", "!A1 NONE ", "@LIST@", "!A1 NONE "},
       {"@LIST@", ">X  ", 'M', "@LIST@", ">X  ", "@LIST@", ">X  "},
       {"@RANGE", "NONE", 'M', "@RANGE", "NONE", "@RANGE", "NONE"},
@@ -192,13 +206,22 @@ TEST(BoundMarkers, OnlyBoundChecksAreMarked) {
       {"@DISPLAY", "!B2", 'D', "@DISPLAY", "!B2", "@DISPLAY", "!B2"},
       {"\x02", "\x02", 'O', "\x02", "\x02", "\x02", "\x02"},
       {"@RANGE", "\x05", 'M', "@RANGE", "\x05", "@RANGE", "\x05"},
-      {"@LIST@", "\x04" "0000001", 'O', "@LIST@", "\x04" "0000001", "@LIST@", "\x04" "0000001"},
+      {"@LIST@",
+       "\x04"
+       "0000001",
+       'O', "@LIST@",
+       "\x04"
+       "0000001",
+       "@LIST@",
+       "\x04"
+       "0000001"},
       {"@VERIFY", "\x03X", 'O', "@VERIFY", "\x03X", "@VERIFY", "\x03X"},
       {"1", "", 'S', "1", "", "1", ""},
       {"1", "none", 'S', "1", "none", "1", "none"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(has_bound_check(tc.low, tc.req), tc.req != 'S' && tc.low[0] != '@' && tc.low != "\x02");
+    EXPECT_EQ(has_bound_check(tc.low, tc.req),
+              tc.req != 'S' && tc.low[0] != '@' && tc.low != "\x02");
     const std::string sl = encode_field_bound(tc.low, tc.low, tc.req);
     const std::string sh = encode_field_bound(tc.high, tc.low, tc.req);
     EXPECT_EQ(sl, tc.stored_low) << tc.low;
@@ -243,7 +266,10 @@ TEST(ImageRecords, LayoutOfPagesLinesAndFields) {
   EXPECT_EQ(recs[42], lines[41]);
   EXPECT_EQ(recs[61], kBlanks);
   const std::vector<std::string> f1(recs.begin() + 62, recs.begin() + 71);
-  EXPECT_EQ(f1, field_lines("A", 7, 1, 0, 6, "AB", "M", "\x03" "CD", "\x05"));
+  EXPECT_EQ(f1, field_lines("A", 7, 1, 0, 6, "AB", "M",
+                            "\x03"
+                            "CD",
+                            "\x05"));
   const std::vector<std::string> f2(recs.begin() + 71, recs.end());
   EXPECT_EQ(f2, field_lines("N", 70, 41, 255, 11, "ABCDEFGHIJHelp text", "O", "none", "@LIST@"));
 }
@@ -346,9 +372,14 @@ TEST_F(ImageFileTest, AFailedOpenSurfacesAtTheFirstWrite) {
 TEST_F(ImageFileTest, ReadsLinesPagesAndFields) {
   c_->img.image_line[150] = "stale";
   put_file(image_file(2, 2,
-                      {field_lines("D", 3, 40, 255, 10, "WHEN      Help  ", " O ", "\x04" "0010007",
+                      {field_lines("D", 3, 40, 255, 10, "WHEN      Help  ", " O ",
+                                   "\x04"
+                                   "0010007",
                                    "\x05"),
-                       field_lines("I", 1, 2, 0, 3, "AB", "M", "\x03" "WHEN", "12")}));
+                       field_lines("I", 1, 2, 0, 3, "AB", "M",
+                                   "\x03"
+                                   "WHEN",
+                                   "12")}));
   int result = -1;
   EXPECT_TRUE(read_image(result));
   EXPECT_EQ(result, 0);
@@ -422,8 +453,7 @@ TEST_F(ImageFileTest, AFileEndingAfterItsLinesHasNoFields) {
 TEST_F(ImageFileTest, AClosingByte26IsAccepted) {
   const std::string one = image_file(1, 1, {simple_field(1, "ONE")});
   const std::vector<std::string> files = {
-      one + "\x1a",
-      image_file(1, 0, {}) + "\x1a",
+      one + "\x1a", image_file(1, 0, {}) + "\x1a",
       one.substr(0, one.size() - 2) + "\x1a",  // glued to the last record
   };
   for (const auto& f : files) {
@@ -480,8 +510,10 @@ struct PageCase {
 
 TEST_F(ImageFileTest, PageCountsThatCannotBeAnImage) {
   const PageCase cases[] = {
-      {"*0", true, 0},    {"*", true, 0},      {"*abc", true, 0},     {"* 2", true, 2},
-      {"*10", true, 10},  {"*2.4", true, 2},   {"*11", false, 0},     {"*-1", false, 0},
+      {"*0", true, 0},     {"*", true, 0},
+      {"*abc", true, 0},   {"* 2", true, 2},
+      {"*10", true, 10},   {"*2.4", true, 2},
+      {"*11", false, 0},   {"*-1", false, 0},
       {"*1e30", false, 0}, {"*99999999999999999999", false, 0},
   };
   for (const auto& tc : cases) {
@@ -590,11 +622,16 @@ class RoundTrip : public ImageFileTest {
   }
   std::string bound_value() {
     switch (pick(0, 4)) {
-      case 0: return "NONE";
-      case 1: return ">" + name();
-      case 2: return "!" + colnam_text(pick(1, 256)) + std::to_string(pick(1, 8192));
-      case 3: return std::to_string(pick(-999, 99999));
-      default: return "v" + text(pick(0, 20), 33, 126);
+      case 0:
+        return "NONE";
+      case 1:
+        return ">" + name();
+      case 2:
+        return "!" + colnam_text(pick(1, 256)) + std::to_string(pick(1, 8192));
+      case 3:
+        return std::to_string(pick(-999, 99999));
+      default:
+        return "v" + text(pick(0, 20), 33, 126);
     }
   }
   static std::string colnam_text(int n) {
@@ -608,13 +645,28 @@ class RoundTrip : public ImageFileTest {
   void check(fields::FieldTable& t, int k) {
     t.field_req[k] = "MOD"[pick(0, 2)];
     switch (pick(0, 6)) {
-      case 0: t.field_low[k] = t.field_high[k] = fields::kNoBound; break;
-      case 1: t.field_low[k] = bound_value(), t.field_high[k] = bound_value(); break;
-      case 2: t.field_low[k] = "@UNIQUE", t.field_high[k] = ""; break;
-      case 3: t.field_low[k] = "@LIST@", t.field_high[k] = std::string(1, "!>\x03\x04"[pick(0, 3)]) + text(9); break;
-      case 4: t.field_low[k] = "@VERIFY", t.field_high[k] = pick(0, 1) ? "NONE" : "C:\\" + name() + ".EXT"; break;
-      case 5: t.field_low[k] = "@RANGE", t.field_high[k] = pick(0, 1) ? ">" + name() : "\x05"; break;
-      default: t.field_req[k] = 'S', t.field_low[k] = std::to_string(pick(1, 4)), t.field_high[k] = "";
+      case 0:
+        t.field_low[k] = t.field_high[k] = fields::kNoBound;
+        break;
+      case 1:
+        t.field_low[k] = bound_value(), t.field_high[k] = bound_value();
+        break;
+      case 2:
+        t.field_low[k] = "@UNIQUE", t.field_high[k] = "";
+        break;
+      case 3:
+        t.field_low[k] = "@LIST@",
+        t.field_high[k] = std::string(1, "!>\x03\x04"[pick(0, 3)]) + text(9);
+        break;
+      case 4:
+        t.field_low[k] = "@VERIFY",
+        t.field_high[k] = pick(0, 1) ? "NONE" : "C:\\" + name() + ".EXT";
+        break;
+      case 5:
+        t.field_low[k] = "@RANGE", t.field_high[k] = pick(0, 1) ? ">" + name() : "\x05";
+        break;
+      default:
+        t.field_req[k] = 'S', t.field_low[k] = std::to_string(pick(1, 4)), t.field_high[k] = "";
     }
   }
   void random_field(fields::FieldTable& t, int k) {

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kMessage =
-    std::string(31, ' ') + "123.COM not found\r\n" + std::string(31, ' ') +
-    "123.EXE not found\r\n" + std::string(30, ' ') + "LOTUS.COM not found\r\n\r\n";
+const std::string kMessage = std::string(31, ' ') + "123.COM not found\r\n" + std::string(31, ' ') +
+                             "123.EXE not found\r\n" + std::string(30, ' ') +
+                             "LOTUS.COM not found\r\n\r\n";
 
 struct Result {
   std::string out;
@@ -40,8 +40,8 @@ class Launcher : public ::testing::Test {
     const fs::path p = where / name;
     std::ofstream(p) << "#!/bin/sh\necho \"$0 $# $XELO_PROBE\" >> \"" << (dir_ / "ran.log").string()
                      << "\"\nexit " << exit_code << "\n";
-    fs::permissions(p, executable ? fs::perms::owner_all : fs::perms::owner_read |
-                                                               fs::perms::owner_write);
+    fs::permissions(
+        p, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
   }
 
   std::string log() const {

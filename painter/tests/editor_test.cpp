@@ -14,14 +14,14 @@ struct Move {
 
 TEST_F(Painter, CursorStepsWrapInsideThePage) {
   const Move cases[] = {
-      {20, 80, key::Right, 1, 1},    {5, 80, key::Right, 6, 1},   {1, 1, key::Left, 20, 80},
-      {7, 1, key::Left, 6, 80},      {1, 9, key::Up, 20, 9},      {20, 9, key::Down, 1, 9},
-      {1, 1, key::Tab, 1, 8},        {1, 7, key::Tab, 1, 8},      {1, 8, key::Tab, 1, 16},
-      {1, 72, key::Tab, 1, 80},      {1, 79, key::Tab, 1, 80},    {1, 80, key::Tab, 1, 80},
-      {1, 1, key::ShiftTab, 1, 1},   {1, 8, key::ShiftTab, 1, 1}, {1, 9, key::ShiftTab, 1, 8},
-      {1, 16, key::ShiftTab, 1, 8},  {1, 17, key::ShiftTab, 1, 16}, {1, 24, key::ShiftTab, 1, 16},
-      {9, 30, key::Home, 1, 1},      {9, 30, key::End, 20, 80},   {5, 30, key::Enter, 6, 1},
-      {20, 30, key::Enter, 1, 1},    {3, 3, key::AltF(1), 3, 3},  {3, 3, key::AltF(2), 3, 3},
+      {20, 80, key::Right, 1, 1},   {5, 80, key::Right, 6, 1},     {1, 1, key::Left, 20, 80},
+      {7, 1, key::Left, 6, 80},     {1, 9, key::Up, 20, 9},        {20, 9, key::Down, 1, 9},
+      {1, 1, key::Tab, 1, 8},       {1, 7, key::Tab, 1, 8},        {1, 8, key::Tab, 1, 16},
+      {1, 72, key::Tab, 1, 80},     {1, 79, key::Tab, 1, 80},      {1, 80, key::Tab, 1, 80},
+      {1, 1, key::ShiftTab, 1, 1},  {1, 8, key::ShiftTab, 1, 1},   {1, 9, key::ShiftTab, 1, 8},
+      {1, 16, key::ShiftTab, 1, 8}, {1, 17, key::ShiftTab, 1, 16}, {1, 24, key::ShiftTab, 1, 16},
+      {9, 30, key::Home, 1, 1},     {9, 30, key::End, 20, 80},     {5, 30, key::Enter, 6, 1},
+      {20, 30, key::Enter, 1, 1},   {3, 3, key::AltF(1), 3, 3},    {3, 3, key::AltF(2), 3, 3},
       {3, 3, key::CtrlF(5), 3, 3},
   };
   new_image();
@@ -143,7 +143,8 @@ TEST_F(Painter, PagingNewImageRedrawsAndKeepsEveryLineInMemory) {
 }
 
 TEST_F(Painter, PagingExistingImageSwapsPagesThroughTheScratchFile) {
-  existing({{1, line_with("one")}, {21, line_with("twenty-one")}, {41, line_with("forty-one")}}, {});
+  existing({{1, line_with("one")}, {21, line_with("twenty-one")}, {41, line_with("forty-one")}},
+           {});
   EXPECT_TRUE(c().img.image_line[21].empty());
   text("X");
   type({key::PgDn});
@@ -178,6 +179,21 @@ TEST_F(Painter, ShiftF7IsRefusedWhileTheFieldTableIsKept) {
   run();
   EXPECT_EQ(screen_.bells(), 1);
   EXPECT_EQ(c().ed.block_state, 0);
+}
+
+TEST_F(Painter, HelpKeyParksThePageAndRedrawsItAfterTheViewer) {
+  existing({{1, line_with("one")}, {2, line_with("two")}}, {});
+  text("X");
+  type({key::F(1), key::Ch('q')});  // no help file here: the viewer waits for a key
+  run_at(2, 4);
+  EXPECT_EQ(c().hb.get_int(frame::Item::help_topic), -4);
+  EXPECT_EQ(line(2), line_with("twoX"));
+  EXPECT_EQ(c().img.image_line[2], line_with("twoX"));
+  EXPECT_EQ(screen_.text(2, 1, 4), "twoX");
+  EXPECT_EQ(screen_.text(22, 1, 11), "Press <ESC>");
+  EXPECT_EQ(screen_.text(25, 3, 4), "Help");
+  EXPECT_EQ(c().img.cursor_row, 2);
+  EXPECT_EQ(c().img.cursor_col, 5);
 }
 
 }  // namespace

@@ -30,15 +30,15 @@ TEST_F(Painter, LegendTextsPositionsAndColours) {
   new_image();
   SHOWLEGEND(c());
   const Cells cells[] = {
-      {22, 1, "Press <ESC>", kHigh},     {22, 17, "#", kPrompt},
-      {22, 18, " - Numeric", kHigh},     {22, 36, "!", kPrompt},
-      {22, 37, " - Integer", kHigh},     {23, 1, "when finished", kHigh},
-      {23, 17, "%", kPrompt},            {23, 18, " - Alphanumeric", kHigh},
-      {23, 36, "&", kPrompt},            {23, 37, " - Date", kHigh},
-      {22, 50, "Page  Cursor", 0x17},    {23, 50, "Nbr   Row  Col", 0x17},
-      {22, 71, "\x18", kPrompt},         {22, 76, "PgUp", kPrompt},
-      {23, 69, "\x1b", kPrompt},         {23, 73, "\x1a", kPrompt},
-      {24, 71, "\x19", kPrompt},         {24, 76, "PgDn", kPrompt},
+      {22, 1, "Press <ESC>", kHigh},  {22, 17, "#", kPrompt},
+      {22, 18, " - Numeric", kHigh},  {22, 36, "!", kPrompt},
+      {22, 37, " - Integer", kHigh},  {23, 1, "when finished", kHigh},
+      {23, 17, "%", kPrompt},         {23, 18, " - Alphanumeric", kHigh},
+      {23, 36, "&", kPrompt},         {23, 37, " - Date", kHigh},
+      {22, 50, "Page  Cursor", 0x17}, {23, 50, "Nbr   Row  Col", 0x17},
+      {22, 71, "\x18", kPrompt},      {22, 76, "PgUp", kPrompt},
+      {23, 69, "\x1b", kPrompt},      {23, 73, "\x1a", kPrompt},
+      {24, 71, "\x19", kPrompt},      {24, 76, "PgDn", kPrompt},
   };
   for (const auto& w : cells) expect_cells(screen_, w);
 }

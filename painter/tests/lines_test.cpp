@@ -68,7 +68,10 @@ TEST_F(Painter, InsertLineShiftsTheRestOfThePageOnly) {
 }
 
 TEST_F(Painter, DeleteLineMovesTheLinesBelowUp) {
-  existing({{1, line_with("x")}, {2, line_with("del ##")}, {3, line_with("up %")}, {20, line_with("z")},
+  existing({{1, line_with("x")},
+            {2, line_with("del ##")},
+            {3, line_with("up %")},
+            {20, line_with("z")},
             {21, line_with("stay !")}},
            {{2, 5, 2, "N"}, {3, 4, 1, "A"}, {21, 6, 1, "I"}});
   type({key::AltF(10)});

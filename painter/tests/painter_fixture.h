@@ -2,14 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "console/dos.h"
 #include "console/keys.h"
@@ -40,7 +39,9 @@ inline std::ostream& operator<<(std::ostream& os, const Field& f) {
   return os << "{" << f.line << "," << f.col << "," << f.len << "," << f.type << "}";
 }
 
-inline std::string blanks() { return std::string(frame::kLineWidth, ' '); }
+inline std::string blanks() {
+  return std::string(frame::kLineWidth, ' ');
+}
 // text from column col on an otherwise blank line.
 inline std::string line_with(const std::string& text, int col = 1) {
   std::string s = blanks();

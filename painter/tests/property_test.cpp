@@ -18,7 +18,9 @@ char mark_of(const std::string& type) {
   return '?';
 }
 
-bool is_mark(char ch) { return frame::MARKKIND(ch) >= 2; }
+bool is_mark(char ch) {
+  return frame::MARKKIND(ch) >= 2;
+}
 
 // Reads the image as it stands (the page from memory, other lines from the
 // scratch file) and reports the first broken invariant, "" when none.
@@ -149,11 +151,10 @@ class CheckedKeys : public console::KeyInput {
 // One random key of the painter's, F9 with an answer.
 void add_random_key(std::mt19937& rng, console::ScriptedKeys& keys) {
   static const console::KeyEvent kOther[] = {
-      key::F(2),   key::F(3),   key::F(4),       key::F(5),   key::Ins,      key::Del,
-      key::Del,    key::Backspace, key::Up,      key::Down,   key::Left,     key::Left,
-      key::Right,  key::Right,  key::Right,      key::Home,   key::End,      key::Tab,
-      key::ShiftTab, key::Enter, key::PgUp,      key::PgDn,   key::F(6),     key::F(10),
-      key::AltF(10),
+      key::F(2),      key::F(3), key::F(4),  key::F(5),     key::Ins,      key::Del,   key::Del,
+      key::Backspace, key::Up,   key::Down,  key::Left,     key::Left,     key::Right, key::Right,
+      key::Right,     key::Home, key::End,   key::Tab,      key::ShiftTab, key::Enter, key::PgUp,
+      key::PgDn,      key::F(6), key::F(10), key::AltF(10),
   };
   static const char kChars[] = "ab %%!!##&&";
   const int pick = std::uniform_int_distribution<int>(0, 99)(rng);
@@ -163,8 +164,10 @@ void add_random_key(std::mt19937& rng, console::ScriptedKeys& keys) {
   } else if (pick < 50) {
     keys.add(key::F(9));
     const int answer = std::uniform_int_distribution<int>(-1, 12)(rng);
-    if (answer < 0) keys.add(key::Up);
-    else keys.text(std::to_string(answer) + "\r");
+    if (answer < 0)
+      keys.add(key::Up);
+    else
+      keys.text(std::to_string(answer) + "\r");
     keys.add(key::Up);  // leaves a prompt asked again; a plain Up otherwise
   } else {
     keys.add(kOther[std::uniform_int_distribution<size_t>(0, std::size(kOther) - 1)(rng)]);

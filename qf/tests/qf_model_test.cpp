@@ -42,7 +42,8 @@ TEST(QfBlock, ItemsStandAtTheirOffsetsAndTextsAfterTheBlock) {
   struct {
     size_t off;
     int16_t v;
-  } ints[] = {{4, 12345}, {22, 0}, {24, 14}, {26, 4}, {30, 15}, {36, 11}, {42, 3}, {44, 2}, {92, 6}};
+  } ints[] = {{4, 12345}, {22, 0}, {24, 14}, {26, 4}, {30, 15},
+              {36, 11},   {42, 3}, {44, 2},  {92, 6}};
   for (const auto& [off, v] : ints) EXPECT_EQ(static_cast<int16_t>(u16(b, off)), v) << off;
   struct {
     size_t off;
@@ -58,7 +59,7 @@ TEST(QfBlock, ItemsStandAtTheirOffsetsAndTextsAfterTheBlock) {
 
 TEST(QfBlock, HandingInResetsTheAnswerItemsAndKeepsUnknownBytes) {
   std::vector<uint8_t> raw(frame::kBlockSize, 0);
-  raw[6] = 0xAB;   // an item of some other program
+  raw[6] = 0xAB;  // an item of some other program
   raw[70] = 0xCD;
   raw[40] = 0xA0, raw[41] = 0x0F;  // run_marker 4000 from an earlier run
   raw[66] = 0xF2, raw[67] = 0xFF;  // quit_code -14
@@ -140,11 +141,12 @@ TEST(QfValidate, RefusesWhatTheDesignerCannotTake) {
 TEST(QfArgs, ParsesTheCommandLine) {
   Options o;
   std::string why;
-  ASSERT_TRUE(parse_args({"--image", "DEMO", "--mode", "3", "--function", "2", "--number", "4",
-                          "--queue", "Y;N", "--data-path", "C:\\D", "--printer", "COM1:",
-                          "--menu-options", "21", "--colours", "0,7,15,4,14", "--block", "x.blk",
-                          "--run"},
-                         o, why))
+  ASSERT_TRUE(
+      parse_args({"--image",   "DEMO",  "--mode",         "3",   "--function",  "2",
+                  "--number",  "4",     "--queue",        "Y;N", "--data-path", "C:\\D",
+                  "--printer", "COM1:", "--menu-options", "21",  "--colours",   "0,7,15,4,14",
+                  "--block",   "x.blk", "--run"},
+                 o, why))
       << why;
   EXPECT_EQ(o.action, Action::Run);
   EXPECT_EQ(o.block, "x.blk");

@@ -47,9 +47,9 @@ TEST_F(QfMenu, ShowsTheValuesTheNotesAndTheKeys) {
 
 TEST_F(QfMenu, TypedValuesAreHandedOutOnStart) {
   keys.text("DEMO\t3\t2").add(key::Down).text("5");
-  keys.add(key::Down).add(key::Backspace).text("0");                        // background 0
-  for (int i = 0; i < 5; ++i) keys.add(key::Tab);                           // to printer
-  keys.add(key::Backspace).add(key::Backspace).text("2:").add(key::Tab);    // LPT2:
+  keys.add(key::Down).add(key::Backspace).text("0");                      // background 0
+  for (int i = 0; i < 5; ++i) keys.add(key::Tab);                         // to printer
+  keys.add(key::Backspace).add(key::Backspace).text("2:").add(key::Tab);  // LPT2:
   keys.add(key::Tab).add(key::Tab).text("Y;N").add(key::F(10));
   MenuValues v;
   ASSERT_EQ(run_menu(screen, keys, v, {}), MenuExit::Start);

@@ -3,7 +3,7 @@
 # QUIT, and xelo1 hands back to qf, which says what came back.
 # Usage: designer.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
-QF=$1 DEMO=$2
+QF=$(abspath "$1") DEMO=$2
 [ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
 
 cp "$DEMO/DEMO.IMG" "$WORK/"

@@ -3,7 +3,7 @@
 # arrive as the expected (kind, code) key events.
 # Usage: keytest.sh QF
 . "$(dirname "$0")/lib.sh"
-QF=$1
+QF=$(abspath "$1")
 
 # hex bytes | expected (kind,code)
 keys=(

@@ -5,7 +5,7 @@ set -euo pipefail
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/xelo-e2e.XXXXXX")
 SOCK="xelo-e2e-$$-$RANDOM"
-# Dead panes stay, so the exit status and the last screen can be read.
+# Dead panes stay, so the last screen can still be read.
 printf 'set -g remain-on-exit on\nset -g history-limit 0\n' >"$WORK/tmux.conf"
 
 T() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
@@ -23,11 +23,14 @@ fail() {
   exit 1
 }
 
-# start WIDTH HEIGHT COMMAND: a new detached session running COMMAND in WORK.
+# start WIDTH HEIGHT COMMAND: a new detached session running COMMAND in WORK;
+# its exit status goes to WORK/status (tmux itself does not always record it).
 start() {
   local w=$1 h=$2
   shift 2
-  T new-session -d -s e2e -x "$w" -y "$h" -c "$WORK" "$@"
+  rm -f "$WORK/status"
+  T new-session -d -s e2e -x "$w" -y "$h" -c "$WORK" \
+    sh -c '"$@"; echo $? >"$0.tmp" && mv "$0.tmp" "$0"' "$WORK/status" "$@"
 }
 
 screen_text() { T capture-pane -p -t e2e; }
@@ -42,15 +45,18 @@ wait_for() {
   fail "timed out waiting for /$pat/"
 }
 
-# wait_dead [SECONDS]: until the pane's program has ended; prints its status.
+# wait_dead [SECONDS]: until the program has ended; prints its exit status.
 wait_dead() {
   local tries=$((${1:-5} * 20))
   while ((tries-- > 0)); do
-    if [ "$(T display-message -p -t e2e '#{pane_dead}')" = 1 ]; then
-      T display-message -p -t e2e '#{pane_dead_status}'
+    if [ -e "$WORK/status" ]; then
+      cat "$WORK/status"
       return 0
     fi
     sleep 0.05
   done
   fail "the program did not end"
 }
+
+# The programs run with WORK as current directory: absolute paths only.
+abspath() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }

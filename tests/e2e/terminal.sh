@@ -3,7 +3,7 @@
 # not a terminal, and the terminal put back after SIGTERM.
 # Usage: terminal.sh QF
 . "$(dirname "$0")/lib.sh"
-QF=$1
+QF=$(abspath "$1")
 
 # Not a terminal: a clear message and a non-zero status, for every
 # full-screen mode.
@@ -27,8 +27,14 @@ T kill-session -t e2e
 echo "ok: too small, then grown"
 
 # SIGTERM: the terminal settings afterwards are those from before.
-inner="echo \$\$ >'$WORK/pid'; exec '$QF' --keytest"
-start 100 30 sh -c "stty -g >'$WORK/before'; sh -c \"$inner\"; echo \"qf-status=\$?\"; stty -g >'$WORK/after'; exec sleep 60"
+cat >"$WORK/sigterm.sh" <<END
+stty -g >before
+sh -c 'echo \$\$ >pid; exec "\$0" --keytest' "$QF"
+echo "qf-status=\$?"
+stty -g >after
+exec sleep 60
+END
+start 100 30 sh "$WORK/sigterm.sh"
 wait_for "Esc twice to leave"
 kill -TERM "$(cat "$WORK/pid")"
 wait_for "qf-status="

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the fuzz targets with clang in their own directory and runs each for
+# a bounded time from its seed corpus. Usage: fuzz/run.sh [seconds per target]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+build="$top/build-fuzz"
+seconds="${1:-60}"
+
+cmake -S "$top" -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DXELO_SANITIZE=address,undefined \
+  -DXELO_TESTS=OFF \
+  -DXELO_FUZZ=ON
+cmake --build "$build" --target fuzz_scr fuzz_handover
+
+for target in scr handover; do
+  # New inputs go to a work corpus; the seeds in the tree stay as they are.
+  work="$build/corpus-$target"
+  mkdir -p "$work" "$build/crashes-$target"
+  echo "== fuzz_$target for ${seconds}s"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -artifact_prefix="$build/crashes-$target/" \
+    "$work" "$here/corpus/$target"
+done
