@@ -21,6 +21,6 @@ for target in scr handover; do
   work="$build/corpus-$target"
   mkdir -p "$work" "$build/crashes-$target"
   echo "== fuzz_$target for ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -artifact_prefix="$build/crashes-$target/" \
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -artifact_prefix="$build/crashes-$target/" \
     "$work" "$here/corpus/$target"
 done
