@@ -15,13 +15,6 @@ constexpr std::array<int, 13> kMonthLength = {0, 31, 28, 31, 30, 31, 30, 31, 31,
 // overflow.
 constexpr double kMaxDay = 1e15;
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
-
 bool is_leap(long long y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -90,7 +83,7 @@ long long read_date(const std::string& t) {
   if (!split_date(t, parts)) return 0;
   const long long month = part_value(parts.month);
   if (month < 1 || month > 12) return 0;
-  const std::string year_text = trimmed(parts.year);
+  const std::string year_text = frame::trim(parts.year);
   if (year_text.size() > 4) return 0;
   long long year = part_value(year_text);
   if (year < 1 || year > 2200) return 0;
@@ -176,7 +169,7 @@ std::string places_text(int places, double value, int& result) {
 }  // namespace
 
 void JUL(std::string& date, double& day, int& err) {
-  date = trimmed(date);
+  date = frame::trim(date);
   if (date.empty() && day > 0) {
     const double d = std::floor(day < kMaxDay ? day : kMaxDay);
     date = date_text(d < 1 ? 1 : static_cast<long long>(d));

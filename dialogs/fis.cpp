@@ -21,23 +21,9 @@ constexpr int kCheckFile = 15;
 
 enum FisResult : int { kFisDone = 0, kFisBadName = 41, kFisBadDrive = 42 };
 
-std::string trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string trim_right(std::string s) {
-  const size_t e = s.find_last_not_of(' ');
-  s.resize(e == std::string::npos ? 0 : e + 1);
-  return s;
-}
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using frame::trim;
+using frame::trim_right;
+using frame::upper;
 
 bool refused(unsigned char ch) {
   return ch <= 32 || ch == '"' || ch == '+' || ch == ',' || ch == '.' || ch == '/' ||

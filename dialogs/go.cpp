@@ -16,17 +16,8 @@ constexpr int kMapPathFile = 15;
 constexpr std::array<std::string_view, 6> kDevices = {
     "SCRN:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:"};
 
-std::string trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using frame::trim;
+using frame::upper;
 
 // Device names pass in any letter case: the printer device of the hand-over
 // block may be written in small letters.

@@ -16,17 +16,8 @@ constexpr char kNoBound = 2;
 constexpr unsigned char kBlock = 219;
 constexpr size_t kMaxDigits = 15;
 
-std::string trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
+using frame::trim;
+using frame::upper;
 
 // The leading numeric part of a text, as the number-to-value conversion
 // reads it; 0 when there is none.

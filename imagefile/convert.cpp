@@ -9,13 +9,6 @@ namespace {
 constexpr int kMaxColumn = 256;
 constexpr int kMaxRow = 8192;
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
-
 // The value 1..26 of a letter in either case, 0 for any other character.
 int letter_value(char ch) {
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -43,7 +36,7 @@ void COLNAM(int n, std::string& letters) {
 void COLNUM(const std::string& letters, int& n) {
   n = 0;
   int v = 0;
-  for (char ch : trimmed(letters)) {
+  for (char ch : frame::trim(letters)) {
     const int d = letter_value(ch);
     if (d == 0) return;
     v = v * 26 + d;
@@ -54,7 +47,7 @@ void COLNUM(const std::string& letters, int& n) {
 
 void CELCOD(const std::string& ref, std::string& code) {
   code.clear();
-  const std::string t = trimmed(ref);
+  const std::string t = frame::trim(ref);
   size_t i = 0;
   int c = 0;
   for (; i < t.size() && letter_value(t[i]) != 0; ++i) {
@@ -78,7 +71,7 @@ void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
   verdict = 0;
   const bool integer = type == "I";
   bool seen_point = false;
-  const std::string t = trimmed(text);
+  const std::string t = frame::trim(text);
   for (size_t i = 0; i < t.size(); ++i) {
     const char ch = t[i];
     if (ch == '-' && i == 0) continue;

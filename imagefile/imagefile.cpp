@@ -33,19 +33,6 @@ constexpr int kErrSubscript = 9;    // more lines, pages or fields than the tabl
 
 const std::string kCheckTags[] = {"@UNIQUE", "@LIST@", "@VERIFY", "@RANGE", "@DISPLAY"};
 
-std::string trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
-
-std::string upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
-}
-
 std::string fitted(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
@@ -98,7 +85,7 @@ std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
       number_form(t.field_line[k]),
       number_form(t.field_sheet_col[k] - 1),
       number_form(t.field_len[k]),
-      trimmed(fitted(t.field_name[k], kNameWidth) + t.field_help[k]),
+      frame::trim(fitted(t.field_name[k], kNameWidth) + t.field_help[k]),
       std::string(1, static_cast<char>(req)),
       encode_field_bound(t.field_high[k], t.field_low[k], req),
       encode_field_bound(t.field_low[k], t.field_low[k], req),
@@ -195,8 +182,8 @@ void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string&
   if (!r.failed() && !position_fits(t, k)) return r.fail(kErrSubscript);
   const std::string names = r.line();
   const std::string padded = names + std::string(kNameWidth, ' ');
-  t.field_name[k] = trimmed(padded.substr(0, kNameWidth));
-  t.field_help[k] = names.size() > kNameWidth ? trimmed(names.substr(kNameWidth)) : "";
+  t.field_name[k] = frame::trim(padded.substr(0, kNameWidth));
+  t.field_help[k] = names.size() > kNameWidth ? frame::trim(names.substr(kNameWidth)) : "";
   const std::string req = r.item();
   if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
   t.field_req[k] = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
@@ -242,7 +229,7 @@ std::string number_form(long v) {
 
 std::string encode_bound(const std::string& value) {
   std::string v = value;
-  if (upper(v) == "NONE") v = std::string(1, kNoneMark);
+  if (frame::upper(v) == "NONE") v = std::string(1, kNoneMark);
   if (!v.empty() && v[0] == '>') v[0] = kFieldMark;
   if (!v.empty() && v[0] == '!') {
     std::string code;

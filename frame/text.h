@@ -1,0 +1,33 @@
+// Small text helpers the dialogs and the image file share. Only blanks count
+// as space here: the fields and files pad with blanks, and a tab or other
+// control character is data.
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+// s without its leading and trailing blanks.
+inline std::string trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// s without its trailing blanks.
+inline std::string trim_right(std::string s) {
+  const size_t e = s.find_last_not_of(' ');
+  s.resize(e == std::string::npos ? 0 : e + 1);
+  return s;
+}
+
+inline std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return u;
+}
+
+}  // namespace frame
