@@ -32,12 +32,6 @@ bool is_sep(char ch) {
   return ch == '\\' || ch == '/';
 }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return u;
-}
-
 std::vector<std::string> split(std::string_view s) {
   std::vector<std::string> parts;
   size_t i = 0;

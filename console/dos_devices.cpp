@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kSerialTimeoutMs = 5000;
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return u;
-}
-
 struct SpawnActions {
   posix_spawn_file_actions_t a;
   SpawnActions() { posix_spawn_file_actions_init(&a); }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +38,13 @@ class OpenFile {
 // The error number of a host errno; path_part: the failure was on a
 // directory on the way, not on the file itself.
 int dos_error_of(int err, bool path_part = false);
+
+// DOS names compare in any letter case.
+inline std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return u;
+}
 
 // Device by name in any letter case: SCRN:, LPT1:..LPT3:, COM1:, COM2:.
 bool is_device_name(std::string_view name);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/text.h"
+
 namespace dialogs {
 namespace {
 

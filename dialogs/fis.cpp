@@ -9,6 +9,7 @@
 #include "dialogs/go.h"
 #include "dialogs/inr.h"
 #include "dialogs/menus.h"
+#include "frame/text.h"
 
 namespace dialogs {
 namespace {

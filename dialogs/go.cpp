@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "frame/text.h"
+
 namespace dialogs {
 namespace {
 

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "dialogs/datenum.h"
+#include "frame/text.h"
 
 namespace dialogs {
 namespace {

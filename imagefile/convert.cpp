@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/text.h"
+
 namespace imagefile {
 namespace {
 

@@ -11,6 +11,7 @@
 #include "frame/image_store.h"
 #include "frame/screenio.h"
 #include "frame/stage.h"
+#include "frame/text.h"
 #include "imagefile/convert.h"
 
 namespace imagefile {

@@ -6,32 +6,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace console {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "dos_test.XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
+using test_support::write_file;
 
 fs::path made_dir(const fs::path& p) {
   fs::create_directory(p);
@@ -41,17 +27,14 @@ fs::path made_dir(const fs::path& p) {
 // C:\ is <tmp>/root; <tmp>/outside lies beyond it.
 class DosTest : public ::testing::Test {
  protected:
-  DosTest() : tmp_(make_temp_dir()), root_(made_dir(tmp_ / "root")), dos_(root_, &screen_) {}
-  ~DosTest() override {
-    dos_.close_all();
-    std::error_code ec;
-    fs::remove_all(tmp_, ec);
-  }
+  DosTest() : root_(made_dir(tmp_ / "root")), dos_(root_, &screen_) {}
+  ~DosTest() override { dos_.close_all(); }
   std::string rel(const fs::path& p) const {
     return p.empty() ? "" : p.lexically_relative(root_).generic_string();
   }
 
-  fs::path tmp_;
+  test_support::TempDir tmp_dir_{"dos_test"};
+  const fs::path& tmp_ = tmp_dir_.path();
   fs::path root_;
   Screen screen_;
   Dos dos_;

@@ -1,35 +1,21 @@
 #include "dialogs/go.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "tests/support/test_context.h"
 
 namespace dialogs {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "go_test.XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
-
-void write_file(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // One 37-byte table record: the unused byte, then the path padded to 36.
 std::string table_record(std::string path) {
@@ -48,15 +34,10 @@ std::string table(const std::map<char, std::string>& maps) {
 
 class GoTest : public ::testing::Test {
  protected:
-  GoTest() : root_(make_temp_dir()), dos_(root_, &screen_), c_(screen_, keys_, dos_) {
+  GoTest() {
     write_file(root_ / "TOP.TXT", "top\r\n");
     write_file(root_ / "DATA/F.TXT", "f\r\n");
     write_file(root_ / "LOTUS/DATA/PRICES.EXT", "p\r\n");
-  }
-  ~GoTest() override {
-    dos_.close_all();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   void set_table(const std::map<char, std::string>& maps) {
     write_file(root_ / "GDRVTBL.1", table(maps));
@@ -66,11 +47,12 @@ class GoTest : public ::testing::Test {
     EXPECT_EQ(dos_.current_dir(), dir) << what;
   }
 
-  fs::path root_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  console::Dos dos_;
-  frame::Context c_;
+  test_support::TestContext t_{"go_test", test_support::kNoColours};
+  const fs::path& root_ = t_.dir.path();
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos& dos_ = t_.dos;
+  frame::Context& c_ = t_.c;
 };
 
 TEST_F(GoTest, ErrorsAndOpensByCase) {

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,17 +13,12 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "frame/context.h"
+#include "tests/support/test_context.h"
 
 namespace dialogs::testing {
 
 // Colours chosen so every role has its own attribute byte.
 inline constexpr int kBackground = 1, kText = 7, kHighlight = 14, kPrompt = 11, kError = 12;
-
-inline std::filesystem::path make_temp_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "xelo_dlg_XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
-}
 
 // Keeps a copy of the screen (cells, cursor, its visibility) at each key
 // read, so a test can see what the user saw while a routine waited.
@@ -45,36 +39,24 @@ class WatchedKeys : public console::KeyInput {
 class UiTest : public ::testing::Test {
  protected:
   UiTest()
-      : root_(make_temp_dir()),
-        dos_(root_, &screen_),
-        watched_(screen_, keys_),
-        c_(screen_, watched_, dos_) {
-    c_.hb.set_int(frame::Item::background_colour, kBackground);
-    c_.hb.set_int(frame::Item::text_colour, kText);
-    c_.hb.set_int(frame::Item::highlight_colour, kHighlight);
-    c_.hb.set_int(frame::Item::prompt_colour, kPrompt);
-    c_.hb.set_int(frame::Item::error_colour, kError);
-  }
-  ~UiTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+      : t_("xelo_dlg", {kBackground, kText, kHighlight, kPrompt, kError},
+           [](const console::Screen& s, console::ScriptedKeys& k) {
+             return std::make_unique<WatchedKeys>(s, k);
+           }) {}
 
-  void write_file(const std::string& rel, const std::string& bytes) {
-    std::filesystem::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel, std::ios::binary) << bytes;
-  }
+  void write_file(const std::string& rel, const std::string& bytes) { t_.write(rel, bytes); }
   std::string queue() const { return c_.hb.get_text(frame::Item::answer_queue); }
   void set_queue(const std::string& q) { c_.hb.set_text(frame::Item::answer_queue, q); }
   // The screen as it stood at key read i.
   const console::Screen& seen(size_t i) const { return watched_.seen.at(i); }
 
-  std::filesystem::path root_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  console::Dos dos_;
-  WatchedKeys watched_;
-  frame::Context c_;
+  test_support::TestContext t_;
+  const std::filesystem::path& root_ = t_.dir.path();
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos& dos_ = t_.dos;
+  WatchedKeys& watched_ = static_cast<WatchedKeys&>(*t_.filtered);
+  frame::Context& c_ = t_.c;
 };
 
 }  // namespace dialogs::testing

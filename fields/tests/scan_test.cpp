@@ -1,7 +1,6 @@
 #include "fields/scan.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "frame/image_store.h"
+#include "tests/support/test_context.h"
 
 namespace fields {
 namespace {
@@ -32,23 +32,10 @@ std::string at_col(int col, const std::string& s) {
 
 class Scan : public ::testing::Test {
  protected:
-  Scan() : dir_(make_dir()), dos_(dir_, &screen_), c_(screen_, keys_, dos_) {
-    c_.hb.set_int(frame::Item::background_colour, 1);
-    c_.hb.set_int(frame::Item::text_colour, 7);
-    c_.hb.set_int(frame::Item::error_colour, 12);
-    c_.hb.set_int(frame::Item::prompt_colour, 14);
-    c_.hb.set_int(frame::Item::highlight_colour, 15);
+  Scan() {
     c_.hb.set_int(frame::Item::function_code, 1);
     c_.hb.set_int(frame::Item::image_number, 1);
     c_.hb.set_text(frame::Item::image_name, "PLAN");
-  }
-  ~Scan() override {
-    dos_.close_all();
-    fs::remove_all(dir_);
-  }
-  static fs::path make_dir() {
-    std::string tmpl = (fs::temp_directory_path() / "fieldscan-XXXXXX").string();
-    return mkdtemp(tmpl.data());
   }
   void paint(const std::map<int, std::string>& lines) {
     for (const auto& [n, text] : lines) c_.img.image_line[n] = text;
@@ -88,11 +75,11 @@ class Scan : public ::testing::Test {
   // Runs the scan up to its pause: the script is empty there.
   void scan_to_pause() { EXPECT_THROW(FIELDSCAN(c_), console::ScriptExhausted); }
 
-  fs::path dir_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  console::Dos dos_;
-  frame::Context c_;
+  test_support::TestContext t_{"fieldscan"};
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos& dos_ = t_.dos;
+  frame::Context& c_ = t_.c;
 };
 
 TEST_F(Scan, FieldsFoundOnTheImage) {

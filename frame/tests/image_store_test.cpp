@@ -1,7 +1,6 @@
 #include "frame/image_store.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "frame/stage.h"
+#include "tests/support/test_context.h"
 
 namespace frame {
 namespace {
@@ -26,18 +26,10 @@ std::string text_of(int n) {
 
 class ImageStore : public ::testing::Test {
  protected:
-  ImageStore() : dir_(make_dir()), dos_(dir_, &screen_), c_(screen_, keys_, dos_) {
+  ImageStore() {
     c_.hb.set_text(Item::image_name, "PLAN");
     c_.hb.set_int(Item::image_number, 1);
     c_.img.load_mode = 3;
-  }
-  ~ImageStore() override {
-    dos_.close_all();
-    fs::remove_all(dir_);
-  }
-  static fs::path make_dir() {
-    std::string tmpl = (fs::temp_directory_path() / "imgstore-XXXXXX").string();
-    return mkdtemp(tmpl.data());
   }
   // What SCR leaves: every line emptied, then the stored pages filled.
   void as_read(int pages) {
@@ -45,10 +37,7 @@ class ImageStore : public ::testing::Test {
     for (int n = 1; n <= 20 * pages; ++n) c_.img.image_line[n] = text_of(n);
     c_.img.page_count = pages;
   }
-  std::string file_bytes() const {
-    std::ifstream in(dir_ / "PLAN.SCC", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string file_bytes() const { return t_.read("PLAN.SCC"); }
   std::string record(int n) const { return file_bytes().substr(size_t(n - 1) * 80, 80); }
   void expect_scratch_error(int code) {
     try {
@@ -60,11 +49,12 @@ class ImageStore : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  console::Dos dos_;
-  Context c_;
+  test_support::TestContext t_{"imgstore", test_support::kNoColours};
+  const fs::path& dir_ = t_.dir.path();
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos& dos_ = t_.dos;
+  Context& c_ = t_.c;
 };
 
 TEST_F(ImageStore, NewImageHolds201BlankLines) {

@@ -4,14 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "frame/stage.h"
+#include "tests/support/test_context.h"
 
 namespace {
 
@@ -49,32 +48,15 @@ std::vector<std::string> field_lines(const std::string& type, int col, int line,
 // A context over a temporary drive C:, the image named TEST, image 1.
 class ImageFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "imagefile_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    dos_ = std::make_unique<console::Dos>(root_, &screen_);
-    c_ = std::make_unique<frame::Context>(screen_, keys_, *dos_);
+  ImageFileTest() {
     c_->hb.set_text(frame::Item::image_name, "TEST");
     c_->hb.set_int(frame::Item::image_number, 1);
-    c_->hb.set_int(frame::Item::text_colour, 7);
-    c_->hb.set_int(frame::Item::background_colour, 1);
-    c_->hb.set_int(frame::Item::prompt_colour, 14);
-  }
-  void TearDown() override {
-    c_.reset();
-    dos_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void put_file(const std::string& bytes, const std::string& name = "TEST.IMG") {
-    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    t_.write(name, bytes);
   }
-  std::string file_bytes(const std::string& name = "TEST.IMG") {
-    std::ifstream in(root_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string file_bytes(const std::string& name = "TEST.IMG") { return t_.read(name); }
   // SCR with one key ready for a failure screen.
   bool read_image(int& result) {
     keys_.add(console::key::Enter);
@@ -108,11 +90,13 @@ class ImageFileTest : public ::testing::Test {
     return field_lines("A", 1, line, 0, 5, name, "M", "\x02", "\x02");
   }
 
-  fs::path root_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  std::unique_ptr<console::Dos> dos_;
-  std::unique_ptr<frame::Context> c_;
+  // Text, background and prompt colours only.
+  test_support::TestContext t_{"imagefile_test",
+                               {1, 7, test_support::kUnset, 14, test_support::kUnset}};
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos* dos_ = &t_.dos;
+  frame::Context* c_ = &t_.c;
 };
 
 // --- stored forms ---

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +30,12 @@ struct Result {
 
 class Launcher : public ::testing::Test {
  protected:
+  // A table test starts each case afresh by tearing down and setting up.
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sheetlaunch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    tmp_.emplace("sheetlaunch");
+    dir_ = tmp_->path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { tmp_.reset(); }
 
   // A stand-in that appends "<argv0> <argc-1> <XELO_PROBE>" to ran.log.
   void program(const fs::path& where, const std::string& name, bool executable = true,
@@ -79,6 +82,7 @@ class Launcher : public ::testing::Test {
     return r;
   }
 
+  std::optional<test_support::TempDir> tmp_;
   fs::path dir_;
 };
 

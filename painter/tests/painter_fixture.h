@@ -2,11 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "frame/stage.h"
 #include "imagefile/legend.h"
 #include "painter/editor.h"
+#include "tests/support/test_context.h"
 
 namespace painter::testing {
 
@@ -52,26 +51,11 @@ inline std::string line_with(const std::string& text, int col = 1) {
 class Painter : public ::testing::Test {
  protected:
   Painter() {
-    char tmpl[] = "/tmp/painter_test_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    dos_ = std::make_unique<console::Dos>(root_, &screen_);
-    c_ = std::make_unique<frame::Context>(screen_, keys_, *dos_);
     auto& hb = c_->hb;
-    hb.set_int(frame::Item::background_colour, 1);
-    hb.set_int(frame::Item::text_colour, 7);
-    hb.set_int(frame::Item::prompt_colour, 14);
-    hb.set_int(frame::Item::highlight_colour, 15);
-    hb.set_int(frame::Item::error_colour, 12);
     hb.set_int(frame::Item::image_number, 1);
     hb.set_int(frame::Item::function_code, 1);
     hb.set_text(frame::Item::image_name, "TEST");
   }
-  ~Painter() override {
-    dos_->close_all();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-
   frame::Context& c() { return *c_; }
 
   // A new image (load_mode 1): every line 80 blanks.
@@ -137,11 +121,11 @@ class Painter : public ::testing::Test {
     return rec;
   }
 
-  std::filesystem::path root_;
-  console::Screen screen_;
-  console::ScriptedKeys keys_;
-  std::unique_ptr<console::Dos> dos_;
-  std::unique_ptr<frame::Context> c_;
+  test_support::TestContext t_{"painter_test"};
+  console::Screen& screen_ = t_.screen;
+  console::ScriptedKeys& keys_ = t_.keys;
+  console::Dos* dos_ = &t_.dos;
+  frame::Context* c_ = &t_.c;
 };
 
 }  // namespace painter::testing
