@@ -399,6 +399,20 @@ int Dos::open_input(int fileno, std::string_view name) {
   return kOk;
 }
 
+int Dos::open_resource(int fileno, const std::filesystem::path& host) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  int err = kOk;
+  int fd = open_regular(host, O_RDONLY, err);
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Input);
+  err = read_whole(fd, f->data);
+  ::close(fd);
+  if (err != kOk) return err;
+  f->host = host;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
 int Dos::open_output(int fileno, std::string_view name) {
   if (int e = fileno_free(files_, fileno)) return e;
   if (is_device_name(name)) {

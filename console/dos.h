@@ -81,6 +81,9 @@ class Dos {
   // current drive and directory, or device names ("SCRN:", "LPT1:".."LPT3:",
   // "COM1:", "COM2:").
   int open_input(int fileno, std::string_view name);
+  // Opens a read-only file of the installation (a host path outside drive
+  // C:, such as the help file beside the programs) for text input.
+  int open_resource(int fileno, const std::filesystem::path& host);
   int open_output(int fileno, std::string_view name);
   int open_records(int fileno, std::string_view name, int reclen);
   int remove(std::string_view name);

@@ -57,7 +57,11 @@ bool read_tables(console::Dos& dos, HelpText& h) {
 
 // Empty when the help file was read, else what is wrong with it.
 std::string_view load(frame::Context& c, HelpText& h) {
-  const int err = go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
+  int err = go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
+  // A data directory of a new user has no help file: the one installed
+  // beside the programs serves then.
+  if (err == console::kErrFileNotFound && !c.program_dir.empty())
+    err = c.dos.open_resource(kHelpFileNo, c.program_dir / kHelpFile);
   if (err == console::kErrFileNotFound) return "Help file xelodoc1.seq not found";
   if (err != 0) return "Help file xelodoc1.seq cannot be read";
   const bool ok = read_tables(c.dos, h);

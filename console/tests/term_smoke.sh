@@ -6,7 +6,8 @@ set -u
 TMUX_BIN=$1
 PROBE=$2
 DIR=$(mktemp -d)
-SOCK="xelo-console-smoke-$$"
+RUN=0
+SOCK="xelo-console-smoke-$$-$RUN"
 T() { "$TMUX_BIN" -L "$SOCK" "$@"; }
 cleanup() { T kill-server 2>/dev/null; rm -rf "$DIR"; }
 trap cleanup EXIT
@@ -24,6 +25,10 @@ expect() {
 }
 
 start() {
+  # A fresh server each time: a new session on a socket whose old server is
+  # still shutting down can die with it.
+  RUN=$((RUN + 1))
+  SOCK="xelo-console-smoke-$$-$RUN"
   rm -f "$DIR/status" "$DIR/stty" "$DIR/pid"
   T -u -f /dev/null new-session -d -x 80 -y 25 \
     "sh -c 'echo \$\$ > $DIR/pid; exec $PROBE'; echo \$? > $DIR/status; stty -a > $DIR/stty; sleep 60"

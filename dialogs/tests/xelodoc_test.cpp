@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -107,6 +108,22 @@ TEST_F(Xelodoc, BadHelpFilesShowAMessageAndReturn) {
     EXPECT_FALSE(dos_.is_open(2));
     EXPECT_TRUE(keys_.empty());
   }
+}
+
+TEST_F(Xelodoc, TheHelpFileBesideTheProgramsServesWhenDriveCHasNone) {
+  const std::filesystem::path install = dos_.root() / "install";
+  std::filesystem::create_directory(install);
+  std::ofstream(install / "xelodoc1.seq", std::ios::binary) << "1\r\n1,1\r\n1\r\nINSTALLED\r\n";
+  c_.program_dir = install;
+  keys_.add(key::Esc);
+  XELODOC(c_);
+  EXPECT_EQ(seen(0).text(1, 1, 9), "INSTALLED");
+  // One in the current directory comes first.
+  help_file("1\r\n1,1\r\n1\r\nLOCAL\r\n");
+  keys_.add(key::Esc);
+  XELODOC(c_);
+  EXPECT_EQ(seen(1).text(1, 1, 5), "LOCAL");
+  EXPECT_FALSE(dos_.is_open(2));
 }
 
 // The help file that ships with the designer.
