@@ -59,9 +59,10 @@ Stage end_path(Context& c) {
 // The field dialogs, reports and save arrive with later work; until then a
 // SAVE ends on a clear message and the painting goes on.
 Stage not_yet(Context& c) {
-  CLEARROW(c, 25);
-  SHOWERRTEXT(c, "Field definitions and saving are not available yet", 25, 1);
+  const char* const msg = "Field definitions and saving are not available yet";
   if (c.function_code() == 2 || c.function_code() == 3) {
+    CLEARROW(c, 25);
+    SHOWERRTEXT(c, msg, 25, 1);
     console::GETKEY(c.keys);
     return Stage::Quit;
   }
@@ -71,6 +72,8 @@ Stage not_yet(Context& c) {
   imagefile::SHOWPAGE(c);
   imagefile::SHOWLEGEND(c);
   imagefile::SHOWKEYS(c);
+  // Over the key legend, as every row-25 message; the next redraw clears it.
+  SHOWERRTEXT(c, msg, 25, 1);
   return Stage::EditorLoop;
 }
 
