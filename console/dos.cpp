@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,13 @@ bool inside(const fs::path& root, const fs::path& p) {
   return ri == r.end();
 }
 
+// A link is followed only to a place that exists inside C:: the open of a
+// dangling one would create its target wherever it points.
+bool safe_link(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec) && !ec && inside(root, p);
+}
+
 // The host entry for a DOS component: the exact name first, else the first
 // name in byte order that matches without regard to letter case.
 std::optional<std::string> find_entry(const fs::path& dir, const std::string& comp) {
@@ -117,7 +125,7 @@ bool step(const fs::path& root, Resolved& r, const std::string& part, bool last,
   }
   fs::path p = dir / *e;
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(p, ec)) && !inside(root, p))
+  if (fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p))
     return fail(r, last ? kErrPermissionDenied : kErrPathNotFound);
   if ((!last || as_dir) && !fs::is_directory(p, ec)) return fail(r, kErrPathNotFound);
   r.comps.push_back(*e);
@@ -227,7 +235,7 @@ int pwrite_all(int fd, std::string_view bytes, off_t off) {
 
 // Opens a host file and checks that it is a regular file; -1 with err set.
 int open_regular(const fs::path& p, int flags, int& err) {
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     err = dos_error_of(errno);
     return -1;
@@ -248,7 +256,13 @@ int read_whole(int fd, std::string& data) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return dos_error_of(errno);
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    // A file too big to hold is a failed open, never the end of the program.
+    try {
+      data.append(buf, static_cast<size_t>(n));
+    } catch (const std::exception&) {
+      std::string().swap(data);
+      return kErrOutOfMemory;
+    }
   }
   if (!data.empty() && data.back() == kCtrlZ) data.pop_back();  // DOS end-of-file mark
   return kOk;

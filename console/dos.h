@@ -19,6 +19,7 @@ namespace console {
 // Error numbers of failed file operations, in the designer's numbering.
 enum DosError : int {
   kOk = 0,
+  kErrOutOfMemory = 7,
   kErrDeviceTimeout = 24,
   kErrDeviceFault = 25,
   kErrBadFileNumber = 52,

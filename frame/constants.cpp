@@ -86,10 +86,10 @@ const std::array<std::string_view, 35> error_messages = {
 };
 
 const std::array<std::string_view, 30> reserved_words = {
-    "USING", "ALL",    "UP",       "DOWN",     "AVG",  "RECID",  "SET",      "CALC",
-    "USE",   "RTOT",   "TOT",      "MIN",      "MAX",  "NO",     "UNIQUE",   "MAP",
-    "NOVERIFY", "NOTOTALS", "NOYN", "BEEP",   "DATE", "DATA",   "NOBREAKS", "ON",
-    "NOBLANKS", "DONE", "ADVANCE", "NOCLEAR", "REVIEW", "SUMMARY",
+    "USING",    "ALL",      "UP",      "DOWN",    "AVG",    "RECID",   "SET",      "CALC",
+    "USE",      "RTOT",     "TOT",     "MIN",     "MAX",    "NO",      "UNIQUE",   "MAP",
+    "NOVERIFY", "NOTOTALS", "NOYN",    "BEEP",    "DATE",   "DATA",    "NOBREAKS", "ON",
+    "NOBLANKS", "DONE",     "ADVANCE", "NOCLEAR", "REVIEW", "SUMMARY",
 };
 
 }  // namespace frame

@@ -21,10 +21,10 @@ constexpr int kLineWidth = 80;
 // The image lines with the page and cursor.
 struct ImageModel {
   std::array<std::string, kImageLines + 1> image_line{};  // 0 unused
-  int page_offset = 0;  // 0, 20, .. 180
-  int cursor_row = 1;   // 1..20
-  int cursor_col = 1;   // 1..80
-  int load_mode = 1;    // copy of image_mode
+  int page_offset = 0;                                    // 0, 20, .. 180
+  int cursor_row = 1;                                     // 1..20
+  int cursor_col = 1;                                     // 1..80
+  int load_mode = 1;                                      // copy of image_mode
   int page_count = 0;
   std::array<int, 7> field_base{};   // by image_number 1..6
   std::array<int, 7> field_total{};  // by image_number 1..6
@@ -76,8 +76,8 @@ struct Context {
   EditorState ed;
   DialogState dlg;
 
-  std::string last_message;  // text of the last row-24 message
-  int input_aborted = 0;     // set by the prompts: 1 after Up, Left or ESC
+  std::string last_message;           // text of the last row-24 message
+  int input_aborted = 0;              // set by the prompts: 1 after Up, Left or ESC
   std::filesystem::path program_dir;  // where the menu program is found
 
   // Colour words of the hand-over block.

@@ -98,7 +98,8 @@ bool read_block_file(const std::filesystem::path& p, Handover& out, std::string&
     why = "cannot read block file " + p.string() + ": " + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (in.bad()) {
     why = "cannot read block file " + p.string();
     return false;

@@ -60,7 +60,7 @@ class Handover {
  private:
   std::string stored_text(Item it) const;
 
-  std::vector<uint8_t> bytes_;  // block plus the characters after it, as read
+  std::vector<uint8_t> bytes_;               // block plus the characters after it, as read
   std::map<uint16_t, std::string> changed_;  // texts set since, by item offset
 };
 

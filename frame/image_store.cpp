@@ -43,11 +43,12 @@ bool blank_text(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; });
 }
 
-// Entries of image image_number end at field_total(image_number); a number
-// outside the set's 1..6 has no entries.
+// Entries of image image_number end at field_total(image_number). A number
+// outside the set's 1..6 is read into the first image's entries, so it
+// counts as 1 here too: the fields just read must not look like none.
 int loaded_total(const Context& c) {
-  const int k = c.image_number();
-  if (k < 1 || k >= static_cast<int>(c.img.field_total.size())) return 0;
+  int k = c.image_number();
+  if (k < 1 || k > 6) k = 1;
   return std::clamp(c.img.field_total[k], 0, fields::kMaxFields);
 }
 

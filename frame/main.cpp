@@ -66,8 +66,9 @@ int hand_back(frame::Context& c, console::Terminal& term, const fs::path& block,
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]) == "--help") {
-    fprintf(stderr, "usage: xelo1 BLOCKFILE\n"
-                    "The designer is started by the menu program qf; see qf --help.\n");
+    fprintf(stderr,
+            "usage: xelo1 BLOCKFILE\n"
+            "The designer is started by the menu program qf; see qf --help.\n");
     return 2;
   }
   const fs::path block = argv[1];

@@ -1,5 +1,6 @@
 #include "frame/run.h"
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -10,10 +11,20 @@
 namespace frame {
 namespace {
 
+constexpr int kErrInternal = 51;  // a failure of no listed kind
+
 bool disk_error_group(int code) {
   switch (code) {
-    case 24: case 25: case 61: case 70: case 71: case 72: case 76: return true;
-    default: return false;
+    case 24:
+    case 25:
+    case 61:
+    case 70:
+    case 71:
+    case 72:
+    case 76:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -66,7 +77,8 @@ Stage fatal_error(Context& c, int code, int location) {
     for (auto& line : c.img.image_line) std::string().swap(line);
     return fatal_screen(c, "Out of memory", code, location);
   }
-  if (location == kLocImageWrite) return fatal_screen(c, "Error updating image file", code, location);
+  if (location == kLocImageWrite)
+    return fatal_screen(c, "Error updating image file", code, location);
   if (location == kLocHandBack) {
     SOLONG(c);
     return Stage::Exit;
@@ -105,6 +117,12 @@ Stage drive(Context& c, Stage s, const StageTable& table) {
       s = fatal_error(c, e.code, e.location);
     } catch (const std::bad_alloc&) {
       s = fatal_error(c, 7, kLocUnknown);
+    } catch (const console::ScriptExhausted&) {
+      throw;  // a test's key script ran out: not a failure of the run
+    } catch (const std::exception&) {
+      // Any other failure still ends on the fatal screen and goes back to
+      // the menu program rather than leaving the terminal as it was.
+      s = fatal_error(c, kErrInternal, kLocUnknown);
     }
   }
   return s;

@@ -57,7 +57,9 @@ void BLANKAT(Context& c, int row, int col, int width) {
   SHOWTEXT(c, std::string(static_cast<size_t>(width), ' '), row, col);
 }
 
-void BELL(Context& c) { c.screen.bell(); }
+void BELL(Context& c) {
+  c.screen.bell();
+}
 
 void CLEARSCREEN(Context& c) {
   SHOWTEXT(c, " ", 1, 1);
@@ -74,7 +76,9 @@ int MARKKIND(char ch) {
   return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
 }
 
-int MARKKIND(std::string_view ch) { return ch.empty() ? 1 : MARKKIND(ch.front()); }
+int MARKKIND(std::string_view ch) {
+  return ch.empty() ? 1 : MARKKIND(ch.front());
+}
 
 uint8_t normal_attr(const Context& c) {
   return console::make_attr(c.text_colour(), c.background_colour());

@@ -8,23 +8,23 @@
 namespace frame {
 
 enum class Stage {
-  NewImage,       // blank image, then the editor
-  LoadImage,      // read the image file into the scratch store
-  EditorEntry,    // the editor from its entry (cursor 1,1)
-  EditorLoop,     // the top of the editor loop, cursor kept
-  EscMenu,        // the processing pass and the ESC menu
-  EscMenuAgain,   // the menu without the processing pass
-  FieldScan,      // SAVE: the DATA-field scan
-  FieldWalk,      // the field dialogs after a scan
-  NewFieldPass,   // the dialogs for the unnamed fields of an edited image
-  FieldChange,    // change attributes / enter help texts by field name
-  Reports,        // the definition reports
-  SaveImage,      // the save question and the writing of the image file
-  Restart,        // discard the run's work and start the image again
-  Quit,           // leave without saving
-  EndPath,        // delete the scratch file, set the quit codes
-  HandBack,       // write the block and chain to the menu program
-  Exit,           // end without handing back (the menu program is missing)
+  NewImage,      // blank image, then the editor
+  LoadImage,     // read the image file into the scratch store
+  EditorEntry,   // the editor from its entry (cursor 1,1)
+  EditorLoop,    // the top of the editor loop, cursor kept
+  EscMenu,       // the processing pass and the ESC menu
+  EscMenuAgain,  // the menu without the processing pass
+  FieldScan,     // SAVE: the DATA-field scan
+  FieldWalk,     // the field dialogs after a scan
+  NewFieldPass,  // the dialogs for the unnamed fields of an edited image
+  FieldChange,   // change attributes / enter help texts by field name
+  Reports,       // the definition reports
+  SaveImage,     // the save question and the writing of the image file
+  Restart,       // discard the run's work and start the image again
+  Quit,          // leave without saving
+  EndPath,       // delete the scratch file, set the quit codes
+  HandBack,      // write the block and chain to the menu program
+  Exit,          // end without handing back (the menu program is missing)
 };
 
 // A run-time failure that no routine handles itself: it reaches the one

@@ -27,8 +27,12 @@ Stage load_image_stage(Context& c) {
   return fc == 2 || fc == 3 ? Stage::FieldChange : Stage::EditorEntry;
 }
 
-Stage editor_entry(Context& c) { return painter::run_editor(c, true); }
-Stage editor_loop(Context& c) { return painter::run_editor(c, false); }
+Stage editor_entry(Context& c) {
+  return painter::run_editor(c, true);
+}
+Stage editor_loop(Context& c) {
+  return painter::run_editor(c, false);
+}
 
 Stage restart_stage(Context& c) {
   CLEARSCREEN(c);
@@ -67,8 +71,10 @@ Stage not_yet(Context& c) {
     return Stage::Quit;
   }
   c.img.page_offset = 0;
-  if (c.img.load_mode == 1) PADLINES(c);
-  else LOADPAGE(c);
+  if (c.img.load_mode == 1)
+    PADLINES(c);
+  else
+    LOADPAGE(c);
   imagefile::SHOWPAGE(c);
   imagefile::SHOWLEGEND(c);
   imagefile::SHOWKEYS(c);

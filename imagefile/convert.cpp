@@ -71,7 +71,7 @@ void CELCOD(const std::string& ref, std::string& code) {
 
 void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
   verdict = 0;
-  const bool integer = type == "I";
+  const bool integer = frame::trim(type) == "I";
   bool seen_point = false;
   const std::string t = frame::trim(text);
   for (size_t i = 0; i < t.size(); ++i) {

@@ -5,8 +5,8 @@
 
 namespace imagefile {
 
-void COLNAM(int n, std::string& letters);            // 1 -> "A" .. 256 -> "IV"
-void COLNUM(const std::string& letters, int& n);     // 0 when not a column
+void COLNAM(int n, std::string& letters);                // 1 -> "A" .. 256 -> "IV"
+void COLNUM(const std::string& letters, int& n);         // 0 when not a column
 void CELCOD(const std::string& ref, std::string& code);  // "" when not a cell
 void NUMCHK(const std::string& text, const std::string& type, int& verdict);  // 0 / -1
 

@@ -269,8 +269,11 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
   return has_bound_check(low, req) ? encode_bound(value) : value;
 }
 
-std::string decode_field_bound(const std::string& stored, const std::string& stored_low, int req) {
-  return has_bound_check(stored_low, req) ? decode_bound(stored) : stored;
+// Every value is decoded: earlier writers put the markers on the values of
+// every check, and no value stored as it stands can begin with a marker byte,
+// as answers hold only characters 32 to 255.
+std::string decode_field_bound(const std::string& stored, const std::string&, int) {
+  return decode_bound(stored);
 }
 
 std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,

@@ -26,8 +26,8 @@ bool has_bound_check(const std::string& low, int req);
 // field_high or field_low of a field as stored: encode_bound for a bound
 // check, unchanged otherwise.
 std::string encode_field_bound(const std::string& value, const std::string& low, int req);
-// A stored HIGH or LOW record as read back; stored_low is the LOW record as
-// it stands in the file.
+// A stored HIGH or LOW record as read back: decode_bound whatever the check,
+// so files written with the markers on every value read as they always did.
 std::string decode_field_bound(const std::string& stored, const std::string& stored_low, int req);
 
 // The records of an image file, without line ends: the page line, the count,

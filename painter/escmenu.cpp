@@ -27,9 +27,13 @@ const std::vector<std::string> kMenu = {
 };
 
 // With an existing image the pages live in the scratch file while editing.
-bool pages_in_scratch(const Context& c) { return c.img.load_mode != 1; }
+bool pages_in_scratch(const Context& c) {
+  return c.img.load_mode != 1;
+}
 
-bool has_text(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos; }
+bool has_text(const std::string& line) {
+  return line.find_first_not_of(' ') != std::string::npos;
+}
 
 // Finds the last line with text; page_offset holds it until a branch resets it.
 void processing_pass(Context& c) {
@@ -43,12 +47,16 @@ void processing_pass(Context& c) {
   c.img.page_offset = 0;
   for (int i = 1; i <= 200; ++i) {
     auto& line = c.img.image_line[i];
-    if (scratch) frame::READLINE(c, i);
-    else if (!has_text(line)) line.clear();
+    if (scratch)
+      frame::READLINE(c, i);
+    else if (!has_text(line))
+      line.clear();
     if (has_text(line)) c.img.page_offset = i;
     if (!scratch) continue;
-    if (fc != 2 && fc != 3) frame::SAVELINE(c, i);
-    else frame::WRITELINE(c, i);
+    if (fc != 2 && fc != 3)
+      frame::SAVELINE(c, i);
+    else
+      frame::WRITELINE(c, i);
   }
 }
 
@@ -87,10 +95,14 @@ Stage esc_menu_again(Context& c) {
           continue;
         }
         return Stage::FieldScan;
-      case 2: return continue_branch(c);
-      case 3: return Stage::Restart;
-      case 4: return Stage::Quit;
-      default: continue;
+      case 2:
+        return continue_branch(c);
+      case 3:
+        return Stage::Restart;
+      case 4:
+        return Stage::Quit;
+      default:
+        continue;
     }
   }
 }

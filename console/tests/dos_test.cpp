@@ -109,6 +109,23 @@ TEST_F(DosTest, SymlinksOutOfTheRootAreNotFollowed) {
   EXPECT_EQ(dos_.CHDIR("\\IN"), 0);
 }
 
+// A link whose target does not exist yet would be created by the open.
+TEST_F(DosTest, DanglingAndLoopingLinksAreNotFollowed) {
+  fs::create_directory(tmp_ / "outside");
+  fs::create_symlink(tmp_ / "outside/made.txt", root_ / "DANGLE.TXT");
+  fs::create_symlink(root_ / "LOOP.TXT", root_ / "LOOP.TXT");
+  fs::create_symlink(root_ / "NOTYET.TXT", root_ / "INSIDE.TXT");
+  for (const char* n : {"DANGLE.TXT", "dangle.txt", "LOOP.TXT", "INSIDE.TXT"}) {
+    EXPECT_EQ(dos_.open_output(1, n), kErrPermissionDenied) << n;
+    EXPECT_EQ(dos_.open_records(1, n, 10), kErrPermissionDenied) << n;
+    EXPECT_EQ(dos_.open_input(1, n), kErrPermissionDenied) << n;
+    EXPECT_TRUE(dos_.host_path(n).empty()) << n;
+  }
+  EXPECT_FALSE(dos_.is_open(1));
+  EXPECT_FALSE(fs::exists(tmp_ / "outside/made.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "NOTYET.TXT"));
+}
+
 TEST_F(DosTest, DrivesAndDirectories) {
   fs::create_directories(root_ / "DATA/SUB");
   write_file(root_ / "FILE.TXT", "");

@@ -383,6 +383,31 @@ TEST_F(Inr, FieldPastColumn80LeavesTheNextRowUntilTheCursorGetsThere) {
   EXPECT_EQ(screen_.text(6, 1, 6), "FGH  y");
 }
 
+TEST_F(Inr, EditsAreRedrawnInTheField) {
+  struct {
+    const char* what;
+    std::string def, opts;
+    Script keys;
+    std::string shown;
+    int cursor_col;
+  } cases[] = {
+      {"insert shifts the rest right", "ABC", "/C:1/", {key::Ins, "X"}, "AXBC  ", 12},
+      {"insert into a full field", "ABCDEF", "/C:4/", {key::Ins, "X"}, "ABCDXE", 15},
+      {"Del closes the gap", "ABCD", "/C:1/", {key::Del}, "ACD   ", 11},
+      {"Backspace from past the end", "ABCDEF", "/C:-1/", {key::Backspace}, "ABCDE ", 15},
+      {"Backspace inside", "ABCD", "/C:2/", {key::Backspace}, "ACD   ", 11},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    InrArgs a = args("A", 6, k.def, k.opts);
+    // The script runs out at the next key read: the field as the user sees it then.
+    EXPECT_THROW(run(a, k.keys), console::ScriptExhausted);
+    EXPECT_EQ(screen_.text(5, 10, 6), k.shown);
+    EXPECT_EQ(cursor(watched_.seen.size() - 1), std::make_pair(5, k.cursor_col));
+    watched_.seen.clear();
+  }
+}
+
 TEST_F(Inr, HiddenModeShowsBlocksOnly) {
   InrArgs a = args("A", 6, "", "/B");
   run(a, {"abc", key::Enter});
@@ -404,6 +429,11 @@ TEST_F(Inr, BellAtTheEndWithN) {
   run(b, {"XY"});
   EXPECT_EQ(screen_.bells(), 2);
   EXPECT_EQ(b.answer, "XY");
+  // Right past the end is ignored: no second bell, no growth.
+  InrArgs d = args("A", 2, "", "/N");
+  run(d, {"AB", key::Right, key::Enter});
+  EXPECT_EQ(screen_.bells(), 3);
+  EXPECT_EQ(d.answer, "AB");
 }
 
 TEST_F(Inr, QueueAnswersThenEditing) {

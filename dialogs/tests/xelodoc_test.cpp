@@ -5,9 +5,11 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dialogs/fis.h"
 #include "dialogs/tests/ui_fixture.h"
+#include "frame/constants.h"
 
 namespace dialogs {
 namespace {
@@ -192,6 +194,33 @@ TEST_F(ShippedHelp, ParsesAndEveryPageFitsTheScreen) {
       }
       ++row;
     }
+  }
+}
+
+// The help names the keys' marks and the special-character modes as the
+// painter itself shows them (legend and mode line).
+TEST_F(ShippedHelp, NamesMarksAndModesAsThePainterShowsThem) {
+  write_file("xelodoc1.seq", bytes());
+  ASSERT_EQ(dos_.open_input(2, "xelodoc1.seq"), 0);
+  std::vector<std::string> items;
+  for (std::string s; !dos_.at_eof(2) && dos_.read_item(2, s) == 0;) items.push_back(s);
+  dos_.close(2);
+  auto has_line = [&](const std::string& start) {
+    for (const auto& s : items)
+      if (s.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  struct {
+    std::string key;
+    size_t label;  // entry of label_table
+  } cases[] = {
+      {"  F2   ", 15}, {"  F3   ", 16}, {"  F4   ", 17}, {"  F5   ", 18},  // the marks
+      {"  F1   ", 1},  {"  F2   ", 2},  {"  F3   ", 3},  {"  F4   ", 4},   // the modes
+      {"  F5   ", 5},  {"  F6   ", 5},  {"  F7   ", 6},
+  };
+  for (const auto& k : cases) {
+    const std::string want = k.key + std::string(frame::label_table[k.label]);
+    EXPECT_TRUE(has_line(want)) << want;
   }
 }
 

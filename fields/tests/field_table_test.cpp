@@ -141,6 +141,15 @@ TEST_F(TableTest, NewfieldKeepsReadingOrder) {
   }
 }
 
+TEST_F(TableTest, NewfieldOutOfOrderTakesTheSmallestKeyNotBelow) {
+  // Keys 301, 105, 105: the place is the smallest key, the first of equals.
+  add(3, 1, 2, "C");
+  add(1, 5, 2, "A");
+  add(1, 5, 2, "B");
+  EXPECT_EQ(NEWFIELD(t, 1, 1, "N"), 2);
+  EXPECT_EQ(names(), (std::vector<std::string>{"C", "", "A", "B"}));
+}
+
 TEST_F(TableTest, NewfieldShiftsAttributesButNotTheList) {
   add(1, 5, 2, "A");
   add(2, 5, 2, "B");

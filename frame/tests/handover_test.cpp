@@ -15,10 +15,10 @@ struct IntItem {
 };
 
 constexpr IntItem kInts[] = {
-    {Item::menu_options, 4},   {Item::background_colour, 22}, {Item::highlight_colour, 24},
-    {Item::error_colour, 26},  {Item::text_colour, 30},       {Item::prompt_colour, 36},
-    {Item::run_marker, 40},    {Item::image_mode, 42},        {Item::function_code, 44},
-    {Item::help_topic, 50},    {Item::quit_code, 66},         {Item::quit_code_2, 68},
+    {Item::menu_options, 4},  {Item::background_colour, 22}, {Item::highlight_colour, 24},
+    {Item::error_colour, 26}, {Item::text_colour, 30},       {Item::prompt_colour, 36},
+    {Item::run_marker, 40},   {Item::image_mode, 42},        {Item::function_code, 44},
+    {Item::help_topic, 50},   {Item::quit_code, 66},         {Item::quit_code_2, 68},
     {Item::image_number, 92},
 };
 
@@ -49,8 +49,11 @@ TEST(Handover, TextItemsPointAfterTheBlock) {
   struct Case {
     Item item;
     size_t offset;
-  } cases[] = {{Item::answer_queue, 0},   {Item::data_path, 10}, {Item::home_path, 14},
-               {Item::printer_device, 18}, {Item::image_name, 84}};
+  } cases[] = {{Item::answer_queue, 0},
+               {Item::data_path, 10},
+               {Item::home_path, 14},
+               {Item::printer_device, 18},
+               {Item::image_name, 84}};
   for (const auto& [item, offset] : cases) {
     Handover hb;
     std::string why;
@@ -63,7 +66,7 @@ TEST(Handover, UnknownBytesAndOldCharactersTravelUnchanged) {
   std::vector<uint8_t> in = block_with_text(0, "A;B;");
   for (size_t i = 0; i < kBlockSize; ++i)
     if (i >= 46 && i < 66) in[i] = static_cast<uint8_t>(i);  // bytes nobody here knows
-  in.push_back('Z');                                          // another program's characters
+  in.push_back('Z');                                         // another program's characters
   Handover hb;
   std::string why;
   ASSERT_TRUE(Handover::parse(in, hb, why)) << why;
@@ -132,9 +135,7 @@ TEST_F(BlockFile, MissingOrBadFilesAreRefusedAndLeftAlone) {
   EXPECT_FALSE(read_block_file(path_, hb, why));
   EXPECT_NE(why.find(path_.string()), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(path_));
-  {
-    std::ofstream(path_, std::ios::binary) << "short";
-  }
+  { std::ofstream(path_, std::ios::binary) << "short"; }
   EXPECT_FALSE(read_block_file(path_, hb, why));
   EXPECT_EQ(std::filesystem::file_size(path_), 5u);
 }

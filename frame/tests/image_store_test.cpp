@@ -149,24 +149,26 @@ TEST_F(ImageStore, PageSwapRoundTrip) {
 }
 
 TEST_F(ImageStore, ScanLimitAndCountersFromTheLoadedImage) {
+  // slot: where the reader put the image's entries (numbers outside 1..6
+  // are read as the first image).
   struct Case {
     int image_number;
+    int slot;
     int total;
     int want_limit;
-  } cases[] = {{1, 3, 45}, {1, 0, 0}, {2, 4, 60}, {7, 4, 0}};
+  } cases[] = {{1, 1, 3, 45}, {1, 1, 0, 0}, {2, 2, 4, 60}, {7, 1, 4, 60}, {0, 1, 2, 45}};
   for (const auto& cs : cases) {
     c_.ft.clear_all();
     const int lines[] = {0, 2, 45, 30, 60};
     for (int k = 1; k <= 4; ++k) c_.ft.field_line[k] = static_cast<int16_t>(lines[k]);
     c_.img.field_total = {};
-    if (cs.image_number <= 6) c_.img.field_total[cs.image_number] = cs.total;
+    c_.img.field_total[cs.slot] = cs.total;
     c_.hb.set_int(Item::image_number, cs.image_number);
     as_read(1);
     fill_scratch(c_);
     EXPECT_EQ(c_.img.scan_limit, cs.want_limit) << cs.image_number << "/" << cs.total;
-    const int count = cs.image_number <= 6 ? cs.total : 0;
-    EXPECT_EQ(c_.ft.current_field, count);
-    EXPECT_EQ(c_.ft.field_count, count);
+    EXPECT_EQ(c_.ft.current_field, cs.total);
+    EXPECT_EQ(c_.ft.field_count, cs.total);
   }
 }
 

@@ -4,6 +4,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "imagefile/imagefile.h"
+#include "tests/support/test_context.h"
 
 namespace frame {
 namespace {
@@ -63,10 +68,18 @@ TEST_F(Run, AnUnknownImageModeGoesBackWithTheBlockAsItCame) {
   }
 }
 
-Stage fails_with_code_5(Context&) { throw RuntimeError(5, 1234); }
-Stage fails_writing_image(Context&) { throw RuntimeError(61, kLocImageWrite); }
-Stage fails_on_disk(Context&) { throw RuntimeError(71, kLocScratch); }
-Stage ends(Context&) { return Stage::HandBack; }
+Stage fails_with_code_5(Context&) {
+  throw RuntimeError(5, 1234);
+}
+Stage fails_writing_image(Context&) {
+  throw RuntimeError(61, kLocImageWrite);
+}
+Stage fails_on_disk(Context&) {
+  throw RuntimeError(71, kLocScratch);
+}
+Stage ends(Context&) {
+  return Stage::HandBack;
+}
 
 TEST_F(Run, FatalErrorsWaitForAKeyAndGoBackWithoutQuitCodes) {
   for (StageFn fail : {fails_with_code_5, fails_writing_image}) {
@@ -117,6 +130,146 @@ TEST_F(Run, DiskErrorsPauseAndTakeTheEndPath) {
 TEST_F(Run, SolongShowsTheMissingMenuProgram) {
   SOLONG(c_);
   EXPECT_EQ(screen_.text(10, 28, 26), "Can't find program QF.EXE.");
+}
+
+TEST_F(Run, FailuresOfNoListedKindReachTheFatalScreen) {
+  StageTable t;
+  t[Stage::NewImage] = [](Context&) -> Stage { throw std::out_of_range("past the end"); };
+  keys_.add(console::key::Ch('x'));
+  EXPECT_EQ(drive(c_, Stage::NewImage, t), Stage::HandBack);
+  EXPECT_TRUE(keys_.empty()) << "the fatal screen waits for a key";
+  EXPECT_EQ(c_.hb.get_int(Item::quit_code), 0);
+}
+
+// The designer's own stages of the start and the end of a run, over an
+// image file on a private drive C:.
+class Stages : public ::testing::Test {
+ protected:
+  Stages() {
+    c_.hb.set_text(Item::image_name, "PLAN");
+    c_.hb.set_int(Item::image_number, 1);
+    c_.hb.set_int(Item::function_code, 1);
+    c_.hb.set_int(Item::quit_code_2, 5);
+    std::array<std::string, kImageLines + 1> lines{};
+    lines[1] = "Amount ###";
+    lines[30] = "page two";
+    fields::FieldTable ft;
+    ft.field_name[1] = "AMT";
+    ft.field_type[1] = "N";
+    ft.field_line[1] = 1;
+    ft.field_col[1] = 8;
+    ft.field_len[1] = 3;
+    ft.field_sheet_col[1] = 2;
+    ft.field_req[1] = 'M';
+    ft.field_low[1] = fields::kNoBound;
+    ft.field_high[1] = fields::kNoBound;
+    std::string bytes;
+    for (const auto& r : imagefile::image_records(lines, 2, ft, 1)) bytes += r + "\r\n";
+    t_.write("PLAN.IMG", bytes);
+  }
+  // Start-up with the image mode, then its first stage.
+  Stage start(int mode) {
+    c_.hb.set_int(Item::image_mode, static_cast<int16_t>(mode));
+    bool untouched = false;
+    return run(startup(c_, untouched));
+  }
+  Stage run(Stage s) { return table_[s](c_); }
+  bool scratch_exists() const { return fs::exists(t_.dir.path() / "PLAN.SCC"); }
+
+  test_support::TestContext t_{"stages"};
+  Context& c_ = t_.c;
+  console::Screen& screen_ = t_.screen;
+  const StageTable table_ = designer_stages();
+};
+
+TEST_F(Stages, LoadHoldsPageOneAndBranchesOnTheFunctionCode) {
+  struct Case {
+    int function_code;
+    Stage next;
+  } cases[] = {{0, Stage::EditorEntry},
+               {1, Stage::EditorEntry},
+               {2, Stage::FieldChange},
+               {3, Stage::FieldChange},
+               {4, Stage::EditorEntry}};
+  for (const auto& [fc, next] : cases) {
+    c_.hb.set_int(Item::function_code, static_cast<int16_t>(fc));
+    EXPECT_EQ(start(3), next) << fc;
+    EXPECT_TRUE(scratch_exists());
+    EXPECT_EQ(c_.img.image_line[1].substr(0, 10), "Amount ###");
+    EXPECT_EQ(c_.img.image_line[30], "") << "off page 1: in its record only";
+    EXPECT_EQ(screen_.text(1, 1, 10), "Amount ###");
+    EXPECT_EQ(c_.ft.current_field, 1);
+    EXPECT_EQ(c_.ft.field_count, 1);
+    EXPECT_EQ(c_.img.scan_limit, 1);
+  }
+}
+
+TEST_F(Stages, NewImageStartsBlank) {
+  c_.hb.set_int(Item::function_code, 2);  // a new image is always painted
+  EXPECT_EQ(start(1), Stage::EditorEntry);
+  for (int n = 1; n <= kImageLines; ++n) EXPECT_EQ(c_.img.image_line[n], std::string(80, ' '));
+  EXPECT_EQ(c_.ft.current_field, 0);
+  EXPECT_FALSE(scratch_exists());
+}
+
+TEST_F(Stages, QuitAndTheEndPath) {
+  struct Case {
+    int mode;
+    int quit_code_2;
+  } cases[] = {{1, 5}, {2, 5}, {3, -15}};
+  for (const auto& [mode, quit_code_2] : cases) {
+    c_.hb.set_int(Item::quit_code_2, 5);
+    start(mode);
+    EXPECT_EQ(run(Stage::Quit), Stage::EndPath);
+    EXPECT_EQ(run(Stage::EndPath), Stage::HandBack);
+    EXPECT_EQ(c_.hb.get_int(Item::run_marker), 0) << mode;
+    EXPECT_EQ(c_.hb.get_int(Item::quit_code), -14) << mode;
+    EXPECT_EQ(c_.hb.get_int(Item::quit_code_2), quit_code_2) << mode;
+    EXPECT_FALSE(scratch_exists()) << mode;
+    EXPECT_EQ(screen_.text(12, 30, 14), "Processing ...");
+  }
+}
+
+TEST_F(Stages, TheEndOfASaveKeepsTheRunMarker) {
+  start(3);
+  EXPECT_EQ(run(Stage::EndPath), Stage::HandBack);
+  EXPECT_EQ(c_.hb.get_int(Item::run_marker), 4000);
+  EXPECT_EQ(c_.hb.get_int(Item::quit_code), -14);
+  EXPECT_FALSE(scratch_exists());
+}
+
+TEST_F(Stages, RestartReloadsTheStoredImage) {
+  start(3);
+  c_.img.image_line[1] = std::string(80, 'x');
+  c_.ft.field_name[1] = "CHANGED";
+  c_.ft.new_field_list[1] = 1;
+  c_.img.scan_limit = 120;
+  c_.img.page_offset = 40;
+  EXPECT_EQ(run(Stage::Restart), Stage::LoadImage);
+  EXPECT_FALSE(scratch_exists());
+  EXPECT_EQ(c_.ft.new_field_list[1], 0);
+  EXPECT_EQ(run(Stage::LoadImage), Stage::EditorEntry);
+  EXPECT_TRUE(scratch_exists());
+  EXPECT_EQ(c_.img.image_line[1].substr(0, 10), "Amount ###");
+  EXPECT_EQ(c_.ft.field_name[1], "AMT");
+  EXPECT_EQ(c_.ft.current_field, 1);
+  EXPECT_EQ(c_.img.page_offset, 0);
+  EXPECT_EQ(c_.img.scan_limit, 1);
+}
+
+TEST_F(Stages, RestartOfANewImageStartsItBlankAgain) {
+  start(1);
+  c_.img.image_line[5] = "painted";
+  c_.ft.field_name[1] = "X";
+  c_.ft.current_field = 1;
+  c_.img.scan_limit = 60;
+  EXPECT_EQ(run(Stage::Restart), Stage::NewImage);
+  EXPECT_EQ(c_.img.image_line[5], "");
+  EXPECT_EQ(c_.ft.field_name[1], "");
+  EXPECT_EQ(c_.img.scan_limit, 0);
+  EXPECT_EQ(run(Stage::NewImage), Stage::EditorEntry);
+  EXPECT_EQ(c_.img.image_line[5], std::string(80, ' '));
+  EXPECT_EQ(c_.ft.current_field, 0);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace {
 
 class ScreenRoutines : public ::testing::Test {
  protected:
-  ScreenRoutines() : dos_(std::filesystem::temp_directory_path(), &screen_), c_(screen_, keys_, dos_) {
+  ScreenRoutines()
+      : dos_(std::filesystem::temp_directory_path(), &screen_), c_(screen_, keys_, dos_) {
     c_.hb.set_int(Item::background_colour, 1);
     c_.hb.set_int(Item::text_colour, 7);
     c_.hb.set_int(Item::error_colour, 12);

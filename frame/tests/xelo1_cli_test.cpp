@@ -21,8 +21,8 @@ struct Outcome {
 };
 
 Outcome run_xelo1(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" XELO1_PATH "' " + args +
-                          " </dev/null 2>&1 >/dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && '" XELO1_PATH "' " + args + " </dev/null 2>&1 >/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[256];

@@ -189,17 +189,6 @@ TEST(BoundMarkers, OnlyBoundChecksAreMarked) {
       {"@UNIQUE", "", 'O', "@UNIQUE", "", "@UNIQUE", ""},
       {"@DISPLAY", "!B2", 'D', "@DISPLAY", "!B2", "@DISPLAY", "!B2"},
       {"\x02", "\x02", 'O', "\x02", "\x02", "\x02", "\x02"},
-      {"@RANGE", "\x05", 'M', "@RANGE", "\x05", "@RANGE", "\x05"},
-      {"@LIST@",
-       "\x04"
-       "0000001",
-       'O', "@LIST@",
-       "\x04"
-       "0000001",
-       "@LIST@",
-       "\x04"
-       "0000001"},
-      {"@VERIFY", "\x03X", 'O', "@VERIFY", "\x03X", "@VERIFY", "\x03X"},
       {"1", "", 'S', "1", "", "1", ""},
       {"1", "none", 'S', "1", "none", "1", "none"},
   };
@@ -212,6 +201,30 @@ TEST(BoundMarkers, OnlyBoundChecksAreMarked) {
     EXPECT_EQ(sh, tc.stored_high) << tc.low << " " << tc.high;
     EXPECT_EQ(decode_field_bound(sl, sl, tc.req), tc.read_low) << tc.low;
     EXPECT_EQ(decode_field_bound(sh, sl, tc.req), tc.read_high) << tc.low << " " << tc.high;
+  }
+}
+
+// Files written with the markers on the values of every check read back as
+// the data-entry program reads them.
+TEST(BoundMarkers, MarkersOfOtherChecksInEarlierFilesAreDecoded) {
+  struct Case {
+    std::string stored_low, stored_high;
+    int req;
+    std::string read_high;
+  };
+  const Case cases[] = {
+      {"@RANGE", "\x05", 'M', "NONE"},
+      {"@LIST@", "\x03X  ", 'O', ">X  "},
+      {"@VERIFY",
+       "\x04"
+       "0000001",
+       'O', "!A1"},
+      {"1", "\x05", 'S', "NONE"},
+  };
+  for (const auto& tc : cases) {
+    EXPECT_EQ(decode_field_bound(tc.stored_low, tc.stored_low, tc.req), tc.stored_low);
+    EXPECT_EQ(decode_field_bound(tc.stored_high, tc.stored_low, tc.req), tc.read_high)
+        << tc.stored_low;
   }
 }
 
@@ -639,15 +652,14 @@ class RoundTrip : public ImageFileTest {
         t.field_low[k] = "@UNIQUE", t.field_high[k] = "";
         break;
       case 3:
-        t.field_low[k] = "@LIST@",
-        t.field_high[k] = std::string(1, "!>\x03\x04"[pick(0, 3)]) + text(9);
+        t.field_low[k] = "@LIST@", t.field_high[k] = std::string(1, "!>n"[pick(0, 2)]) + text(9);
         break;
       case 4:
         t.field_low[k] = "@VERIFY",
         t.field_high[k] = pick(0, 1) ? "NONE" : "C:\\" + name() + ".EXT";
         break;
       case 5:
-        t.field_low[k] = "@RANGE", t.field_high[k] = pick(0, 1) ? ">" + name() : "\x05";
+        t.field_low[k] = "@RANGE", t.field_high[k] = pick(0, 1) ? ">" + name() : "none";
         break;
       default:
         t.field_req[k] = 'S', t.field_low[k] = std::to_string(pick(1, 4)), t.field_high[k] = "";
