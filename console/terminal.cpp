@@ -36,6 +36,17 @@ namespace {
 
 constexpr int kEscWaitMs = 30;  // long enough for a sequence over ssh, short for a person
 
+// The wait for the rest of an escape sequence: ESCDELAY in milliseconds, the
+// terminal library's own convention, for links slower than usual.
+int esc_wait_ms() {
+  const char* v = getenv("ESCDELAY");
+  if (v == nullptr || *v == '\0') return kEscWaitMs;
+  char* end = nullptr;
+  const long ms = strtol(v, &end, 10);
+  if (*end != '\0' || ms < 10 || ms > 1000) return kEscWaitMs;
+  return static_cast<int>(ms);
+}
+
 // Signals after which the terminal is put back before the process ends.
 constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -259,6 +270,7 @@ class CursesTerminal final : public Terminal {
   int cursor_shown_ = -1;  // last curs_set value
   int bells_seen_ = 0;
   int winch_read_ = -1;
+  int esc_wait_ms_ = kEscWaitMs;
 };
 
 bool CursesTerminal::start(std::string& why) {
@@ -270,6 +282,7 @@ bool CursesTerminal::start(std::string& why) {
     return why = std::string("cannot read the terminal settings: ") + std::strerror(errno), false;
   utf8_ = choose_utf8();
   decoder_ = KeyDecoder(utf8_);
+  esc_wait_ms_ = esc_wait_ms();
   // Asked first, as a failed newterm() leaves memory behind.
   int err = 0;
   if (setupterm(term, STDOUT_FILENO, &err) != OK)
@@ -493,7 +506,7 @@ void CursesTerminal::input_lost() {
 
 void CursesTerminal::wait_for_input() {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}};
-  const int n = poll(fds, 2, decoder_.pending() ? kEscWaitMs : -1);
+  const int n = poll(fds, 2, decoder_.pending() ? esc_wait_ms_ : -1);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
