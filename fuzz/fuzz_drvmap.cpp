@@ -1,0 +1,67 @@
+// GO over any bytes as the drive mapping table: every drive letter is looked
+// up and a file opened through it; nothing may fault, nothing may open
+// outside drive C:, and drive and directory must be as before.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/dos.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "dialogs/go.h"
+#include "frame/context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path make_root() {
+  std::string tmpl = (fs::temp_directory_path() / "fuzz_drvmap_XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  const fs::path root = tmpl;
+  fs::create_directories(root / "DATA" / "SUB");
+  std::ofstream(root / "DATA" / "X.TXT") << "x\r\n";
+  return root;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fs::path root = make_root();
+  {
+    std::ofstream out(root / "GDRVTBL.1", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  console::Screen screen;
+  console::ScriptedKeys keys;
+  console::Dos dos(root, &screen);
+  frame::Context c(screen, keys, dos);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string d(1, letter);
+    std::string drive, dir;
+    int status = -1;
+    dialogs::DRVMAP(c, 15, d, drive, dir, status);
+    check(status == 0 || status == 1);
+    check(!dos.is_open(15));
+    std::string path = d + ":X.TXT";
+    dialogs::MAPPATH(c, path);
+    check(!dos.is_open(15));
+    const int err = dialogs::go(c, d + ":X.TXT", 2, 0, "I");
+    if (err == 0) {
+      check(dos.is_open(2));
+      dos.close(2);
+    }
+    check(dos.current_drive() == 2 && dos.current_dir().empty());
+  }
+  for (const auto& e : fs::directory_iterator(root))
+    check(e.path().filename() == "GDRVTBL.1" || e.path().filename() == "DATA");
+  return 0;
+}

@@ -1,0 +1,53 @@
+// The help viewer over any bytes as the help file: it shows pages or its
+// message and returns on Esc; nothing may fault and the file is closed.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/dos.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "dialogs/fis.h"
+#include "frame/context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path make_root() {
+  std::string tmpl = (fs::temp_directory_path() / "fuzz_xelodoc_XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+  return tmpl;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fs::path root = make_root();
+  {
+    std::ofstream out(root / "xelodoc1.seq", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  console::Screen screen;
+  console::ScriptedKeys keys;
+  // Through every page and back, then out; a bad file's message takes the
+  // first key.
+  for (int i = 0; i < 11; ++i) keys.add(console::key::PgDn);
+  keys.add(console::key::PgUp).add(console::key::Ch('x')).add(console::key::Esc);
+  for (int i = 0; i < 4; ++i) keys.add(console::key::Esc);
+  console::Dos dos(root, &screen);
+  frame::Context c(screen, keys, dos);
+  c.hb.set_int(frame::Item::text_colour, 7);
+  c.hb.set_int(frame::Item::background_colour, 1);
+  try {
+    dialogs::XELODOC(c);
+  } catch (const console::ScriptExhausted&) {
+    std::abort();  // the viewer must leave on Esc
+  }
+  if (dos.is_open(2)) std::abort();
+  return 0;
+}
