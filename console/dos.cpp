@@ -488,6 +488,21 @@ int Dos::remove(std::string_view name) {
   return kOk;
 }
 
+int Dos::rename(std::string_view from, std::string_view to) {
+  if (is_device_name(from) || is_device_name(to)) return kErrPathFileAccess;
+  const Resolved a = resolve(root_, dir_, from);
+  if (a.err != kOk) return a.err;
+  if (!a.exists) return kErrFileNotFound;
+  if (a.is_dir) return kErrPathFileAccess;
+  const Resolved b = resolve(root_, dir_, to);
+  if (b.err != kOk) return b.err;
+  if (b.is_dir) return kErrPathFileAccess;
+  for (const auto& [n, f] : files_)
+    if (!f->is_device() && (f->host == a.host || f->host == b.host)) return kErrFileAlreadyOpen;
+  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return dos_error_of(errno);
+  return kOk;
+}
+
 void Dos::close(int fileno) {
   files_.erase(fileno);
 }

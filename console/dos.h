@@ -88,6 +88,9 @@ class Dos {
   int open_output(int fileno, std::string_view name);
   int open_records(int fileno, std::string_view name, int reclen);
   int remove(std::string_view name);
+  // Gives a file another name, replacing a file of that name in one step:
+  // a new file can be written beside the old and take its place whole.
+  int rename(std::string_view from, std::string_view to);
   void close(int fileno);
   void close_all();
   bool is_open(int fileno) const;

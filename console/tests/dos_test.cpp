@@ -450,5 +450,38 @@ TEST_F(DosTest, SerialPortOpensOrReportsAnError) {
   EXPECT_FALSE(fs::exists(root_ / "COM2:"));
 }
 
+TEST_F(DosTest, RenameReplacesTheOldFileWhole) {
+  write_file(root_ / "DEMO.IMG", "old");
+  write_file(root_ / "DEMO.NEW", "new");
+  // The existing name is matched in any letter case, not doubled.
+  EXPECT_EQ(dos_.rename("demo.new", "demo.img"), kOk);
+  EXPECT_EQ(read_file(root_ / "DEMO.IMG"), "new");
+  EXPECT_FALSE(fs::exists(root_ / "DEMO.NEW"));
+  EXPECT_FALSE(fs::exists(root_ / "demo.img"));
+  EXPECT_EQ(dos_.rename("DEMO.IMG", "FRESH.IMG"), kOk);
+  EXPECT_EQ(read_file(root_ / "FRESH.IMG"), "new");
+}
+
+TEST_F(DosTest, RenameRefusals) {
+  write_file(root_ / "A.TXT", "a");
+  fs::create_directory(root_ / "DIR");
+  struct Case {
+    const char* from;
+    const char* to;
+    int err;
+  } cases[] = {
+      {"MISSING.TXT", "B.TXT", kErrFileNotFound}, {"A.TXT", "NODIR\\B.TXT", kErrPathNotFound},
+      {"A.TXT", "LPT1:", kErrPathFileAccess},     {"SCRN:", "B.TXT", kErrPathFileAccess},
+      {"DIR", "B.TXT", kErrPathFileAccess},       {"A.TXT", "DIR", kErrPathFileAccess},
+      {"A.TXT", "B:B.TXT", kErrPathNotFound},
+  };
+  for (const auto& [from, to, err] : cases)
+    EXPECT_EQ(dos_.rename(from, to), err) << from << " " << to;
+  EXPECT_EQ(read_file(root_ / "A.TXT"), "a");
+  ASSERT_EQ(dos_.open_input(1, "A.TXT"), kOk);
+  EXPECT_EQ(dos_.rename("A.TXT", "B.TXT"), kErrFileAlreadyOpen);
+  EXPECT_TRUE(fs::exists(root_ / "A.TXT"));
+}
+
 }  // namespace
 }  // namespace console
