@@ -401,20 +401,15 @@ int Dos::open_input(int fileno, std::string_view name) {
   if (r.err != kOk) return r.err;
   if (!r.exists) return kErrFileNotFound;
   if (r.is_dir) return kErrPathFileAccess;
-  int err = kOk;
-  int fd = open_regular(r.host, O_RDONLY, err);
-  if (fd < 0) return err;
-  auto f = std::make_unique<OpenFile>(FileKind::Input);
-  err = read_whole(fd, f->data);
-  ::close(fd);
-  if (err != kOk) return err;
-  f->host = r.host;
-  files_[fileno] = std::move(f);
-  return kOk;
+  return open_text_input(fileno, r.host);
 }
 
 int Dos::open_resource(int fileno, const std::filesystem::path& host) {
   if (int e = fileno_free(files_, fileno)) return e;
+  return open_text_input(fileno, host);
+}
+
+int Dos::open_text_input(int fileno, const std::filesystem::path& host) {
   int err = kOk;
   int fd = open_regular(host, O_RDONLY, err);
   if (fd < 0) return err;
@@ -482,8 +477,7 @@ int Dos::remove(std::string_view name) {
   if (r.err != kOk) return r.err;
   if (!r.exists) return kErrFileNotFound;
   if (r.is_dir) return kErrPathFileAccess;
-  for (const auto& [n, f] : files_)
-    if (!f->is_device() && f->host == r.host) return kErrFileAlreadyOpen;
+  if (is_open_on(r.host)) return kErrFileAlreadyOpen;
   if (::unlink(r.host.c_str()) != 0) return dos_error_of(errno);
   return kOk;
 }
@@ -497,10 +491,15 @@ int Dos::rename(std::string_view from, std::string_view to) {
   const Resolved b = resolve(root_, dir_, to);
   if (b.err != kOk) return b.err;
   if (b.is_dir) return kErrPathFileAccess;
-  for (const auto& [n, f] : files_)
-    if (!f->is_device() && (f->host == a.host || f->host == b.host)) return kErrFileAlreadyOpen;
+  if (is_open_on(a.host) || is_open_on(b.host)) return kErrFileAlreadyOpen;
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return dos_error_of(errno);
   return kOk;
+}
+
+bool Dos::is_open_on(const std::filesystem::path& host) const {
+  for (const auto& [n, f] : files_)
+    if (!f->is_device() && f->host == host) return true;
+  return false;
 }
 
 void Dos::close(int fileno) {
@@ -513,12 +512,20 @@ bool Dos::is_open(int fileno) const {
   return files_.count(fileno) != 0;
 }
 
-int Dos::read_line(int fileno, std::string& line) {
+OpenFile* Dos::input_with_data(int fileno, int& err) {
   OpenFile* f = find_open(files_, fileno);
-  if (!f) return kErrBadFileNumber;
-  if (f->kind != FileKind::Input) return kErrBadFileMode;
+  err = !f                           ? kErrBadFileNumber
+        : f->kind != FileKind::Input ? kErrBadFileMode
+        : f->pos >= f->data.size()   ? kErrInputPastEnd
+                                     : kOk;
+  return err == kOk ? f : nullptr;
+}
+
+int Dos::read_line(int fileno, std::string& line) {
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
   const std::string& d = f->data;
-  if (f->pos >= d.size()) return kErrInputPastEnd;
   size_t nl = d.find('\n', f->pos);
   size_t end = nl == std::string::npos ? d.size() : nl;
   line = d.substr(f->pos, end - f->pos);
@@ -528,11 +535,10 @@ int Dos::read_line(int fileno, std::string& line) {
 }
 
 int Dos::read_item(int fileno, std::string& item) {
-  OpenFile* f = find_open(files_, fileno);
-  if (!f) return kErrBadFileNumber;
-  if (f->kind != FileKind::Input) return kErrBadFileMode;
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
   const std::string& d = f->data;
-  if (f->pos >= d.size()) return kErrInputPastEnd;
   skip_blanks(*f);
   item.clear();
   if (f->pos < d.size() && d[f->pos] == '"') {
@@ -549,11 +555,10 @@ int Dos::read_item(int fileno, std::string& item) {
 }
 
 int Dos::read_number(int fileno, double& value) {
-  OpenFile* f = find_open(files_, fileno);
-  if (!f) return kErrBadFileNumber;
-  if (f->kind != FileKind::Input) return kErrBadFileMode;
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
   const std::string& d = f->data;
-  if (f->pos >= d.size()) return kErrInputPastEnd;
   skip_blanks(*f);
   std::string item;
   while (f->pos < d.size() && d[f->pos] != ',' && d[f->pos] != ' ' && !line_end_at(d, f->pos))

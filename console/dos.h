@@ -40,6 +40,10 @@ enum DosError : int {
 
 class OpenFile;  // defined in the implementation
 
+// A device name in any letter case: "SCRN:", "LPT1:".."LPT3:", "COM1:",
+// "COM2:". Such a name is a device, never a file.
+bool is_device_name(std::string_view name);
+
 // Host operations that tests may make fail (for a full disk, say).
 struct DosFaults {
   // Called before each write to a disk file with the host path; a non-zero
@@ -120,6 +124,13 @@ class Dos {
   std::filesystem::path host_path(std::string_view dos_name) const;
 
  private:
+  int open_text_input(int fileno, const std::filesystem::path& host);
+  // Whether a disk file open on some number has this host name.
+  bool is_open_on(const std::filesystem::path& host) const;
+  // The text input channel of fileno with something left to read, or
+  // nullptr and the error number.
+  OpenFile* input_with_data(int fileno, int& err);
+
   std::filesystem::path root_;
   Screen* scrn_;
   uint8_t scrn_attr_ = 0x07;

@@ -46,8 +46,6 @@ inline std::string upper(std::string_view s) {
   return u;
 }
 
-// Device by name in any letter case: SCRN:, LPT1:..LPT3:, COM1:, COM2:.
-bool is_device_name(std::string_view name);
 // Opens a device for output; 0 or an error number.
 int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out);
 // Writes bytes to an open device channel.

@@ -1,7 +1,5 @@
 #include "dialogs/go.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -15,18 +13,8 @@ constexpr int kTableRecLen = 37;
 constexpr int kGotoDriveFile = 17;
 constexpr int kMapPathFile = 15;
 
-constexpr std::array<std::string_view, 6> kDevices = {
-    "SCRN:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:"};
-
 using frame::trim;
 using frame::upper;
-
-// Device names pass in any letter case: the printer device of the hand-over
-// block may be written in small letters.
-bool is_device(const std::string& s) {
-  const std::string u = upper(s);
-  return std::find(kDevices.begin(), kDevices.end(), u) != kDevices.end();
-}
 
 // At most 8 characters before the first "." and at most 3 after it.
 bool name_fits(const std::string& name) {
@@ -120,7 +108,9 @@ void SPLITPATH(int mode, const std::string& path, std::string& drive, std::strin
   dir.clear();
   name.clear();
   std::string s = trim(path);
-  if (!is_device(s)) {
+  // Device names pass in any letter case: the printer device of the
+  // hand-over block may be written in small letters.
+  if (!console::is_device_name(s)) {
     size_t colon = s.find(':');
     if (colon != std::string::npos) {
       if (colon != 1 || s[0] < 'A' || s[0] > 'Z') {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/dos.h"
+#include "console/programs.h"
 #include "console/terminal.h"
 #include "frame/run.h"
 #include "frame/screenio.h"
@@ -17,27 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The directory of the program as it was started, so a test can put a
-// stand-in menu program beside a link to the designer.
-fs::path program_dir(const char* argv0) {
-  const std::string a = argv0 ? argv0 : "";
-  if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
-  if (const char* path = getenv("PATH")) {
-    std::string p = path;
-    size_t start = 0;
-    while (start <= p.size()) {
-      size_t end = p.find(':', start);
-      if (end == std::string::npos) end = p.size();
-      fs::path dir = p.substr(start, end - start);
-      if (dir.empty()) dir = ".";
-      if (access((dir / a).c_str(), X_OK) == 0) return dir;
-      start = end + 1;
-    }
-  }
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
-}
 
 int hand_back(frame::Context& c, console::Terminal& term, const fs::path& block, bool write) {
   std::string why;
@@ -88,7 +68,7 @@ int main(int argc, char** argv) {
   console::Dos dos(fs::current_path(ec), &screen);
   frame::Context c(screen, *term, dos);
   c.hb = hb;
-  c.program_dir = program_dir(argv[0]);
+  c.program_dir = console::program_dir(argv[0]);
   dos.set_scrn_attr(frame::normal_attr(c));
 
   bool untouched = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/programs.h"
 #include "console/terminal.h"
 #include "frame/handover.h"
 #include "qf/qf_model.h"
@@ -20,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The directory qf was started from, where xelo1 is installed beside it.
-fs::path program_dir(const char* argv0) {
-  const std::string a = argv0 ? argv0 : "";
-  if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
-}
 
 // A directory only this user can enter, so nobody can plant a link where
 // the block file will be written.
@@ -177,6 +170,6 @@ int main(int argc, char** argv) {
   } else if (!default_block_path(block, why)) {
     return fail(why);
   }
-  const fs::path xelo1 = program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
+  const fs::path xelo1 = console::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
 }
