@@ -25,12 +25,6 @@ constexpr int kDateMinLen = 10;
 bool checks_only(const Context& c) {
   return c.img.load_mode == 3;
 }
-bool pages_in_scratch(const Context& c) {
-  return c.img.load_mode != 1;
-}
-bool editor_keeps_table(const Context& c) {
-  return c.img.load_mode != 1;
-}
 
 struct Run {
   int kept = 0;  // current_field at the start, for the editor to get back
@@ -57,24 +51,15 @@ bool blank_line(const std::string& s) {
   return s.find_first_not_of(' ') == std::string::npos;
 }
 
-// Only the page on the screen stays in memory; every line is in its record.
-void keep_page_only(Context& c) {
-  for (int n = 1; n <= frame::kImageLines; ++n)
-    if (!frame::on_page_shown(c, n)) c.img.image_line[n].clear();
-}
-
 void give_back_count(Context& c, const Run& run) {
-  if (editor_keeps_table(c)) c.ft.current_field = run.kept;
+  if (frame::keeps_fields(c)) c.ft.current_field = run.kept;
 }
 
 // Step 8: the editor again on page 1, from its entry.
 Stage back_to_editor(Context& c, const Run& run) {
   c.img.page_offset = 0;
   if (c.img.load_mode == 1) frame::PADLINES(c);
-  if (pages_in_scratch(c)) {
-    for (auto& line : c.img.image_line) line.clear();
-    frame::LOADPAGE(c);
-  }
+  if (frame::pages_in_scratch(c)) frame::reload_page_alone(c);
   give_back_count(c, run);
   imagefile::SHOWPAGE(c);
   return Stage::EditorEntry;
@@ -143,7 +128,7 @@ Stage short_date(Context& c, const Run& run, const Found& f) {
   c.img.cursor_row = row;
   c.img.cursor_col = f.col;
   frame::PADLINES(c);
-  if (pages_in_scratch(c)) keep_page_only(c);
+  if (frame::pages_in_scratch(c)) frame::keep_page_only(c);
   imagefile::SHOWPAGE(c);
   give_back_count(c, run);
   // The editor's loop does not draw the legend rows the page cleared.

@@ -89,6 +89,12 @@ struct Context {
   int menu_options() const { return hb.get_int(Item::menu_options); }
   int function_code() const { return hb.get_int(Item::function_code); }
   int image_number() const { return hb.get_int(Item::image_number); }
+  // The entry of field_base / field_total of this image: only images 1 to 6
+  // of a set have one, so any other number counts as the first image.
+  int image_slot() const {
+    const int k = image_number();
+    return k >= 1 && k <= 6 ? k : 1;
+  }
   std::string image_name() const { return hb.get_text(Item::image_name); }
 };
 

@@ -43,19 +43,33 @@ bool blank_text(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; });
 }
 
-// Entries of image image_number end at field_total(image_number). A number
-// outside the set's 1..6 is read into the first image's entries, so it
-// counts as 1 here too: the fields just read must not look like none.
+// Entries of the image end at its field_total, as the reader left it.
 int loaded_total(const Context& c) {
-  int k = c.image_number();
-  if (k < 1 || k > 6) k = 1;
-  return std::clamp(c.img.field_total[k], 0, fields::kMaxFields);
+  return std::clamp(c.img.field_total[c.image_slot()], 0, fields::kMaxFields);
 }
 
 }  // namespace
 
 bool on_page_shown(const Context& c, int n) {
   return (n - 1) / kPageLines == c.img.page_offset / kPageLines;
+}
+
+bool pages_in_scratch(const Context& c) {
+  return c.img.load_mode != 1;
+}
+
+bool keeps_fields(const Context& c) {
+  return c.img.load_mode != 1;
+}
+
+void keep_page_only(Context& c) {
+  for (int n = 1; n <= kImageLines; ++n)
+    if (!on_page_shown(c, n)) c.img.image_line[n].clear();
+}
+
+void reload_page_alone(Context& c) {
+  keep_page_only(c);
+  LOADPAGE(c);
 }
 
 void READLINE(Context& c, int n) {

@@ -19,6 +19,21 @@ void DROPPAGE(Context& c);
 void PADLINES(Context& c);  // empty or blank lines 1..201 become 80 blanks
 bool on_page_shown(const Context& c, int n);
 
+// An existing image (load_mode 2 or 3) is painted with only the page on the
+// screen in memory, other pages parked in the scratch file that the load
+// filled. load_mode 2 is painted exactly as 3: the load leaves the same
+// scratch file and page 1 in memory either way, and holding all 200 lines in
+// memory would need a load that mode 2 does not have.
+bool pages_in_scratch(const Context& c);
+// While an existing image is painted (load_mode 2 or 3) the field table is
+// kept in step with the marks.
+bool keeps_fields(const Context& c);
+// Empties every line in memory but those of the page shown (their text is
+// in the scratch file).
+void keep_page_only(Context& c);
+// keep_page_only, then the page shown read again from the scratch file.
+void reload_page_alone(Context& c);
+
 // New image: screen cleared, current_field 0, PADLINES.
 void new_image(Context& c);
 // Load steps 2-5 and 7 after SCR: scratch file opened and filled, page 1 in

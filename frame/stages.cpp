@@ -54,7 +54,7 @@ Stage quit_stage(Context& c) {
 Stage end_path(Context& c) {
   CLEARSCREEN(c);
   SHOWPROCESSING(c);
-  if (c.img.load_mode != 1) delete_scratch(c);
+  if (pages_in_scratch(c)) delete_scratch(c);
   c.hb.set_int(Item::quit_code, -14);
   if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
   return Stage::HandBack;
@@ -74,7 +74,7 @@ Stage not_yet(Context& c) {
   if (c.img.load_mode == 1)
     PADLINES(c);
   else
-    LOADPAGE(c);
+    reload_page_alone(c);
   imagefile::SHOWPAGE(c);
   imagefile::SHOWLEGEND(c);
   imagefile::SHOWKEYS(c);

@@ -62,13 +62,6 @@ double leading_value(const std::string& s) {
   return std::strtod(s.substr(i, j - i).c_str(), nullptr);
 }
 
-int image_slot(const frame::Context& c) {
-  // Only images 1 to 6 of a set have entries; any other number reads as the
-  // first image rather than reaching past the tables.
-  const int k = c.image_number();
-  return k >= 1 && k <= 6 ? k : 1;
-}
-
 // An image line as one record: exactly 80 characters. Line ends inside the
 // line would split the record and shift every record after it.
 std::string line_record(const std::string& line) {
@@ -316,7 +309,7 @@ void write_image(frame::Context& c) {
 
 bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
   result = 0;
-  const int slot = image_slot(c);
+  const int slot = c.image_slot();
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, fields::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);

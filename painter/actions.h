@@ -16,20 +16,9 @@ enum class Flow {
   Leave,    // out of the editor to the ESC menu
 };
 
-// An existing image (load_mode 2 or 3) is painted with only the page on the
-// screen in memory, other pages parked in the scratch file that the load
-// filled. With load_mode 2 the editor does exactly what it does with 3: the
-// load leaves the same scratch file and page 1 in memory either way, and
-// holding all 200 lines in memory would need a load that mode 2 does not
-// have. The field table is kept in step with the marks in both modes.
-inline bool pages_swapped(const frame::Context& c) {
-  return c.img.load_mode != 1;
-}
-inline bool keeps_fields(const frame::Context& c) {
-  return c.img.load_mode != 1;
-}
-
-// The cursor line as it stands in memory, made 80 columns long.
+// Image line n as it stands in memory, made 80 columns long; and the
+// cursor line.
+std::string& line_text(frame::Context& c, int n);
 std::string& cursor_text(frame::Context& c);
 // MARKKIND of the character at column col of the cursor line; 0 outside 1..80.
 int kind_at(frame::Context& c, int col);

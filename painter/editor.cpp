@@ -68,9 +68,9 @@ void redraw_page(Context& c) {
 }
 
 void change_page(Context& c, int delta) {
-  if (pages_swapped(c)) frame::PARKPAGE(c);
+  if (frame::pages_in_scratch(c)) frame::PARKPAGE(c);
   c.img.page_offset += delta;
-  if (pages_swapped(c)) frame::LOADPAGE(c);
+  if (frame::pages_in_scratch(c)) frame::LOADPAGE(c);
   redraw_page(c);
   c.img.cursor_row = 1;
   c.img.cursor_col = 1;
@@ -96,10 +96,10 @@ Flow page_down(Context& c) {
 }
 
 Flow help(Context& c) {
-  if (pages_swapped(c)) frame::PARKPAGE(c);
+  if (frame::pages_in_scratch(c)) frame::PARKPAGE(c);
   c.hb.set_int(frame::Item::help_topic, -4);
   dialogs::XELODOC(c);
-  if (pages_swapped(c)) frame::LOADPAGE(c);
+  if (frame::pages_in_scratch(c)) frame::LOADPAGE(c);
   redraw_page(c);
   return Flow::Top;
 }
@@ -175,7 +175,7 @@ bool passes_block(int state, int16_t code) {
 Flow extended_key(Context& c, int16_t code) {
   if (code != kIns) LEAVEINSERT(c);
   if (code == kShiftF7) {
-    if (keeps_fields(c)) {
+    if (frame::keeps_fields(c)) {
       frame::BELL(c);
       return Flow::Top;
     }
@@ -293,10 +293,14 @@ void entry_step(Context& c) {
 
 }  // namespace
 
-std::string& cursor_text(Context& c) {
-  auto& line = c.img.image_line[c.img.cursor_line()];
+std::string& line_text(Context& c, int n) {
+  auto& line = c.img.image_line[n];
   if (line.size() != frame::kLineWidth) line.resize(frame::kLineWidth, ' ');
   return line;
+}
+
+std::string& cursor_text(Context& c) {
+  return line_text(c, c.img.cursor_line());
 }
 
 int kind_at(Context& c, int col) {

@@ -26,11 +26,6 @@ const std::vector<std::string> kMenu = {
     "QUIT allows you to exit this module as if you had never entered it",
 };
 
-// With an existing image the pages live in the scratch file while editing.
-bool pages_in_scratch(const Context& c) {
-  return c.img.load_mode != 1;
-}
-
 bool has_text(const std::string& line) {
   return line.find_first_not_of(' ') != std::string::npos;
 }
@@ -41,7 +36,7 @@ void processing_pass(Context& c) {
   frame::CLEARROW(c, 25);
   frame::SHOWPROMPT(c, "Processing ...", 21, 30);
   c.img.used_pages = 0;
-  const bool scratch = pages_in_scratch(c);
+  const bool scratch = frame::pages_in_scratch(c);
   const int fc = c.function_code();
   if (scratch) frame::PARKPAGE(c);
   c.img.page_offset = 0;
@@ -69,11 +64,8 @@ int CQRS(Context& c) {
 Stage continue_branch(Context& c) {
   if (c.img.load_mode == 1) frame::PADLINES(c);
   c.img.page_offset = 0;
-  if (pages_in_scratch(c)) {
-    frame::DROPPAGE(c);  // the pass kept every line; only the page stays in memory
-    for (int i = 21; i <= 200; ++i) c.img.image_line[i].clear();
-    frame::LOADPAGE(c);
-  }
+  // The pass kept every line in memory; only the page stays there.
+  if (frame::pages_in_scratch(c)) frame::reload_page_alone(c);
   imagefile::SHOWPAGE(c);
   // The loop does not redraw the legend the pass blanked.
   imagefile::SHOWLEGEND(c);

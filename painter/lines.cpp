@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fields/field_table.h"
+#include "frame/image_store.h"
 #include "frame/screenio.h"
 #include "painter/actions.h"
 
@@ -11,14 +12,8 @@ namespace {
 
 using frame::Context;
 
-std::string& line_at(Context& c, int n) {
-  auto& line = c.img.image_line[n];
-  if (line.size() != frame::kLineWidth) line.resize(frame::kLineWidth, ' ');
-  return line;
-}
-
 void redraw_row(Context& c, int row) {
-  frame::SHOWTEXT(c, line_at(c, c.img.page_offset + row), row, 1);
+  frame::SHOWTEXT(c, line_text(c, c.img.page_offset + row), row, 1);
 }
 
 }  // namespace
@@ -34,7 +29,7 @@ void CENTRELINE(Context& c) {
   const std::string text = line.substr(a, static_cast<size_t>(width));
   line.replace(a, static_cast<size_t>(width), static_cast<size_t>(width), ' ');
   line.replace(static_cast<size_t>(start - 1), static_cast<size_t>(width), text);
-  if (keeps_fields(c)) {
+  if (frame::keeps_fields(c)) {
     const int shift = start - (static_cast<int>(a) + 1);
     auto& t = c.ft;
     for (int f = 1; f <= t.current_field; ++f) {
@@ -47,10 +42,10 @@ void CENTRELINE(Context& c) {
 void INSERTLINE(Context& c) {
   const int p = c.img.page_offset, row = c.img.cursor_row;
   auto& lines = c.img.image_line;
-  for (int n = p + 19; n >= p + row; --n) lines[n + 1] = line_at(c, n);
+  for (int n = p + 19; n >= p + row; --n) lines[n + 1] = line_text(c, n);
   lines[p + row] = std::string(frame::kLineWidth, ' ');
   for (int r = row; r <= 20; ++r) redraw_row(c, r);
-  if (!keeps_fields(c)) return;
+  if (!frame::keeps_fields(c)) return;
   auto& t = c.ft;
   for (int f = 1; f <= t.current_field;) {
     if (t.field_line[f] == p + 20) {
@@ -66,12 +61,12 @@ void DELETELINE(Context& c) {
   const int p = c.img.page_offset, row = c.img.cursor_row;
   auto& lines = c.img.image_line;
   for (int r = row; r < 20; ++r) {
-    lines[p + r] = line_at(c, p + r + 1);
+    lines[p + r] = line_text(c, p + r + 1);
     redraw_row(c, r);
   }
   lines[p + 20] = std::string(frame::kLineWidth, ' ');
   redraw_row(c, 20);
-  if (!keeps_fields(c)) return;
+  if (!frame::keeps_fields(c)) return;
   auto& t = c.ft;
   for (int f = 1; f <= t.current_field;) {
     if (t.field_line[f] == p + row) {

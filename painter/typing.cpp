@@ -1,5 +1,5 @@
 // Typing, insert and delete, and the field marks. While the field table is
-// kept (keeps_fields), every change of a mark is carried into the table at
+// kept (frame::keeps_fields), every change of a mark is carried into the table at
 // once so that a field keeps its definition when text around it moves.
 #include <algorithm>
 #include <charconv>
@@ -8,6 +8,7 @@
 #include "dialogs/inr.h"
 #include "fields/field_table.h"
 #include "frame/constants.h"
+#include "frame/image_store.h"
 #include "frame/screenio.h"
 #include "imagefile/legend.h"
 #include "painter/actions.h"
@@ -151,7 +152,7 @@ bool insert_mark_rules(Context& c, int typed, Flow& out) {
 }  // namespace
 
 Flow OVERTYPE(Context& c, unsigned char ch) {
-  if (!keeps_fields(c)) return write_char(c, ch);
+  if (!frame::keeps_fields(c)) return write_char(c, ch);
   const int typed = frame::MARKKIND(static_cast<char>(ch));
   const int cur = kind_at(c, c.img.cursor_col);
   if (!is_mark(typed)) return is_mark(cur) ? overtype_mark(c, ch) : write_char(c, ch);
@@ -160,7 +161,7 @@ Flow OVERTYPE(Context& c, unsigned char ch) {
 }
 
 Flow INSERTCHAR(Context& c, unsigned char ch) {
-  if (!keeps_fields(c)) return shift_in(c, ch);
+  if (!frame::keeps_fields(c)) return shift_in(c, ch);
   if (is_mark(kind_at(c, 80))) {
     frame::BELL(c);
     return Flow::NextKey;
@@ -185,14 +186,14 @@ Flow INSERTCHAR(Context& c, unsigned char ch) {
 Flow DELETECHAR(Context& c) {
   const int col = c.img.cursor_col;
   const int cur = kind_at(c, col);
-  if (keeps_fields(c) && col >= 2) {
+  if (frame::keeps_fields(c) && col >= 2) {
     const int left = kind_at(c, col - 1), right = kind_at(c, col + 1);
     if (is_mark(left) && left == right && cur != left) {
       frame::BELL(c);
       return Flow::Top;
     }
   }
-  if (keeps_fields(c) && is_mark(cur)) {
+  if (frame::keeps_fields(c) && is_mark(cur)) {
     if (const int f = field_at(c, col)) shrink(c, f);
   }
   auto& line = cursor_text(c);
@@ -275,7 +276,7 @@ void rewrite_run(Context& c, char m, int k, int j, int n) {
   const int width = std::max(n, j - k + 1);
   frame::SHOWTEXT(c, line.substr(static_cast<size_t>(k - 1), static_cast<size_t>(width)),
                   c.img.cursor_row, k);
-  if (keeps_fields(c)) {
+  if (frame::keeps_fields(c)) {
     if (const int f = fields::FIELDAT(c.ft, line_no(c), k)) c.ft.field_len[f] = n;
   }
 }
@@ -304,7 +305,8 @@ Flow SETFIELDLEN(Context& c) {
       frame::BELL(c);
       continue;
     }
-    if (n + k > 81 || (keeps_fields(c) && meets_other_marks(cursor_text(c), m, j, k + n - 1))) {
+    if (n + k > 81 ||
+        (frame::keeps_fields(c) && meets_other_marks(cursor_text(c), m, j, k + n - 1))) {
       frame::SHOWERR(c, 22);
       continue;
     }
