@@ -86,6 +86,20 @@ std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
   };
 }
 
+// Every record of an image file in order, each handed to put; line(i) gives
+// the text of image line i. Counts beyond the tables would index past them;
+// the file can hold no more.
+template <class LineFn, class PutFn>
+void emit_records(int pages, const fields::FieldTable& t, int field_count, LineFn line, PutFn put) {
+  pages = std::clamp(pages, 0, kMaxPages);
+  field_count = std::clamp(field_count, 0, fields::kMaxFields);
+  put("*" + std::to_string(pages));
+  put(number_form(field_count));
+  for (int i = 1; i <= 20 * pages; ++i) put(line_record(line(i)));
+  for (int k = 1; k <= field_count; ++k)
+    for (const auto& rec : field_records(t, k)) put(rec);
+}
+
 // --- the reader ---
 
 // One read of SCR: the file, the error that stopped it, and the record
@@ -186,8 +200,11 @@ void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string&
   if (r.failed()) return;
   // A byte 26 glued to the last record closes the file; no value ends in it.
   if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.pop_back();
-  t.field_high[k] = decode_field_bound(high, low, t.field_req[k]);
-  t.field_low[k] = decode_field_bound(low, low, t.field_req[k]);
+  // Every value is decoded: earlier writers put the markers on the values of
+  // every check, and no value stored as it stands can begin with a marker
+  // byte, as answers hold only characters 32 to 255.
+  t.field_high[k] = decode_bound(high);
+  t.field_low[k] = decode_bound(low);
 }
 
 // Field records up to the end of the file; returns the last entry filled.
@@ -262,28 +279,27 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
   return has_bound_check(low, req) ? encode_bound(value) : value;
 }
 
-// Every value is decoded: earlier writers put the markers on the values of
-// every check, and no value stored as it stands can begin with a marker byte,
-// as answers hold only characters 32 to 255.
-std::string decode_field_bound(const std::string& stored, const std::string&, int) {
-  return decode_bound(stored);
-}
-
 std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
                                        int pages, const fields::FieldTable& t, int field_count) {
-  // Counts beyond the tables would index past them; the file can hold no more.
-  pages = std::clamp(pages, 0, kMaxPages);
-  field_count = std::clamp(field_count, 0, fields::kMaxFields);
-  std::vector<std::string> recs = {"*" + std::to_string(pages), number_form(field_count)};
-  for (int i = 1; i <= 20 * pages; ++i) recs.push_back(line_record(lines[i]));
-  for (int k = 1; k <= field_count; ++k)
-    for (auto& rec : field_records(t, k)) recs.push_back(std::move(rec));
+  std::vector<std::string> recs;
+  emit_records(
+      pages, t, field_count, [&lines](int i) { return lines[static_cast<size_t>(i)]; },
+      [&recs](const std::string& rec) { recs.push_back(rec); });
   return recs;
 }
 
 void write_image(frame::Context& c) {
   const std::string name = c.image_name() + ".IMG";
   dialogs::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  // With the pages in the scratch file each line is fetched for its record
+  // and parked again.
+  const bool paged = c.img.load_mode == 3;
+  const auto line = [&c, paged](int i) {
+    if (paged) frame::READLINE(c, i);
+    std::string text = c.img.image_line[static_cast<size_t>(i)];
+    if (paged) frame::WRITELINE(c, i);
+    return text;
+  };
   // The file is closed before the error goes on, so it stays as far as it
   // was written.
   const auto put = [&c](const std::string& rec) {
@@ -292,18 +308,7 @@ void write_image(frame::Context& c) {
       throw frame::RuntimeError(e, frame::kLocImageWrite, "Error updating image file");
     }
   };
-  const int pages = std::clamp(c.img.used_pages, 0, kMaxPages);
-  const int count = std::clamp(c.ft.current_field, 0, fields::kMaxFields);
-  put("*" + std::to_string(pages));
-  put(number_form(count));
-  const bool paged = c.img.load_mode == 3;
-  for (int i = 1; i <= 20 * pages; ++i) {
-    if (paged) frame::READLINE(c, i);
-    put(line_record(c.img.image_line[i]));
-    if (paged) frame::WRITELINE(c, i);
-  }
-  for (int k = 1; k <= count; ++k)
-    for (const auto& rec : field_records(c.ft, k)) put(rec);
+  emit_records(c.img.used_pages, c.ft, c.ft.current_field, line, put);
   c.dos.close(kWriteFile);
 }
 

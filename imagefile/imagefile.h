@@ -12,7 +12,9 @@ namespace imagefile {
 
 // Number form: " 12 ", "-3 ".
 std::string number_form(long v);
-// Bound markers of HIGH / LOW values, as stored and as read back.
+// Bound markers of HIGH / LOW values, as stored and as read back. The
+// reader decodes every stored value, whatever the check, so files written
+// with the markers on every value read as they always did.
 std::string encode_bound(const std::string& value);
 std::string decode_bound(const std::string& stored);
 
@@ -26,9 +28,6 @@ bool has_bound_check(const std::string& low, int req);
 // field_high or field_low of a field as stored: encode_bound for a bound
 // check, unchanged otherwise.
 std::string encode_field_bound(const std::string& value, const std::string& low, int req);
-// A stored HIGH or LOW record as read back: decode_bound whatever the check,
-// so files written with the markers on every value read as they always did.
-std::string decode_field_bound(const std::string& stored, const std::string& stored_low, int req);
 
 // The records of an image file, without line ends: the page line, the count,
 // 20 x pages lines, nine records a field (fields 1..field_count of `t`).

@@ -199,8 +199,8 @@ TEST(BoundMarkers, OnlyBoundChecksAreMarked) {
     const std::string sh = encode_field_bound(tc.high, tc.low, tc.req);
     EXPECT_EQ(sl, tc.stored_low) << tc.low;
     EXPECT_EQ(sh, tc.stored_high) << tc.low << " " << tc.high;
-    EXPECT_EQ(decode_field_bound(sl, sl, tc.req), tc.read_low) << tc.low;
-    EXPECT_EQ(decode_field_bound(sh, sl, tc.req), tc.read_high) << tc.low << " " << tc.high;
+    EXPECT_EQ(decode_bound(sl), tc.read_low) << tc.low;
+    EXPECT_EQ(decode_bound(sh), tc.read_high) << tc.low << " " << tc.high;
   }
 }
 
@@ -222,9 +222,8 @@ TEST(BoundMarkers, MarkersOfOtherChecksInEarlierFilesAreDecoded) {
       {"1", "\x05", 'S', "NONE"},
   };
   for (const auto& tc : cases) {
-    EXPECT_EQ(decode_field_bound(tc.stored_low, tc.stored_low, tc.req), tc.stored_low);
-    EXPECT_EQ(decode_field_bound(tc.stored_high, tc.stored_low, tc.req), tc.read_high)
-        << tc.stored_low;
+    EXPECT_EQ(decode_bound(tc.stored_low), tc.stored_low);
+    EXPECT_EQ(decode_bound(tc.stored_high), tc.read_high) << tc.stored_low;
   }
 }
 
