@@ -1,12 +1,9 @@
 // GO over any bytes as the drive mapping table: every drive letter is looked
 // up and a file opened through it; nothing may fault, nothing may open
 // outside drive C:, and drive and directory must be as before.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/dos.h"
@@ -14,17 +11,16 @@
 #include "console/screen.h"
 #include "dialogs/go.h"
 #include "frame/context.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_root() {
-  std::string tmpl = (fs::temp_directory_path() / "fuzz_drvmap_XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  const fs::path root = tmpl;
+// The directory the mapped drives point into, with a file to open there.
+const fs::path& with_data_dir(const fs::path& root) {
   fs::create_directories(root / "DATA" / "SUB");
-  std::ofstream(root / "DATA" / "X.TXT") << "x\r\n";
+  test_support::write_file(root / "DATA" / "X.TXT", "x\r\n");
   return root;
 }
 
@@ -35,11 +31,10 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path root = make_root();
-  {
-    std::ofstream out(root / "GDRVTBL.1", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const test_support::TempDir dir("fuzz_drvmap");
+  static const fs::path& root = with_data_dir(dir.path());
+  test_support::write_file(root / "GDRVTBL.1",
+                           std::string_view(reinterpret_cast<const char*>(data), size));
   console::Screen screen;
   console::ScriptedKeys keys;
   console::Dos dos(root, &screen);

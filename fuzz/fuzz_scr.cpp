@@ -1,11 +1,8 @@
 // SCR over any bytes as the image file: it must end in a result or a
 // failure screen, never in a fault, and leave the tables within bounds.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/dos.h"
@@ -13,6 +10,7 @@
 #include "console/screen.h"
 #include "frame/context.h"
 #include "imagefile/imagefile.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,12 +22,6 @@ class EndlessKeys : public console::KeyInput {
   console::PcKey read_key() override { return console::PcKey{13, 28}; }
 };
 
-fs::path make_root() {
-  std::string tmpl = (fs::temp_directory_path() / "fuzz_scr_XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  return tmpl;
-}
-
 void check(bool ok) {
   if (!ok) std::abort();
 }
@@ -37,11 +29,10 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path root = make_root();
-  {
-    std::ofstream out(root / "FUZZ.IMG", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const test_support::TempDir dir("fuzz_scr");
+  const fs::path& root = dir.path();
+  test_support::write_file(root / "FUZZ.IMG",
+                           std::string_view(reinterpret_cast<const char*>(data), size));
   console::Screen screen;
   EndlessKeys keys;
   console::Dos dos(root, &screen);

@@ -1,11 +1,8 @@
 // The help viewer over any bytes as the help file: it shows pages or its
 // message and returns on Esc; nothing may fault and the file is closed.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/dos.h"
@@ -13,25 +10,19 @@
 #include "console/screen.h"
 #include "dialogs/fis.h"
 #include "frame/context.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_root() {
-  std::string tmpl = (fs::temp_directory_path() / "fuzz_xelodoc_XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  return tmpl;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path root = make_root();
-  {
-    std::ofstream out(root / "xelodoc1.seq", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static const test_support::TempDir dir("fuzz_xelodoc");
+  const fs::path& root = dir.path();
+  test_support::write_file(root / "xelodoc1.seq",
+                           std::string_view(reinterpret_cast<const char*>(data), size));
   console::Screen screen;
   console::ScriptedKeys keys;
   // Through every page and back, then out; a bad file's message takes the
