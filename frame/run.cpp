@@ -7,6 +7,7 @@
 #include "dialogs/menus.h"
 #include "frame/image_store.h"
 #include "frame/screenio.h"
+#include "imagefile/imagefile.h"
 
 namespace frame {
 namespace {
@@ -28,10 +29,6 @@ bool disk_error_group(int code) {
   }
 }
 
-std::string number_text(long v) {
-  return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " ";
-}
-
 Stage wait_and_hand_back(Context& c) {
   console::GETKEY(c.keys);
   c.screen.show_cursor(false);
@@ -42,7 +39,8 @@ Stage wait_and_hand_back(Context& c) {
 Stage fatal_screen(Context& c, const std::string& message, int code, int location) {
   CLEARSCREEN(c);
   SHOWTEXT(c, message, 10, static_cast<int>((81 - message.size()) / 2));
-  SHOWTEXT(c, "Error codes " + number_text(code) + number_text(location), 11, 32);
+  SHOWTEXT(c, "Error codes " + imagefile::number_form(code) + imagefile::number_form(location), 11,
+           32);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
   return wait_and_hand_back(c);
 }
