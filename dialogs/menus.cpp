@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "frame/screenio.h"
+#include "frame/text.h"
 
 namespace dialogs {
 namespace {
@@ -79,12 +80,6 @@ constexpr std::array<std::string_view, 43> kHelpLines = {
     "*",
 };
 
-std::string padded(std::string_view s, size_t n) {
-  std::string t(s.substr(0, n));
-  t.resize(n, ' ');
-  return t;
-}
-
 unsigned char cap(unsigned char ch) {
   return static_cast<unsigned char>(std::toupper(ch));
 }
@@ -145,7 +140,7 @@ void Picker::draw_choice(int i, bool lit) {
 void Picker::highlight() {
   draw_choice(cur_, true);
   if (desc_row_ > 0 && !descriptions_off(c_))
-    console::PUTSTR(c_.screen, padded(entry(count_ + cur_), kLineWidth), desc_row_, 1,
+    console::PUTSTR(c_.screen, frame::fit(entry(count_ + cur_), kLineWidth), desc_row_, 1,
                     c_.background_colour(), c_.highlight_colour());
 }
 
@@ -287,8 +282,8 @@ void DON(frame::Context& c, int topic) {
   if (topic < 1 || topic > 21 || c.menu_options() % 10 > 0) return;
   const int bg = c.highlight_colour() == 7 ? 7 : 2;
   const int fg = c.background_colour();
-  console::PUTSTR(c.screen, padded(kHelpLines[2 * topic - 1], 80), 23, 1, fg, bg);
-  console::PUTSTR(c.screen, padded(kHelpLines[2 * topic], 80), 24, 1, fg, bg);
+  console::PUTSTR(c.screen, frame::fit(kHelpLines[2 * topic - 1], 80), 23, 1, fg, bg);
+  console::PUTSTR(c.screen, frame::fit(kHelpLines[2 * topic], 80), 24, 1, fg, bg);
 }
 
 }  // namespace dialogs

@@ -6,6 +6,7 @@
 #include "dialogs/go.h"
 #include "frame/screenio.h"
 #include "frame/stage.h"
+#include "frame/text.h"
 
 namespace frame {
 namespace {
@@ -18,9 +19,7 @@ std::string scratch_name(const Context& c) {
 
 // A record is the line's first 80 characters, blank-padded.
 std::string as_record(const std::string& line) {
-  std::string rec = line.substr(0, std::min<size_t>(line.size(), kLineWidth));
-  rec.resize(kLineWidth, ' ');
-  return rec;
+  return fit(line, kLineWidth);
 }
 
 // Line numbers outside 1..201 would address no record: a caller's fault,

@@ -24,6 +24,13 @@ inline std::string trim_right(std::string s) {
   return s;
 }
 
+// s cut, or padded with blanks, to exactly width characters.
+inline std::string fit(std::string_view s, size_t width) {
+  std::string t(s.substr(0, width));
+  t.resize(width, ' ');
+  return t;
+}
+
 inline std::string upper(std::string_view s) {
   std::string u(s);
   for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -34,11 +34,6 @@ constexpr int kErrSubscript = 9;    // more lines, pages or fields than the tabl
 
 const std::string kCheckTags[] = {"@UNIQUE", "@LIST@", "@VERIFY", "@RANGE", "@DISPLAY"};
 
-std::string fitted(std::string s, size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 // The value of the leading numeric part of a text, 0 when there is none.
 double leading_value(const std::string& s) {
   size_t i = s.find_first_not_of(' ');
@@ -65,7 +60,7 @@ double leading_value(const std::string& s) {
 // An image line as one record: exactly 80 characters. Line ends inside the
 // line would split the record and shift every record after it.
 std::string line_record(const std::string& line) {
-  std::string rec = fitted(line, frame::kLineWidth);
+  std::string rec = frame::fit(line, frame::kLineWidth);
   for (char& ch : rec)
     if (ch == '\n' || ch == '\r') ch = ' ';
   return rec;
@@ -79,7 +74,7 @@ std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
       number_form(t.field_line[k]),
       number_form(t.field_sheet_col[k] - 1),
       number_form(t.field_len[k]),
-      frame::trim(fitted(t.field_name[k], kNameWidth) + t.field_help[k]),
+      frame::trim(frame::fit(t.field_name[k], kNameWidth) + t.field_help[k]),
       std::string(1, static_cast<char>(req)),
       encode_field_bound(t.field_high[k], t.field_low[k], req),
       encode_field_bound(t.field_low[k], t.field_low[k], req),
@@ -167,7 +162,7 @@ void read_lines(ImageReader& r, frame::ImageModel& img, int count, bool keep) {
       if (s.size() < 2) return r.fail(kErrIllegalCall);
       s = s.substr(1, s.size() - 2);  // the form enclosed in double quotes
     }
-    if (keep) img.image_line[i] = fitted(s, frame::kLineWidth);
+    if (keep) img.image_line[i] = frame::fit(s, frame::kLineWidth);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "frame/constants.h"
 #include "frame/screenio.h"
+#include "frame/text.h"
 
 namespace imagefile {
 namespace {
@@ -13,9 +14,7 @@ using frame::Context;
 
 // A line as the screen shows it: 80 columns, whatever its length in memory.
 std::string padded(const std::string& line) {
-  std::string s = line.substr(0, frame::kLineWidth);
-  s.resize(frame::kLineWidth, ' ');
-  return s;
+  return frame::fit(line, frame::kLineWidth);
 }
 
 std::string without_trailing_blanks(const std::string& line) {
@@ -135,8 +134,7 @@ void SHOWFIELDNAMES(Context& c) {
   for (int f = 1; f <= t.current_field && f <= fields::kMaxFields; ++f) {
     if (t.field_line[f] < 1 || t.field_len[f] < 1) continue;
     if ((t.field_line[f] - 1) / 20 + 1 != page) continue;
-    std::string name = t.field_name[f];
-    name.resize(static_cast<size_t>(t.field_len[f]), ' ');
+    const std::string name = frame::fit(t.field_name[f], static_cast<size_t>(t.field_len[f]));
     frame::SHOWINVERSE(c, name, t.field_line[f] - c.img.page_offset, t.field_col[f]);
   }
 }
