@@ -8,6 +8,7 @@
 #include "frame/constants.h"
 #include "frame/image_store.h"
 #include "frame/screenio.h"
+#include "frame/text.h"
 #include "imagefile/legend.h"
 
 namespace fields {
@@ -45,10 +46,6 @@ bool is_mark(char ch) {
 
 std::string type_of(char mark) {
   return std::string(frame::type_letters[frame::MARKKIND(mark) - 1]);
-}
-
-bool blank_line(const std::string& s) {
-  return s.find_first_not_of(' ') == std::string::npos;
 }
 
 void give_back_count(Context& c, const Run& run) {
@@ -174,7 +171,7 @@ Stage FIELDSCAN(Context& c) {
 
   const int last = std::min(c.img.scan_limit + 20, kLastLine);
   for (int n = 1; n <= last; ++n) {
-    if (blank_line(c.img.image_line[n])) continue;
+    if (frame::is_blank(c.img.image_line[n])) continue;
     Found f;
     switch (scan_line(c, n, f)) {
       case Verdict::TooMany:

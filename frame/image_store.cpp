@@ -38,10 +38,6 @@ int first_on_page(const Context& c) {
   return c.img.page_offset + 1;
 }
 
-bool blank_text(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char ch) { return ch == ' '; });
-}
-
 // Entries of the image end at its field_total, as the reader left it.
 int loaded_total(const Context& c) {
   return std::clamp(c.img.field_total[c.image_slot()], 0, fields::kMaxFields);
@@ -111,7 +107,7 @@ void DROPPAGE(Context& c) {
 void PADLINES(Context& c) {
   for (int n = 1; n <= kImageLines; ++n) {
     std::string& line = c.img.image_line[n];
-    if (blank_text(line)) line.assign(kLineWidth, ' ');
+    if (is_blank(line)) line.assign(kLineWidth, ' ');
   }
 }
 

@@ -24,6 +24,11 @@ inline std::string trim_right(std::string s) {
   return s;
 }
 
+// Whether s is empty or only blanks.
+inline bool is_blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // s cut, or padded with blanks, to exactly width characters.
 inline std::string fit(std::string_view s, size_t width) {
   std::string t(s.substr(0, width));

@@ -6,6 +6,7 @@
 #include "dialogs/menus.h"
 #include "frame/image_store.h"
 #include "frame/screenio.h"
+#include "frame/text.h"
 #include "imagefile/legend.h"
 
 namespace painter {
@@ -26,10 +27,6 @@ const std::vector<std::string> kMenu = {
     "QUIT allows you to exit this module as if you had never entered it",
 };
 
-bool has_text(const std::string& line) {
-  return line.find_first_not_of(' ') != std::string::npos;
-}
-
 // Finds the last line with text; page_offset holds it until a branch resets it.
 void processing_pass(Context& c) {
   imagefile::CLEARSTATUS(c);
@@ -44,9 +41,9 @@ void processing_pass(Context& c) {
     auto& line = c.img.image_line[i];
     if (scratch)
       frame::READLINE(c, i);
-    else if (!has_text(line))
+    else if (frame::is_blank(line))
       line.clear();
-    if (has_text(line)) c.img.page_offset = i;
+    if (!frame::is_blank(line)) c.img.page_offset = i;
     if (!scratch) continue;
     if (fc != 2 && fc != 3)
       frame::SAVELINE(c, i);
