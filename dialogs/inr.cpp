@@ -397,17 +397,7 @@ int LineEditor::check_date() {
 }
 
 int LineEditor::check_number(bool integer) {
-  if (answer_.size() > kMaxDigits) return kInrBadNumber;
-  bool point = false;
-  for (size_t i = 0; i < answer_.size(); ++i) {
-    const char ch = answer_[i];
-    if (ch == '-' && i == 0) continue;
-    if (ch == '.' && !integer && !point) {
-      point = true;
-      continue;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(ch))) return kInrBadNumber;
-  }
+  if (answer_.size() > kMaxDigits || !frame::numeric_text(answer_, integer)) return kInrBadNumber;
   int places = 0;
   if (type_.size() > 2 && std::isdigit(static_cast<unsigned char>(type_.back())))
     places = type_.back() - '0';

@@ -29,6 +29,23 @@ inline bool is_blank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// The characters of a number as the checks of answers and bounds take it:
+// a "-" in the first position only, digits, and (unless integer) at most one
+// ".". The empty text passes.
+inline bool numeric_text(std::string_view s, bool integer) {
+  bool point = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch == '-' && i == 0) continue;
+    if (ch == '.' && !integer && !point) {
+      point = true;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+  }
+  return true;
+}
+
 // s cut, or padded with blanks, to exactly width characters.
 inline std::string fit(std::string_view s, size_t width) {
   std::string t(s.substr(0, width));

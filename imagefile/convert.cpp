@@ -70,22 +70,7 @@ void CELCOD(const std::string& ref, std::string& code) {
 }
 
 void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
-  verdict = 0;
-  const bool integer = frame::trim(type) == "I";
-  bool seen_point = false;
-  const std::string t = frame::trim(text);
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char ch = t[i];
-    if (ch == '-' && i == 0) continue;
-    if (ch == '.' && !integer && !seen_point) {
-      seen_point = true;
-      continue;
-    }
-    if (!is_digit(ch)) {
-      verdict = -1;
-      return;
-    }
-  }
+  verdict = frame::numeric_text(frame::trim(text), frame::trim(type) == "I") ? 0 : -1;
 }
 
 std::string colnam(int n) {
