@@ -22,10 +22,6 @@ void SHOWPROMPT(Context& c, std::string_view text, int row, int col) {
   SHOWAT(c, text, row, col, c.prompt_colour(), c.background_colour());
 }
 
-void SHOWHIGHLIGHT(Context& c, std::string_view text, int row, int col) {
-  SHOWAT(c, text, row, col, c.highlight_colour(), c.background_colour());
-}
-
 void SHOWERRTEXT(Context& c, std::string_view text, int row, int col) {
   SHOWAT(c, text, row, col, c.error_colour(), c.background_colour());
   BELL(c);

@@ -12,8 +12,7 @@ void SHOWAT(Context& c, std::string_view text, int row, int col, int fg, int bg)
 void SHOWTEXT(Context& c, std::string_view text, int row, int col = 1);     // normal
 void SHOWINVERSE(Context& c, std::string_view text, int row, int col = 1);  // inverse
 void SHOWPROMPT(Context& c, std::string_view text, int row, int col = 1);   // prompt
-void SHOWHIGHLIGHT(Context& c, std::string_view text, int row, int col = 1);
-void SHOWERRTEXT(Context& c, std::string_view text, int row, int col);  // error + bell
+void SHOWERRTEXT(Context& c, std::string_view text, int row, int col);      // error + bell
 void SHOWERR(Context& c, int n);      // message n at row 25, column 1, + bell
 void SHOWERRKEEP(Context& c, int n);  // message n at row 24, column 1, kept in last_message
 void CLEARLASTMSG(Context& c);

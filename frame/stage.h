@@ -13,7 +13,6 @@ enum class Stage {
   EditorEntry,   // the editor from its entry (cursor 1,1)
   EditorLoop,    // the top of the editor loop, cursor kept
   EscMenu,       // the processing pass and the ESC menu
-  EscMenuAgain,  // the menu without the processing pass
   FieldScan,     // SAVE: the DATA-field scan
   FieldWalk,     // the field dialogs after a scan
   NewFieldPass,  // the dialogs for the unnamed fields of an edited image
@@ -42,10 +41,7 @@ enum Location : int {
   kLocImageWrite = 4100,  // the records of the image file being written
   kLocHandBack = 4200,    // the chaining to the menu program
   kLocScratch = 1200,     // the scratch file
-  kLocLoad = 1210,
-  kLocEditor = 2100,
-  kLocScan = 3100,
-  kLocReport = 4200 + 10,
+  kLocLoad = 1210,        // the image file being read
 };
 
 }  // namespace frame

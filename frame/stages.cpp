@@ -92,7 +92,6 @@ StageTable designer_stages() {
   t[Stage::EditorEntry] = editor_entry;
   t[Stage::EditorLoop] = editor_loop;
   t[Stage::EscMenu] = painter::esc_menu;
-  t[Stage::EscMenuAgain] = painter::esc_menu_again;
   t[Stage::FieldScan] = fields::FIELDSCAN;
   t[Stage::FieldWalk] = not_yet;
   t[Stage::NewFieldPass] = not_yet;

@@ -70,9 +70,9 @@ Stage continue_branch(Context& c) {
   return Stage::EditorLoop;
 }
 
-}  // namespace
-
-Stage esc_menu_again(Context& c) {
+// The menu until a branch is taken; no choice, or SAVE on an image without
+// text, shows it again without a second pass.
+Stage menu(Context& c) {
   for (;;) {
     const int choice = CQRS(c);
     imagefile::CLEARSTATUS(c);
@@ -96,9 +96,11 @@ Stage esc_menu_again(Context& c) {
   }
 }
 
+}  // namespace
+
 Stage esc_menu(Context& c) {
   processing_pass(c);
-  return esc_menu_again(c);
+  return menu(c);
 }
 
 }  // namespace painter

@@ -6,9 +6,7 @@
 
 namespace painter {
 
-// The processing pass over the image, then the menu.
+// The processing pass over the image, then the menu until a branch is taken.
 frame::Stage esc_menu(frame::Context& c);
-// The menu alone (the pass already ran).
-frame::Stage esc_menu_again(frame::Context& c);
 
 }  // namespace painter
