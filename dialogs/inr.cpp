@@ -8,12 +8,12 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "dialogs/datenum.h"
+#include "fields/field_table.h"
 #include "frame/text.h"
 
 namespace dialogs {
 namespace {
 
-constexpr char kNoBound = 2;
 constexpr unsigned char kBlock = 219;
 constexpr size_t kMaxDigits = 15;
 
@@ -81,7 +81,7 @@ Options read_options(std::string_view s) {
 }
 
 bool is_bound(const std::string& low) {
-  return !low.empty() && low != std::string(1, kNoBound);
+  return !low.empty() && low != fields::kNoBound;
 }
 
 // Takes the first entry of the answer queue. A last entry without its ";"
