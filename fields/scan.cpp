@@ -41,7 +41,7 @@ struct Found {
 };
 
 bool is_mark(char ch) {
-  return ch != ' ' && ch != '\0' && frame::MARKKIND(ch) >= 2;
+  return frame::MARKKIND(ch) >= 2;
 }
 
 std::string type_of(char mark) {

@@ -17,11 +17,6 @@ std::string padded(const std::string& line) {
   return frame::fit(line, frame::kLineWidth);
 }
 
-std::string without_trailing_blanks(const std::string& line) {
-  const auto last = line.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : line.substr(0, last + 1);
-}
-
 // The part of the block rectangle that lies on line n, in inverse.
 void show_block_part(Context& c, int n, int row) {
   const auto& ed = c.ed;
@@ -84,7 +79,7 @@ void SHOWPAGE(Context& c) {
   frame::CLEARSCREEN(c);
   for (int r = 1; r <= 20; ++r) {
     const int n = c.img.page_offset + r;
-    frame::SHOWTEXT(c, without_trailing_blanks(padded(c.img.image_line[n])), r, 1);
+    frame::SHOWTEXT(c, frame::trim_right(padded(c.img.image_line[n])), r, 1);
     show_block_part(c, n, r);
   }
   if (c.ed.block_state == 2) {
@@ -120,8 +115,10 @@ void SHOWSTATUS(Context& c) {
 }
 
 void SHOWCURSORCHAR(Context& c, bool inverse) {
-  const std::string line = padded(c.img.image_line[c.img.cursor_line()]);
-  const std::string ch(1, line[static_cast<size_t>(c.img.cursor_col - 1)]);
+  // Once a key: the one character, not a copy of the line.
+  const std::string& line = c.img.image_line[c.img.cursor_line()];
+  const auto at = static_cast<size_t>(c.img.cursor_col - 1);
+  const std::string ch(1, at < line.size() ? line[at] : ' ');
   if (inverse)
     frame::SHOWINVERSE(c, ch, c.img.cursor_row, c.img.cursor_col);
   else
