@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "console/dos.h"
 #include "console/keys.h"
-#include "frame/context.h"
-#include "frame/image_store.h"
+#include "core/context.h"
+#include "dos/dos.h"
+#include "imagestore/image_store.h"
 #include "painter/editor.h"
 
 namespace {
@@ -49,14 +49,14 @@ void run_keys(benchmark::State& state, int load_mode, const std::vector<console:
   for (auto _ : state) {
     state.PauseTiming();
     PatternKeys in(keys, kBatch);
-    console::Dos dos(dir, &screen);
-    frame::Context c(screen, in, dos);
-    c.hb.set_int(frame::Item::text_colour, 7);
-    c.hb.set_int(frame::Item::background_colour, 1);
-    c.hb.set_text(frame::Item::image_name, "BENCH");
+    dos::Dos dos(dir, &screen);
+    core::Context c(screen, in, dos);
+    c.hb.set_int(core::Item::text_colour, 7);
+    c.hb.set_int(core::Item::background_colour, 1);
+    c.hb.set_text(core::Item::image_name, "BENCH");
     c.img.load_mode = load_mode;
-    frame::new_image(c);
-    if (load_mode == 3) frame::fill_scratch(c);
+    imagestore::new_image(c);
+    if (load_mode == 3) imagestore::fill_scratch(c);
     state.ResumeTiming();
     try {
       painter::run_editor(c, true);

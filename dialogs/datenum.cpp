@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/text.h"
+#include "core/text.h"
 
 namespace dialogs {
 namespace {
@@ -85,7 +85,7 @@ long long read_date(const std::string& t) {
   if (!split_date(t, parts)) return 0;
   const long long month = part_value(parts.month);
   if (month < 1 || month > 12) return 0;
-  const std::string year_text = frame::trim(parts.year);
+  const std::string year_text = core::trim(parts.year);
   if (year_text.size() > 4) return 0;
   long long year = part_value(year_text);
   if (year < 1 || year > 2200) return 0;
@@ -171,7 +171,7 @@ std::string places_text(int places, double value, int& result) {
 }  // namespace
 
 void JUL(std::string& date, double& day, int& err) {
-  date = frame::trim(date);
+  date = core::trim(date);
   if (date.empty() && day > 0) {
     const double d = std::floor(day < kMaxDay ? day : kMaxDay);
     date = date_text(d < 1 ? 1 : static_cast<long long>(d));

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "dialogs/go.h"
+#include "core/text.h"
 #include "dialogs/inr.h"
 #include "dialogs/menus.h"
-#include "frame/text.h"
+#include "fileaccess/go.h"
 
 namespace dialogs {
 namespace {
@@ -22,9 +22,9 @@ constexpr int kCheckFile = 15;
 
 enum FisResult : int { kFisDone = 0, kFisBadName = 41, kFisBadDrive = 42 };
 
-using frame::trim;
-using frame::trim_right;
-using frame::upper;
+using core::trim;
+using core::trim_right;
+using core::upper;
 
 bool refused(unsigned char ch) {
   return ch <= 32 || ch == '"' || ch == '+' || ch == ',' || ch == '.' || ch == '/' ||
@@ -35,19 +35,19 @@ bool refused(unsigned char ch) {
 // (a key script running out in a test leaves by an exception).
 class PlaceKeeper {
  public:
-  explicit PlaceKeeper(frame::Context& c) : c_(c) {
+  explicit PlaceKeeper(core::Context& c) : c_(c) {
     int st = 0;
-    CURDIR(c_, dir_, drive_, st);
+    fileaccess::CURDIR(c_, dir_, drive_, st);
   }
   ~PlaceKeeper() {
     int st = 0;
-    SETDRVDIR(c_, drive_, dir_, st);
+    fileaccess::SETDRVDIR(c_, drive_, dir_, st);
   }
   PlaceKeeper(const PlaceKeeper&) = delete;
   PlaceKeeper& operator=(const PlaceKeeper&) = delete;
 
  private:
-  frame::Context& c_;
+  core::Context& c_;
   std::string dir_, drive_;
 };
 
@@ -60,7 +60,7 @@ std::string name_part(const std::string& form) {
 
 class FileNamePrompt {
  public:
-  FileNamePrompt(frame::Context& c, int row, int col, std::string_view ext)
+  FileNamePrompt(core::Context& c, int row, int col, std::string_view ext)
       : c_(c), row_(row), col_(col), ext_(ext) {}
   // The prompt up to a name or a way out; the answer is left in `answer`.
   int run(std::string& answer);
@@ -70,7 +70,7 @@ class FileNamePrompt {
   int pick(std::string& answer);
   bool next_file(std::string& answer);
 
-  frame::Context& c_;
+  core::Context& c_;
   int row_, col_;
   std::string_view ext_;  // empty: no lists
   bool searching_ = false;
@@ -110,7 +110,7 @@ int FileNamePrompt::pick(std::string& answer) {
   const int count = static_cast<int>(list.size()) - 1;
   const int k = CHOOSE(c_, list, count, 21, 0);
   if (k == 0) return -1;
-  answer = c_.hb.get_text(frame::Item::data_path) + list[static_cast<size_t>(k)];
+  answer = c_.hb.get_text(core::Item::data_path) + list[static_cast<size_t>(k)];
   console::PUTSTR(c_.screen, answer, row_, col_, c_.prompt_colour(), c_.background_colour());
   return 0;
 }
@@ -157,19 +157,19 @@ int FileNamePrompt::run(std::string& answer) {
 }
 
 // Steps of the name check: refused characters, then drive and directory.
-int check_name(frame::Context& c, std::string& name) {
+int check_name(core::Context& c, std::string& name) {
   name = upper(trim(name));
   for (unsigned char ch : name)
     if (refused(ch)) return kFisBadName;
   const size_t colon = name.find(':');
   if (colon == std::string::npos) {
-    if (name.find('\\') == std::string::npos) name = c.hb.get_text(frame::Item::data_path) + name;
+    if (name.find('\\') == std::string::npos) name = c.hb.get_text(core::Item::data_path) + name;
   } else if (colon != 1 || name.size() <= 3) {
     return kFisBadName;
   }
   std::string d, p, f;
   int st = 0;
-  SPLITPATH(1, name, d, p, f, st);
+  fileaccess::SPLITPATH(1, name, d, p, f, st);
   if (st == 1) return kFisBadDrive;
   if (st == 3) return kFisBadName;
   return kFisDone;
@@ -177,12 +177,12 @@ int check_name(frame::Context& c, std::string& name) {
 
 }  // namespace
 
-void FIS(frame::Context& c, std::string& name, int row, int col, const std::string& kind,
+void FIS(core::Context& c, std::string& name, int row, int col, const std::string& kind,
          int& result) {
   PlaceKeeper keep(c);
   name.clear();
   int st = 0;
-  GOTODRIVE(c, c.hb.get_text(frame::Item::data_path), st);
+  fileaccess::GOTODRIVE(c, c.hb.get_text(core::Item::data_path), st);
   std::string_view ext;
   if (!kind.empty()) {
     const size_t k = kKinds.find(kind[0]);
@@ -197,8 +197,8 @@ void FIS(frame::Context& c, std::string& name, int row, int col, const std::stri
   if (result == -1) result = check_name(c, name);
 }
 
-int CHECK(frame::Context& c, const std::string& name) {
-  const int err = go(c, name, kCheckFile, 0, "I");
+int CHECK(core::Context& c, const std::string& name) {
+  const int err = fileaccess::go(c, name, kCheckFile, 0, "I");
   // Only a file this check opened is closed: number 15 may belong to
   // another routine when the open failed.
   if (err == 0) c.dos.close(kCheckFile);

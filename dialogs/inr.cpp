@@ -7,9 +7,9 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "core/field_table.h"
+#include "core/text.h"
 #include "dialogs/datenum.h"
-#include "fields/field_table.h"
-#include "frame/text.h"
 
 namespace dialogs {
 namespace {
@@ -17,8 +17,8 @@ namespace {
 constexpr unsigned char kBlock = 219;
 constexpr size_t kMaxDigits = 15;
 
-using frame::trim;
-using frame::upper;
+using core::trim;
+using core::upper;
 
 // The leading numeric part of a text, as the number-to-value conversion
 // reads it; 0 when there is none.
@@ -81,22 +81,22 @@ Options read_options(std::string_view s) {
 }
 
 bool is_bound(const std::string& low) {
-  return !low.empty() && low != fields::kNoBound;
+  return !low.empty() && low != core::kNoBound;
 }
 
 // Takes the first entry of the answer queue. A last entry without its ";"
 // is taken whole, so a badly closed queue still empties.
-std::string take_queue_entry(frame::Context& c) {
-  std::string q = c.hb.get_text(frame::Item::answer_queue);
+std::string take_queue_entry(core::Context& c) {
+  std::string q = c.hb.get_text(core::Item::answer_queue);
   const size_t semi = q.find(';');
   std::string entry = q.substr(0, semi);
-  c.hb.set_text(frame::Item::answer_queue, semi == q.npos ? std::string() : q.substr(semi + 1));
+  c.hb.set_text(core::Item::answer_queue, semi == q.npos ? std::string() : q.substr(semi + 1));
   return entry;
 }
 
 class LineEditor {
  public:
-  LineEditor(frame::Context& c, int row, int col, int width, const std::string& type,
+  LineEditor(core::Context& c, int row, int col, int width, const std::string& type,
              const std::string& req, std::string& low, std::string& high, int fg, int bg,
              std::string& answer, const Options& o)
       : c_(c),
@@ -136,7 +136,7 @@ class LineEditor {
   void draw_from(int p);
   void draw_text(const std::string& s, int p);
 
-  frame::Context& c_;
+  core::Context& c_;
   int row_, col_, w_;
   const std::string& type_;
   const std::string& req_;
@@ -397,7 +397,7 @@ int LineEditor::check_date() {
 }
 
 int LineEditor::check_number(bool integer) {
-  if (answer_.size() > kMaxDigits || !frame::numeric_text(answer_, integer)) return kInrBadNumber;
+  if (answer_.size() > kMaxDigits || !core::numeric_text(answer_, integer)) return kInrBadNumber;
   int places = 0;
   if (type_.size() > 2 && std::isdigit(static_cast<unsigned char>(type_.back())))
     places = type_.back() - '0';
@@ -431,7 +431,7 @@ void LineEditor::finish_drawing() {
 }
 
 // An answer taken from the queue is shown within the field's cells only.
-void show_queued(frame::Context& c, int row, int col, int width, const std::string& entry,
+void show_queued(core::Context& c, int row, int col, int width, const std::string& entry,
                  bool hidden, int fg, int bg) {
   const int room = col + width <= console::kCols + 1 ? width : console::kCols + 1 - col;
   std::string shown = entry.substr(0, static_cast<size_t>(std::max(room, 0)));
@@ -441,11 +441,11 @@ void show_queued(frame::Context& c, int row, int col, int width, const std::stri
 
 }  // namespace
 
-void INR(frame::Context& c, int& row, int& col, int& width, std::string& type, std::string& req,
+void INR(core::Context& c, int& row, int& col, int& width, std::string& type, std::string& req,
          std::string& low, std::string& high, int& fg, int& bg, int& spare, std::string& answer,
          std::string& options, int& result) {
   result = 0;
-  if (!c.hb.get_text(frame::Item::answer_queue).empty()) {
+  if (!c.hb.get_text(core::Item::answer_queue).empty()) {
     std::string entry = take_queue_entry(c);
     if (entry == "?") entry.clear();
     if (entry.empty() || entry.back() != '*') {

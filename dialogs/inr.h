@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/context.h"
+#include "core/context.h"
 
 namespace dialogs {
 
@@ -33,7 +33,7 @@ enum InrResult : int {
 };
 
 // All thirteen arguments by reference, as callers share them between calls.
-void INR(frame::Context& c, int& row, int& col, int& width, std::string& type, std::string& req,
+void INR(core::Context& c, int& row, int& col, int& width, std::string& type, std::string& req,
          std::string& low, std::string& high, int& fg, int& bg, int& spare, std::string& answer,
          std::string& options, int& result);
 
@@ -45,7 +45,7 @@ struct InrArgs {
   std::string answer, options;
   int result = 0;
 };
-inline void INR(frame::Context& c, InrArgs& a) {
+inline void INR(core::Context& c, InrArgs& a) {
   INR(c, a.row, a.col, a.width, a.type, a.req, a.low, a.high, a.fg, a.bg, a.spare, a.answer,
       a.options, a.result);
 }
@@ -53,13 +53,13 @@ inline void INR(frame::Context& c, InrArgs& a) {
 // The prompts: INR with requirement "O", no bounds, spare colour 7; the
 // answer comes back in capitals and input_aborted is set (1 for results 20,
 // 23, 34). Each returns INR's result code.
-int ASKFIELD(frame::Context& c, int row, int col, int width, const std::string& type,
+int ASKFIELD(core::Context& c, int row, int col, int width, const std::string& type,
              std::string& answer, std::string& second);
-int ASKINVERSE(frame::Context& c, int row, int col, int width, const std::string& type,
+int ASKINVERSE(core::Context& c, int row, int col, int width, const std::string& type,
                std::string& answer, std::string& second);
-int ASKTEXT(frame::Context& c, int row, int col, int width, std::string& answer);
-int ASKINT(frame::Context& c, int row, int col, int width, std::string& answer, bool empty_first);
+int ASKTEXT(core::Context& c, int row, int col, int width, std::string& answer);
+int ASKINT(core::Context& c, int row, int col, int width, std::string& answer, bool empty_first);
 // PAUSE at row 1, column 1 in its continue-only form.
-void PAUSETOP(frame::Context& c);
+void PAUSETOP(core::Context& c);
 
 }  // namespace dialogs

@@ -7,8 +7,8 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "frame/screenio.h"
-#include "frame/text.h"
+#include "core/screenio.h"
+#include "core/text.h"
 
 namespace dialogs {
 namespace {
@@ -84,14 +84,14 @@ unsigned char cap(unsigned char ch) {
   return static_cast<unsigned char>(std::toupper(ch));
 }
 
-bool descriptions_off(const frame::Context& c) {
+bool descriptions_off(const core::Context& c) {
   return c.menu_options() % 10 > 0;
 }
 
 // The state of one pick: the window of choices on the row and the current one.
 class Picker {
  public:
-  Picker(frame::Context& c, const std::vector<std::string>& list, int count, int row, int desc_row)
+  Picker(core::Context& c, const std::vector<std::string>& list, int count, int row, int desc_row)
       : c_(c), list_(list), count_(count), row_(row), desc_row_(desc_row) {}
 
   int run();
@@ -110,7 +110,7 @@ class Picker {
   bool by_letter(unsigned char ch);
   void wipe();
 
-  frame::Context& c_;
+  core::Context& c_;
   const std::vector<std::string>& list_;
   int count_, row_, desc_row_;
   int w_ = 2, p_ = 1;
@@ -140,13 +140,13 @@ void Picker::draw_choice(int i, bool lit) {
 void Picker::highlight() {
   draw_choice(cur_, true);
   if (desc_row_ > 0 && !descriptions_off(c_))
-    console::PUTSTR(c_.screen, frame::fit(entry(count_ + cur_), kLineWidth), desc_row_, 1,
+    console::PUTSTR(c_.screen, core::fit(entry(count_ + cur_), kLineWidth), desc_row_, 1,
                     c_.background_colour(), c_.highlight_colour());
 }
 
 void Picker::move_left() {
   if (cur_ == 1) {
-    frame::BELL(c_);
+    core::BELL(c_);
     return;
   }
   if (cur_ == first_) {
@@ -162,7 +162,7 @@ void Picker::move_left() {
 
 void Picker::move_right() {
   if (cur_ == count_) {
-    frame::BELL(c_);
+    core::BELL(c_);
     return;
   }
   if (cur_ == last_) {
@@ -188,7 +188,7 @@ bool Picker::by_letter(unsigned char ch) {
     ++matches;
   }
   if (found == 0) {
-    frame::BELL(c_);
+    core::BELL(c_);
     return false;
   }
   if (found >= first_ && found <= last_) {
@@ -231,7 +231,7 @@ int Picker::run() {
       if (k == console::key::Esc) cur_ = 0;
       break;
     } else {
-      frame::BELL(c_);
+      core::BELL(c_);
     }
   }
   wipe();
@@ -240,18 +240,18 @@ int Picker::run() {
 
 }  // namespace
 
-int CHOOSE(frame::Context& c, const std::vector<std::string>& list, int count, int row,
+int CHOOSE(core::Context& c, const std::vector<std::string>& list, int count, int row,
            int desc_row) {
   if (count <= 0) return 0;
   Picker p(c, list, count, row, desc_row);
   return p.run();
 }
 
-int PAUSE(frame::Context& c, int& style, int mode) {
-  const std::string q = c.hb.get_text(frame::Item::answer_queue);
+int PAUSE(core::Context& c, int& style, int mode) {
+  const std::string q = c.hb.get_text(core::Item::answer_queue);
   if (!q.empty() && q[0] == '?') {
     const size_t semi = q.find(';');
-    c.hb.set_text(frame::Item::answer_queue, semi == q.npos ? std::string() : q.substr(semi + 1));
+    c.hb.set_text(core::Item::answer_queue, semi == q.npos ? std::string() : q.substr(semi + 1));
     return 0;
   }
   const int fg = c.text_colour(), bg = c.background_colour();
@@ -278,12 +278,12 @@ int PAUSE(frame::Context& c, int& style, int mode) {
   }
 }
 
-void DON(frame::Context& c, int topic) {
+void DON(core::Context& c, int topic) {
   if (topic < 1 || topic > 21 || c.menu_options() % 10 > 0) return;
   const int bg = c.highlight_colour() == 7 ? 7 : 2;
   const int fg = c.background_colour();
-  console::PUTSTR(c.screen, frame::fit(kHelpLines[2 * topic - 1], 80), 23, 1, fg, bg);
-  console::PUTSTR(c.screen, frame::fit(kHelpLines[2 * topic], 80), 24, 1, fg, bg);
+  console::PUTSTR(c.screen, core::fit(kHelpLines[2 * topic - 1], 80), 23, 1, fg, bg);
+  console::PUTSTR(c.screen, core::fit(kHelpLines[2 * topic], 80), 24, 1, fg, bg);
 }
 
 }  // namespace dialogs

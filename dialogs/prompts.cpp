@@ -9,8 +9,8 @@
 namespace dialogs {
 namespace {
 
-int ask(frame::Context& c, int row, int col, int width, const std::string& type,
-        std::string& answer, std::string& second, int fg, int bg) {
+int ask(core::Context& c, int row, int col, int width, const std::string& type, std::string& answer,
+        std::string& second, int fg, int bg) {
   InrArgs a{.row = row,
             .col = col,
             .width = width,
@@ -35,28 +35,28 @@ int ask(frame::Context& c, int row, int col, int width, const std::string& type,
 
 }  // namespace
 
-int ASKFIELD(frame::Context& c, int row, int col, int width, const std::string& type,
+int ASKFIELD(core::Context& c, int row, int col, int width, const std::string& type,
              std::string& answer, std::string& second) {
   return ask(c, row, col, width, type, answer, second, c.text_colour(), c.background_colour());
 }
 
-int ASKINVERSE(frame::Context& c, int row, int col, int width, const std::string& type,
+int ASKINVERSE(core::Context& c, int row, int col, int width, const std::string& type,
                std::string& answer, std::string& second) {
   return ask(c, row, col, width, type, answer, second, c.background_colour(), c.text_colour());
 }
 
-int ASKTEXT(frame::Context& c, int row, int col, int width, std::string& answer) {
+int ASKTEXT(core::Context& c, int row, int col, int width, std::string& answer) {
   std::string second;
   return ASKFIELD(c, row, col, width, "A", answer, second);
 }
 
-int ASKINT(frame::Context& c, int row, int col, int width, std::string& answer, bool empty_first) {
+int ASKINT(core::Context& c, int row, int col, int width, std::string& answer, bool empty_first) {
   if (empty_first) answer.clear();
   std::string second;
   return ASKFIELD(c, row, col, width, "I", answer, second);
 }
 
-void PAUSETOP(frame::Context& c) {
+void PAUSETOP(core::Context& c) {
   c.screen.set_cursor(1, 1);
   int style = 1;
   PAUSE(c, style, 1);

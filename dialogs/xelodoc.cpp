@@ -6,9 +6,9 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "core/screenio.h"
 #include "dialogs/fis.h"
-#include "dialogs/go.h"
-#include "frame/screenio.h"
+#include "fileaccess/go.h"
 
 namespace dialogs {
 namespace {
@@ -25,9 +25,9 @@ struct HelpText {
 };
 
 // A whole number in lo..hi read from the file, or false.
-bool read_count(console::Dos& dos, int lo, int hi, int& out) {
+bool read_count(dos::Dos& dos, int lo, int hi, int& out) {
   double v = 0;
-  if (dos.read_number(kHelpFileNo, v) != console::kOk) return false;
+  if (dos.read_number(kHelpFileNo, v) != dos::kOk) return false;
   if (v != std::floor(v) || v < lo || v > hi) return false;
   out = static_cast<int>(v);
   return true;
@@ -35,7 +35,7 @@ bool read_count(console::Dos& dos, int lo, int hi, int& out) {
 
 // The tables in the file's order: page count, page ranges, line count, lines.
 // Every count and line number is checked before it is used.
-bool read_tables(console::Dos& dos, HelpText& h) {
+bool read_tables(dos::Dos& dos, HelpText& h) {
   int pages = 0, lines = 0;
   if (!read_count(dos, 1, kMaxPages, pages)) return false;
   for (int p = 1; p <= pages; ++p) {
@@ -47,7 +47,7 @@ bool read_tables(console::Dos& dos, HelpText& h) {
   if (!read_count(dos, 1, kMaxLines, lines)) return false;
   for (int i = 1; i <= lines; ++i) {
     std::string s;
-    if (dos.read_item(kHelpFileNo, s) != console::kOk) return false;
+    if (dos.read_item(kHelpFileNo, s) != dos::kOk) return false;
     h.line.push_back(s);
   }
   for (int p = 1; p <= pages; ++p)
@@ -56,13 +56,13 @@ bool read_tables(console::Dos& dos, HelpText& h) {
 }
 
 // Empty when the help file was read, else what is wrong with it.
-std::string_view load(frame::Context& c, HelpText& h) {
-  int err = go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
+std::string_view load(core::Context& c, HelpText& h) {
+  int err = fileaccess::go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
   // A data directory of a new user has no help file: the one installed
   // beside the programs serves then.
-  if (err == console::kErrFileNotFound && !c.program_dir.empty())
+  if (err == dos::kErrFileNotFound && !c.program_dir.empty())
     err = c.dos.open_resource(kHelpFileNo, c.program_dir / kHelpFile);
-  if (err == console::kErrFileNotFound) return "Help file xelodoc1.seq not found";
+  if (err == dos::kErrFileNotFound) return "Help file xelodoc1.seq not found";
   if (err != 0) return "Help file xelodoc1.seq cannot be read";
   const bool ok = read_tables(c.dos, h);
   c.dos.close(kHelpFileNo);
@@ -79,8 +79,8 @@ int number_of(std::string_view s) {
   return neg ? -v : v;
 }
 
-void draw_page(frame::Context& c, const HelpText& h, int page) {
-  frame::CLEARSCREEN(c);
+void draw_page(core::Context& c, const HelpText& h, int page) {
+  core::CLEARSCREEN(c);
   int row = 1, col = 1;
   bool inverse = false;
   for (int n = h.first[page]; n <= h.last[page]; ++n) {
@@ -106,19 +106,19 @@ void draw_page(frame::Context& c, const HelpText& h, int page) {
   }
 }
 
-void show_problem(frame::Context& c, std::string_view why) {
-  frame::CLEARSCREEN(c);
+void show_problem(core::Context& c, std::string_view why) {
+  core::CLEARSCREEN(c);
   const std::string_view more = "Press any key to continue";
-  frame::SHOWTEXT(c, why, 12, static_cast<int>(41 - why.size() / 2));
-  frame::SHOWTEXT(c, more, 14, static_cast<int>(41 - more.size() / 2));
-  frame::BELL(c);
+  core::SHOWTEXT(c, why, 12, static_cast<int>(41 - why.size() / 2));
+  core::SHOWTEXT(c, more, 14, static_cast<int>(41 - more.size() / 2));
+  core::BELL(c);
   console::GETKEY(c.keys);
-  frame::CLEARSCREEN(c);
+  core::CLEARSCREEN(c);
 }
 
 }  // namespace
 
-void XELODOC(frame::Context& c) {
+void XELODOC(core::Context& c) {
   c.screen.show_cursor(false);
   HelpText h;
   if (const std::string_view why = load(c, h); !why.empty()) {
@@ -130,19 +130,19 @@ void XELODOC(frame::Context& c) {
   for (;;) {
     const console::KeyEvent k = console::GETKEY(c.keys);
     if (k == console::key::Esc) {
-      frame::CLEARSCREEN(c);
+      core::CLEARSCREEN(c);
       return;
     }
     if (k == console::key::PgDn || k == console::key::PgUp) {
       const int next = page + (k == console::key::PgDn ? 1 : -1);
       if (next < 1 || next > h.pages()) {
-        frame::BELL(c);
+        core::BELL(c);
       } else {
         page = next;
         draw_page(c, h, page);
       }
     } else if (k.kind == 1) {
-      frame::BELL(c);
+      core::BELL(c);
     }
   }
 }

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "dialogs/go.h"
-#include "frame/context.h"
+#include "core/context.h"
+#include "dos/dos.h"
+#include "fileaccess/go.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,19 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            std::string_view(reinterpret_cast<const char*>(data), size));
   console::Screen screen;
   console::ScriptedKeys keys;
-  console::Dos dos(root, &screen);
-  frame::Context c(screen, keys, dos);
+  dos::Dos dos(root, &screen);
+  core::Context c(screen, keys, dos);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string d(1, letter);
     std::string drive, dir;
     int status = -1;
-    dialogs::DRVMAP(c, 15, d, drive, dir, status);
+    fileaccess::DRVMAP(c, 15, d, drive, dir, status);
     check(status == 0 || status == 1);
     check(!dos.is_open(15));
     std::string path = d + ":X.TXT";
-    dialogs::MAPPATH(c, path);
+    fileaccess::MAPPATH(c, path);
     check(!dos.is_open(15));
-    const int err = dialogs::go(c, d + ":X.TXT", 2, 0, "I");
+    const int err = fileaccess::go(c, d + ":X.TXT", 2, 0, "I");
     if (err == 0) {
       check(dos.is_open(2));
       dos.close(2);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/handover.h"
+#include "core/handover.h"
 
 namespace {
 
@@ -17,23 +17,23 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
-  frame::Handover hb;
+  core::Handover hb;
   std::string why;
-  if (!frame::Handover::parse(bytes, hb, why)) {
+  if (!core::Handover::parse(bytes, hb, why)) {
     check(!why.empty());
     return 0;
   }
   check(hb.serialize() == bytes);
-  for (auto it : {frame::Item::answer_queue, frame::Item::data_path, frame::Item::home_path,
-                  frame::Item::printer_device, frame::Item::image_name})
+  for (auto it : {core::Item::answer_queue, core::Item::data_path, core::Item::home_path,
+                  core::Item::printer_device, core::Item::image_name})
     (void)hb.get_text(it);
 
-  hb.set_text(frame::Item::image_name, "FUZZED");
-  hb.set_int(frame::Item::quit_code, -14);
+  hb.set_text(core::Item::image_name, "FUZZED");
+  hb.set_int(core::Item::quit_code, -14);
   const std::vector<uint8_t> again = hb.serialize();
-  frame::Handover back;
-  check(frame::Handover::parse(again, back, why));
-  check(back.get_int(frame::Item::quit_code) == -14);
-  if (again.size() <= 0xFFFF) check(back.get_text(frame::Item::image_name) == "FUZZED");
+  core::Handover back;
+  check(core::Handover::parse(again, back, why));
+  check(back.get_int(core::Item::quit_code) == -14);
+  if (again.size() <= 0xFFFF) check(back.get_text(core::Item::image_name) == "FUZZED");
   return 0;
 }

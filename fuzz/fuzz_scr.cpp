@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "frame/context.h"
+#include "core/context.h"
+#include "dos/dos.h"
 #include "imagefile/imagefile.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,24 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            std::string_view(reinterpret_cast<const char*>(data), size));
   console::Screen screen;
   EndlessKeys keys;
-  console::Dos dos(root, &screen);
-  frame::Context c(screen, keys, dos);
-  c.hb.set_text(frame::Item::image_name, "FUZZ");
-  c.hb.set_int(frame::Item::image_number, 1);
+  dos::Dos dos(root, &screen);
+  core::Context c(screen, keys, dos);
+  c.hb.set_text(core::Item::image_name, "FUZZ");
+  c.hb.set_int(core::Item::image_number, 1);
   int result = 0;
   const bool ok = imagefile::SCR(c, "FUZZ", 0, result);
   check(!dos.is_open(2));
   if (ok && result == 0) {
     const int total = c.img.field_total[1];
-    check(total >= 0 && total <= fields::kMaxFields);
+    check(total >= 0 && total <= core::kMaxFields);
     check(c.img.page_count >= 0 && c.img.page_count <= 10);
-    for (int i = 1; i <= frame::kImageLines; ++i) {
+    for (int i = 1; i <= core::kImageLines; ++i) {
       const size_t len = c.img.image_line[i].size();
-      check(len == 0 || len == static_cast<size_t>(frame::kLineWidth));
+      check(len == 0 || len == static_cast<size_t>(core::kLineWidth));
     }
     for (int k = 1; k <= total; ++k) {
       check(c.ft.field_line[k] >= 1 && c.ft.field_line[k] <= 200);
-      check(c.ft.field_col[k] + c.ft.field_len[k] - 1 <= frame::kLineWidth);
+      check(c.ft.field_col[k] + c.ft.field_len[k] - 1 <= core::kLineWidth);
     }
   }
   return 0;

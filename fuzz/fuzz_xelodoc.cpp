@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "core/context.h"
 #include "dialogs/fis.h"
-#include "frame/context.h"
+#include "dos/dos.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 11; ++i) keys.add(console::key::PgDn);
   keys.add(console::key::PgUp).add(console::key::Ch('x')).add(console::key::Esc);
   for (int i = 0; i < 4; ++i) keys.add(console::key::Esc);
-  console::Dos dos(root, &screen);
-  frame::Context c(screen, keys, dos);
-  c.hb.set_int(frame::Item::text_colour, 7);
-  c.hb.set_int(frame::Item::background_colour, 1);
+  dos::Dos dos(root, &screen);
+  core::Context c(screen, keys, dos);
+  c.hb.set_int(core::Item::text_colour, 7);
+  c.hb.set_int(core::Item::background_colour, 1);
   try {
     dialogs::XELODOC(c);
   } catch (const console::ScriptExhausted&) {

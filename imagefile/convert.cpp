@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/text.h"
+#include "core/text.h"
 
 namespace imagefile {
 namespace {
@@ -38,7 +38,7 @@ void COLNAM(int n, std::string& letters) {
 void COLNUM(const std::string& letters, int& n) {
   n = 0;
   int v = 0;
-  for (char ch : frame::trim(letters)) {
+  for (char ch : core::trim(letters)) {
     const int d = letter_value(ch);
     if (d == 0) return;
     v = v * 26 + d;
@@ -49,7 +49,7 @@ void COLNUM(const std::string& letters, int& n) {
 
 void CELCOD(const std::string& ref, std::string& code) {
   code.clear();
-  const std::string t = frame::trim(ref);
+  const std::string t = core::trim(ref);
   size_t i = 0;
   int c = 0;
   for (; i < t.size() && letter_value(t[i]) != 0; ++i) {
@@ -70,7 +70,7 @@ void CELCOD(const std::string& ref, std::string& code) {
 }
 
 void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
-  verdict = frame::numeric_text(frame::trim(text), frame::trim(type) == "I") ? 0 : -1;
+  verdict = core::numeric_text(core::trim(text), core::trim(type) == "I") ? 0 : -1;
 }
 
 std::string colnam(int n) {

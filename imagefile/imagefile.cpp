@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "dialogs/go.h"
-#include "frame/image_store.h"
-#include "frame/screenio.h"
-#include "frame/stage.h"
-#include "frame/text.h"
+#include "core/screenio.h"
+#include "core/stage.h"
+#include "core/text.h"
+#include "fileaccess/go.h"
 #include "imagefile/convert.h"
+#include "imagestore/image_store.h"
 
 namespace imagefile {
 namespace {
@@ -60,13 +60,13 @@ double leading_value(const std::string& s) {
 // An image line as one record: exactly 80 characters. Line ends inside the
 // line would split the record and shift every record after it.
 std::string line_record(const std::string& line) {
-  std::string rec = frame::fit(line, frame::kLineWidth);
+  std::string rec = core::fit(line, core::kLineWidth);
   for (char& ch : rec)
     if (ch == '\n' || ch == '\r') ch = ' ';
   return rec;
 }
 
-std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
+std::vector<std::string> field_records(const core::FieldTable& t, int k) {
   const int req = t.field_req[k];
   return {
       t.field_type[k],
@@ -74,7 +74,7 @@ std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
       number_form(t.field_line[k]),
       number_form(t.field_sheet_col[k] - 1),
       number_form(t.field_len[k]),
-      frame::trim(frame::fit(t.field_name[k], kNameWidth) + t.field_help[k]),
+      core::trim(core::fit(t.field_name[k], kNameWidth) + t.field_help[k]),
       std::string(1, static_cast<char>(req)),
       encode_field_bound(t.field_high[k], t.field_low[k], req),
       encode_field_bound(t.field_low[k], t.field_low[k], req),
@@ -85,9 +85,9 @@ std::vector<std::string> field_records(const fields::FieldTable& t, int k) {
 // the text of image line i. Counts beyond the tables would index past them;
 // the file can hold no more.
 template <class LineFn, class PutFn>
-void emit_records(int pages, const fields::FieldTable& t, int field_count, LineFn line, PutFn put) {
+void emit_records(int pages, const core::FieldTable& t, int field_count, LineFn line, PutFn put) {
   pages = std::clamp(pages, 0, kMaxPages);
-  field_count = std::clamp(field_count, 0, fields::kMaxFields);
+  field_count = std::clamp(field_count, 0, core::kMaxFields);
   put("*" + std::to_string(pages));
   put(number_form(field_count));
   for (int i = 1; i <= 20 * pages; ++i) put(line_record(line(i)));
@@ -101,7 +101,7 @@ void emit_records(int pages, const fields::FieldTable& t, int field_count, LineF
 // forms of the image file.
 class ImageReader {
  public:
-  explicit ImageReader(console::Dos& dos) : dos_(dos) {}
+  explicit ImageReader(dos::Dos& dos) : dos_(dos) {}
   int error() const { return err_; }
   bool failed() const { return err_ != 0; }
   void fail(int e) {
@@ -132,12 +132,12 @@ class ImageReader {
   }
 
  private:
-  console::Dos& dos_;
+  dos::Dos& dos_;
   int err_ = 0;
 };
 
 // The count of line records and the page count, from records 1 and 2.
-void read_header(ImageReader& r, frame::ImageModel& img, int& count) {
+void read_header(ImageReader& r, core::ImageModel& img, int& count) {
   const std::string first = r.line();
   const double second = r.number();
   if (r.failed()) return;
@@ -150,33 +150,33 @@ void read_header(ImageReader& r, frame::ImageModel& img, int& count) {
   } else {
     img.page_count = 1;
   }
-  if (!(lines <= frame::kImageLines)) return r.fail(kErrSubscript);
+  if (!(lines <= core::kImageLines)) return r.fail(kErrSubscript);
   count = lines < 1 ? 0 : static_cast<int>(std::floor(lines));
 }
 
-void read_lines(ImageReader& r, frame::ImageModel& img, int count, bool keep) {
+void read_lines(ImageReader& r, core::ImageModel& img, int count, bool keep) {
   for (int i = 1; i <= count && !r.failed(); ++i) {
     std::string s = r.line();
     if (r.failed()) return;
-    if (s.size() != static_cast<size_t>(frame::kLineWidth)) {
+    if (s.size() != static_cast<size_t>(core::kLineWidth)) {
       if (s.size() < 2) return r.fail(kErrIllegalCall);
       s = s.substr(1, s.size() - 2);  // the form enclosed in double quotes
     }
-    if (keep) img.image_line[i] = frame::fit(s, frame::kLineWidth);
+    if (keep) img.image_line[i] = core::fit(s, core::kLineWidth);
   }
 }
 
-bool position_fits(const fields::FieldTable& t, int k) {
+bool position_fits(const core::FieldTable& t, int k) {
   const int line = t.field_line[k], col = t.field_col[k], len = t.field_len[k];
   const int sheet = t.field_sheet_col[k];
-  return line >= 1 && line <= 200 && col >= 1 && col <= frame::kLineWidth && len >= 1 &&
-         col + len - 1 <= frame::kLineWidth && sheet >= 0 && sheet <= 256;
+  return line >= 1 && line <= 200 && col >= 1 && col <= core::kLineWidth && len >= 1 &&
+         col + len - 1 <= core::kLineWidth && sheet >= 0 && sheet <= 256;
 }
 
 // One field record into entry k, its first record (the type) already read.
 // The position is checked, as the editor and the scan index the image lines
 // by it.
-void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string& type) {
+void read_field(ImageReader& r, core::FieldTable& t, int k, const std::string& type) {
   t.field_type[k] = type.substr(0, 1);
   t.field_col[k] = r.small_number();
   t.field_line[k] = r.small_number();
@@ -185,8 +185,8 @@ void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string&
   if (!r.failed() && !position_fits(t, k)) return r.fail(kErrSubscript);
   const std::string names = r.line();
   const std::string padded = names + std::string(kNameWidth, ' ');
-  t.field_name[k] = frame::trim(padded.substr(0, kNameWidth));
-  t.field_help[k] = names.size() > kNameWidth ? frame::trim(names.substr(kNameWidth)) : "";
+  t.field_name[k] = core::trim(padded.substr(0, kNameWidth));
+  t.field_help[k] = names.size() > kNameWidth ? core::trim(names.substr(kNameWidth)) : "";
   const std::string req = r.item();
   if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
   t.field_req[k] = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
@@ -203,12 +203,12 @@ void read_field(ImageReader& r, fields::FieldTable& t, int k, const std::string&
 }
 
 // Field records up to the end of the file; returns the last entry filled.
-int read_fields(ImageReader& r, fields::FieldTable& t, int base) {
+int read_fields(ImageReader& r, core::FieldTable& t, int base) {
   int k = base;
   while (!r.failed() && !r.at_end()) {
     const std::string type = r.item();
     if (!r.failed() && type == std::string(1, kEndOfFile) && r.at_end()) break;
-    if (k >= fields::kMaxFields) {
+    if (k >= core::kMaxFields) {
       r.fail(kErrSubscript);
       break;
     }
@@ -218,13 +218,13 @@ int read_fields(ImageReader& r, fields::FieldTable& t, int base) {
   return k;
 }
 
-void show_failure(frame::Context& c, const std::string& name, int err) {
-  frame::SHOWTEXT(c, "Can't open image " + name, 10, 27);
-  frame::SHOWTEXT(c, "Error codes " + number_form(err) + number_form(frame::kLocLoad), 11, 32);
-  frame::SHOWTEXT(c, "Press any key to return to Main Menu", 13, 24);
+void show_failure(core::Context& c, const std::string& name, int err) {
+  core::SHOWTEXT(c, "Can't open image " + name, 10, 27);
+  core::SHOWTEXT(c, "Error codes " + number_form(err) + number_form(core::kLocLoad), 11, 32);
+  core::SHOWTEXT(c, "Press any key to return to Main Menu", 13, 24);
   console::GETKEY(c.keys);
   c.screen.show_cursor(false);
-  frame::CLEARSCREEN(c);
+  core::CLEARSCREEN(c);
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ std::string number_form(long v) {
 
 std::string encode_bound(const std::string& value) {
   std::string v = value;
-  if (frame::upper(v) == "NONE") v = std::string(1, kNoneMark);
+  if (core::upper(v) == "NONE") v = std::string(1, kNoneMark);
   if (!v.empty() && v[0] == '>') v[0] = kFieldMark;
   if (!v.empty() && v[0] == '!') {
     std::string code;
@@ -260,7 +260,7 @@ std::string decode_bound(const std::string& stored) {
 }
 
 bool is_check_tag(const std::string& low) {
-  if (low == fields::kNoBound) return true;
+  if (low == core::kNoBound) return true;
   for (const auto& tag : kCheckTags)
     if (low == tag) return true;
   return false;
@@ -274,8 +274,8 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
   return has_bound_check(low, req) ? encode_bound(value) : value;
 }
 
-std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
-                                       int pages, const fields::FieldTable& t, int field_count) {
+std::vector<std::string> image_records(const std::array<std::string, core::kImageLines + 1>& lines,
+                                       int pages, const core::FieldTable& t, int field_count) {
   std::vector<std::string> recs;
   emit_records(
       pages, t, field_count, [&lines](int i) { return lines[static_cast<size_t>(i)]; },
@@ -283,16 +283,16 @@ std::vector<std::string> image_records(const std::array<std::string, frame::kIma
   return recs;
 }
 
-void write_image(frame::Context& c) {
+void write_image(core::Context& c) {
   const std::string name = c.image_name() + ".IMG";
-  dialogs::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  fileaccess::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
   // With the pages in the scratch file each line is fetched for its record
   // and parked again.
   const bool paged = c.img.load_mode == 3;
   const auto line = [&c, paged](int i) {
-    if (paged) frame::READLINE(c, i);
+    if (paged) imagestore::READLINE(c, i);
     std::string text = c.img.image_line[static_cast<size_t>(i)];
-    if (paged) frame::WRITELINE(c, i);
+    if (paged) imagestore::WRITELINE(c, i);
     return text;
   };
   // The file is closed before the error goes on, so it stays as far as it
@@ -300,20 +300,20 @@ void write_image(frame::Context& c) {
   const auto put = [&c](const std::string& rec) {
     if (const int e = c.dos.write_line(kWriteFile, rec)) {
       c.dos.close(kWriteFile);
-      throw frame::RuntimeError(e, frame::kLocImageWrite, "Error updating image file");
+      throw core::RuntimeError(e, core::kLocImageWrite, "Error updating image file");
     }
   };
   emit_records(c.img.used_pages, c.ft, c.ft.current_field, line, put);
   c.dos.close(kWriteFile);
 }
 
-bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
+bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
   result = 0;
   const int slot = c.image_slot();
-  const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, fields::kMaxFields);
+  const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);
-  if (const int e = dialogs::go(c, name + ".IMG", kReadFile, 0, "I")) {
+  if (const int e = fileaccess::go(c, name + ".IMG", kReadFile, 0, "I")) {
     show_failure(c, name, e);
     return false;
   }
@@ -333,9 +333,9 @@ bool SCR(frame::Context& c, const std::string& name, int flag, int& result) {
   }
   // Disk and device errors go back to the caller; a damaged file ends the
   // designer like a missing one.
-  frame::CLEARSCREEN(c);
+  core::CLEARSCREEN(c);
   const int e = r.error();
-  if (e == console::kErrDiskFull || e > 68) {
+  if (e == dos::kErrDiskFull || e > 68) {
     result = e;
     return true;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/context.h"
+#include "core/context.h"
 
 namespace imagefile {
 
@@ -31,15 +31,15 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
 
 // The records of an image file, without line ends: the page line, the count,
 // 20 x pages lines, nine records a field (fields 1..field_count of `t`).
-std::vector<std::string> image_records(const std::array<std::string, frame::kImageLines + 1>& lines,
-                                       int pages, const fields::FieldTable& t, int field_count);
+std::vector<std::string> image_records(const std::array<std::string, core::kImageLines + 1>& lines,
+                                       int pages, const core::FieldTable& t, int field_count);
 
 // Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines
 // (READLINE / WRITELINE with load_mode 3), used_pages and fields
 // 1..current_field, then closes file 1. A failed write closes the file and
-// throws frame::RuntimeError at the image-write location. Bytes 10 and 13 in
+// throws core::RuntimeError at the image-write location. Bytes 10 and 13 in
 // an image line are written as blanks, so they cannot split its record.
-void write_image(frame::Context& c);
+void write_image(core::Context& c);
 
 // Reads name + ".IMG" (file 2); flag 0 reads the lines as well as the
 // fields, any other flag leaves the image lines as they are. Image numbers
@@ -48,6 +48,6 @@ void write_image(frame::Context& c);
 // failure screen. Returns false when the designer must go
 // back to the menu program (the failure screen has been shown and a key
 // read); result holds 0 or the error code returned to the caller.
-bool SCR(frame::Context& c, const std::string& name, int flag, int& result);
+bool SCR(core::Context& c, const std::string& name, int flag, int& result);
 
 }  // namespace imagefile

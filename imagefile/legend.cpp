@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <string>
 
-#include "frame/constants.h"
-#include "frame/screenio.h"
-#include "frame/text.h"
+#include "core/constants.h"
+#include "core/screenio.h"
+#include "core/text.h"
 
 namespace imagefile {
 namespace {
 
-using frame::Context;
+using core::Context;
 
 // A line as the screen shows it: 80 columns, whatever its length in memory.
 std::string padded(const std::string& line) {
-  return frame::fit(line, frame::kLineWidth);
+  return core::fit(line, core::kLineWidth);
 }
 
 // The part of the block rectangle that lies on line n, in inverse.
@@ -23,8 +23,8 @@ void show_block_part(Context& c, int n, int row) {
   if (ed.block_state == 0 || n < ed.block_first || n > ed.block_last) return;
   if (ed.block_col < 1 || ed.block_width < 1) return;
   const std::string line = padded(c.img.image_line[n]);
-  const auto from = static_cast<size_t>(std::min(ed.block_col, frame::kLineWidth) - 1);
-  frame::SHOWINVERSE(c, line.substr(from, static_cast<size_t>(ed.block_width)), row, ed.block_col);
+  const auto from = static_cast<size_t>(std::min(ed.block_col, core::kLineWidth) - 1);
+  core::SHOWINVERSE(c, line.substr(from, static_cast<size_t>(ed.block_width)), row, ed.block_col);
 }
 
 // A number without leading blank, left-aligned in 3 columns.
@@ -76,40 +76,40 @@ int legend_fg(const Context& c, LegendText::Colour k) {
 }  // namespace
 
 void SHOWPAGE(Context& c) {
-  frame::CLEARSCREEN(c);
+  core::CLEARSCREEN(c);
   for (int r = 1; r <= 20; ++r) {
     const int n = c.img.page_offset + r;
-    frame::SHOWTEXT(c, frame::trim_right(padded(c.img.image_line[n])), r, 1);
+    core::SHOWTEXT(c, core::trim_right(padded(c.img.image_line[n])), r, 1);
     show_block_part(c, n, r);
   }
   if (c.ed.block_state == 2) {
-    frame::CLEARROW(c, 21);
-    frame::SHOWINVERSE(c, c.ed.block_message, 21, 1);
+    core::CLEARROW(c, 21);
+    core::SHOWINVERSE(c, c.ed.block_message, 21, 1);
   }
 }
 
 void SHOWLEGEND(Context& c) {
   for (const auto& t : kLegend) {
-    frame::SHOWAT(c, t.text, t.row, t.col, legend_fg(c, t.colour), c.background_colour());
+    core::SHOWAT(c, t.text, t.row, t.col, legend_fg(c, t.colour), c.background_colour());
   }
 }
 
 void CLEARSTATUS(Context& c, int width) {
-  for (int row = 21; row <= 24; ++row) frame::CLEARROW(c, row, width);
+  for (int row = 21; row <= 24; ++row) core::CLEARROW(c, row, width);
 }
 
 void SHOWKEYS(Context& c) {
-  frame::CLEARROW(c, 25);
+  core::CLEARROW(c, 25);
   for (int i = 1; i <= 10; ++i) {
-    frame::SHOWTEXT(c, std::to_string(i), 25, 8 * i - 7);
-    frame::SHOWINVERSE(c, frame::label_table[static_cast<size_t>(13 + i)], 25, 8 * i - 5);
+    core::SHOWTEXT(c, std::to_string(i), 25, 8 * i - 7);
+    core::SHOWINVERSE(c, core::label_table[static_cast<size_t>(13 + i)], 25, 8 * i - 5);
   }
 }
 
 void SHOWSTATUS(Context& c) {
-  frame::SHOWPROMPT(c, status_number(c.img.page_offset / 20 + 1), 24, 52);
-  frame::SHOWPROMPT(c, status_number(c.img.cursor_row), 24, 57);
-  frame::SHOWPROMPT(c, status_number(c.img.cursor_col), 24, 62);
+  core::SHOWPROMPT(c, status_number(c.img.page_offset / 20 + 1), 24, 52);
+  core::SHOWPROMPT(c, status_number(c.img.cursor_row), 24, 57);
+  core::SHOWPROMPT(c, status_number(c.img.cursor_col), 24, 62);
   c.screen.set_cursor(c.img.cursor_row, c.img.cursor_col);
   c.screen.show_cursor(true);
 }
@@ -120,19 +120,19 @@ void SHOWCURSORCHAR(Context& c, bool inverse) {
   const auto at = static_cast<size_t>(c.img.cursor_col - 1);
   const std::string ch(1, at < line.size() ? line[at] : ' ');
   if (inverse)
-    frame::SHOWINVERSE(c, ch, c.img.cursor_row, c.img.cursor_col);
+    core::SHOWINVERSE(c, ch, c.img.cursor_row, c.img.cursor_col);
   else
-    frame::SHOWTEXT(c, ch, c.img.cursor_row, c.img.cursor_col);
+    core::SHOWTEXT(c, ch, c.img.cursor_row, c.img.cursor_col);
 }
 
 void SHOWFIELDNAMES(Context& c) {
   const auto& t = c.ft;
   const int page = c.img.page_offset / 20 + 1;
-  for (int f = 1; f <= t.current_field && f <= fields::kMaxFields; ++f) {
+  for (int f = 1; f <= t.current_field && f <= core::kMaxFields; ++f) {
     if (t.field_line[f] < 1 || t.field_len[f] < 1) continue;
     if ((t.field_line[f] - 1) / 20 + 1 != page) continue;
-    const std::string name = frame::fit(t.field_name[f], static_cast<size_t>(t.field_len[f]));
-    frame::SHOWINVERSE(c, name, t.field_line[f] - c.img.page_offset, t.field_col[f]);
+    const std::string name = core::fit(t.field_name[f], static_cast<size_t>(t.field_len[f]));
+    core::SHOWINVERSE(c, name, t.field_line[f] - c.img.page_offset, t.field_col[f]);
   }
 }
 

@@ -2,16 +2,16 @@
 // 22 to 24, the status values, the function-key legend, field names.
 #pragma once
 
-#include "frame/context.h"
+#include "core/context.h"
 
 namespace imagefile {
 
-void SHOWPAGE(frame::Context& c);
-void SHOWLEGEND(frame::Context& c);
-void CLEARSTATUS(frame::Context& c, int width = 80);
-void SHOWKEYS(frame::Context& c);
-void SHOWSTATUS(frame::Context& c);
-void SHOWCURSORCHAR(frame::Context& c, bool inverse);
-void SHOWFIELDNAMES(frame::Context& c);
+void SHOWPAGE(core::Context& c);
+void SHOWLEGEND(core::Context& c);
+void CLEARSTATUS(core::Context& c, int width = 80);
+void SHOWKEYS(core::Context& c);
+void SHOWSTATUS(core::Context& c);
+void SHOWCURSORCHAR(core::Context& c, bool inverse);
+void SHOWFIELDNAMES(core::Context& c);
 
 }  // namespace imagefile

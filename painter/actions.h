@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "frame/context.h"
+#include "core/context.h"
 
 namespace painter {
 
@@ -18,43 +18,43 @@ enum class Flow {
 
 // Image line n as it stands in memory, made 80 columns long; and the
 // cursor line.
-std::string& line_text(frame::Context& c, int n);
-std::string& cursor_text(frame::Context& c);
+std::string& line_text(core::Context& c, int n);
+std::string& cursor_text(core::Context& c);
 // MARKKIND of the character at column col of the cursor line; 0 outside 1..80.
-int kind_at(frame::Context& c, int col);
+int kind_at(core::Context& c, int col);
 
 // Cursor steps with the wrap-arounds of the page.
-void move_up(frame::Context& c);
-void move_down(frame::Context& c);
-void move_left(frame::Context& c);
-void move_right(frame::Context& c);
+void move_up(core::Context& c);
+void move_down(core::Context& c);
+void move_left(core::Context& c);
+void move_right(core::Context& c);
 
 // Typing, insert and field marks.
-Flow OVERTYPE(frame::Context& c, unsigned char ch);
-Flow INSERTCHAR(frame::Context& c, unsigned char ch);
-Flow DELETECHAR(frame::Context& c);
-Flow toggle_insert(frame::Context& c);
-void LEAVEINSERT(frame::Context& c);
-Flow SETFIELDLEN(frame::Context& c);
+Flow OVERTYPE(core::Context& c, unsigned char ch);
+Flow INSERTCHAR(core::Context& c, unsigned char ch);
+Flow DELETECHAR(core::Context& c);
+Flow toggle_insert(core::Context& c);
+void LEAVEINSERT(core::Context& c);
+Flow SETFIELDLEN(core::Context& c);
 
 // Line operations on the cursor line of the page shown.
-void CENTRELINE(frame::Context& c);
-void INSERTLINE(frame::Context& c);
-void DELETELINE(frame::Context& c);
+void CENTRELINE(core::Context& c);
+void INSERTLINE(core::Context& c);
+void DELETELINE(core::Context& c);
 
 // Blocks: F7 (copy for Shift-F7), F8, ESC with a block; the painting step
 // that runs before an arrow's move while block_state is 1 (false refuses
 // the move).
-Flow block_f7(frame::Context& c, bool copy);
-Flow block_f8(frame::Context& c);
-Flow block_cancel(frame::Context& c);
-bool block_paint_step(frame::Context& c, int code);
+Flow block_f7(core::Context& c, bool copy);
+Flow block_f8(core::Context& c);
+Flow block_cancel(core::Context& c);
+bool block_paint_step(core::Context& c, int code);
 
 // Box mode (Alt-F3) and special-character mode (Alt-F4): their start, and
 // the key handling that takes every key while the mode is on.
-Flow box_start(frame::Context& c);
-Flow special_start(frame::Context& c);
-Flow box_key(frame::Context& c, console::KeyEvent k);
-Flow special_key(frame::Context& c, console::KeyEvent k);
+Flow box_start(core::Context& c);
+Flow special_start(core::Context& c);
+Flow box_key(core::Context& c, console::KeyEvent k);
+Flow special_key(core::Context& c, console::KeyEvent k);
 
 }  // namespace painter

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "core/screenio.h"
 #include "dialogs/fis.h"
-#include "frame/image_store.h"
-#include "frame/screenio.h"
 #include "imagefile/legend.h"
+#include "imagestore/image_store.h"
 #include "painter/actions.h"
 
 namespace painter {
 namespace {
 
 using console::KeyEvent;
-using frame::Context;
+using core::Context;
 
 // --- cursor movement -------------------------------------------------------
 
@@ -68,9 +68,9 @@ void redraw_page(Context& c) {
 }
 
 void change_page(Context& c, int delta) {
-  if (frame::pages_in_scratch(c)) frame::PARKPAGE(c);
+  if (imagestore::pages_in_scratch(c)) imagestore::PARKPAGE(c);
   c.img.page_offset += delta;
-  if (frame::pages_in_scratch(c)) frame::LOADPAGE(c);
+  if (imagestore::pages_in_scratch(c)) imagestore::LOADPAGE(c);
   redraw_page(c);
   c.img.cursor_row = 1;
   c.img.cursor_col = 1;
@@ -78,7 +78,7 @@ void change_page(Context& c, int delta) {
 
 Flow page_up(Context& c) {
   if (c.img.page_offset == 0 || c.ed.block_state == 1) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   change_page(c, -20);
@@ -87,7 +87,7 @@ Flow page_up(Context& c) {
 
 Flow page_down(Context& c) {
   if (c.img.page_offset >= 180 || c.ed.block_state == 1) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   change_page(c, 20);
@@ -96,10 +96,10 @@ Flow page_down(Context& c) {
 }
 
 Flow help(Context& c) {
-  if (frame::pages_in_scratch(c)) frame::PARKPAGE(c);
-  c.hb.set_int(frame::Item::help_topic, -4);
+  if (imagestore::pages_in_scratch(c)) imagestore::PARKPAGE(c);
+  c.hb.set_int(core::Item::help_topic, -4);
   dialogs::XELODOC(c);
-  if (frame::pages_in_scratch(c)) frame::LOADPAGE(c);
+  if (imagestore::pages_in_scratch(c)) imagestore::LOADPAGE(c);
   redraw_page(c);
   return Flow::Top;
 }
@@ -175,14 +175,14 @@ bool passes_block(int state, int16_t code) {
 Flow extended_key(Context& c, int16_t code) {
   if (code != kIns) LEAVEINSERT(c);
   if (code == kShiftF7) {
-    if (frame::keeps_fields(c)) {
-      frame::BELL(c);
+    if (imagestore::keeps_fields(c)) {
+      core::BELL(c);
       return Flow::Top;
     }
     return block_f7(c, true);
   }
   if (c.ed.block_state != 0 && !passes_block(c.ed.block_state, code)) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   if (c.ed.block_state == 0 && code == kAltF10) DELETELINE(c);
@@ -201,7 +201,7 @@ Flow escape(Context& c) {
 
 Flow enter(Context& c) {
   if (c.ed.block_state == 1) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   c.img.cursor_col = 1;
@@ -211,7 +211,7 @@ Flow enter(Context& c) {
 
 Flow backspace(Context& c) {
   if (c.ed.block_state != 0) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   move_left(c);
@@ -220,7 +220,7 @@ Flow backspace(Context& c) {
 
 Flow tab(Context& c) {
   if (c.ed.block_state == 1) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   c.img.cursor_col = std::min(c.img.cursor_col / 8 * 8 + 8, 80);
@@ -245,7 +245,7 @@ Flow control_key(Context& c, int16_t code) {
 
 Flow character_key(Context& c, int16_t code) {
   if (c.ed.block_state != 0) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::Top;
   }
   const auto ch = static_cast<unsigned char>(code);
@@ -263,7 +263,7 @@ bool cursor_in_block(const Context& c) {
 
 // Steps 4 to 7 of a turn for the key just read.
 Flow dispatch(Context& c, KeyEvent k) {
-  frame::CLEARLASTMSG(c);
+  core::CLEARLASTMSG(c);
   c.ed.cursor_kind = kind_at(c, c.img.cursor_col);
   c.ed.just_made_field = 0;
   if (c.ed.box_mode != 0) return box_key(c, k);
@@ -295,7 +295,7 @@ void entry_step(Context& c) {
 
 std::string& line_text(Context& c, int n) {
   auto& line = c.img.image_line[n];
-  if (line.size() != frame::kLineWidth) line.resize(frame::kLineWidth, ' ');
+  if (line.size() != core::kLineWidth) line.resize(core::kLineWidth, ' ');
   return line;
 }
 
@@ -304,8 +304,8 @@ std::string& cursor_text(Context& c) {
 }
 
 int kind_at(Context& c, int col) {
-  if (col < 1 || col > frame::kLineWidth) return 0;
-  return frame::MARKKIND(cursor_text(c)[static_cast<size_t>(col - 1)]);
+  if (col < 1 || col > core::kLineWidth) return 0;
+  return core::MARKKIND(cursor_text(c)[static_cast<size_t>(col - 1)]);
 }
 
 void move_up(Context& c) {
@@ -334,7 +334,7 @@ void move_right(Context& c) {
   move_down(c);
 }
 
-frame::Stage run_editor(Context& c, bool entry) {
+core::Stage run_editor(Context& c, bool entry) {
   if (entry) entry_step(c);
   Flow flow = Flow::Top;
   for (;;) {
@@ -346,7 +346,7 @@ frame::Stage run_editor(Context& c, bool entry) {
     c.ed.key_kind = k.kind;
     c.ed.key_code = k.code;
     flow = dispatch(c, k);
-    if (flow == Flow::Leave) return frame::Stage::EscMenu;
+    if (flow == Flow::Leave) return core::Stage::EscMenu;
   }
 }
 

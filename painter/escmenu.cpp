@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "core/screenio.h"
+#include "core/text.h"
 #include "dialogs/menus.h"
-#include "frame/image_store.h"
-#include "frame/screenio.h"
-#include "frame/text.h"
 #include "imagefile/legend.h"
+#include "imagestore/image_store.h"
 
 namespace painter {
 namespace {
 
-using frame::Context;
-using frame::Stage;
+using core::Context;
+using core::Stage;
 
 const std::vector<std::string> kMenu = {
     "",
@@ -30,39 +30,39 @@ const std::vector<std::string> kMenu = {
 // Finds the last line with text; page_offset holds it until a branch resets it.
 void processing_pass(Context& c) {
   imagefile::CLEARSTATUS(c);
-  frame::CLEARROW(c, 25);
-  frame::SHOWPROMPT(c, "Processing ...", 21, 30);
+  core::CLEARROW(c, 25);
+  core::SHOWPROMPT(c, "Processing ...", 21, 30);
   c.img.used_pages = 0;
-  const bool scratch = frame::pages_in_scratch(c);
+  const bool scratch = imagestore::pages_in_scratch(c);
   const int fc = c.function_code();
-  if (scratch) frame::PARKPAGE(c);
+  if (scratch) imagestore::PARKPAGE(c);
   c.img.page_offset = 0;
   for (int i = 1; i <= 200; ++i) {
     auto& line = c.img.image_line[i];
     if (scratch)
-      frame::READLINE(c, i);
-    else if (frame::is_blank(line))
+      imagestore::READLINE(c, i);
+    else if (core::is_blank(line))
       line.clear();
-    if (!frame::is_blank(line)) c.img.page_offset = i;
+    if (!core::is_blank(line)) c.img.page_offset = i;
     if (!scratch) continue;
     if (fc != 2 && fc != 3)
-      frame::SAVELINE(c, i);
+      imagestore::SAVELINE(c, i);
     else
-      frame::WRITELINE(c, i);
+      imagestore::WRITELINE(c, i);
   }
 }
 
 int CQRS(Context& c) {
-  frame::BLANKAT(c, 22, 1, 80);
-  frame::BLANKAT(c, 23, 1, 80);
+  core::BLANKAT(c, 22, 1, 80);
+  core::BLANKAT(c, 23, 1, 80);
   return dialogs::CHOOSE(c, kMenu, 4, 21, 24);
 }
 
 Stage continue_branch(Context& c) {
-  if (c.img.load_mode == 1) frame::PADLINES(c);
+  if (c.img.load_mode == 1) imagestore::PADLINES(c);
   c.img.page_offset = 0;
   // The pass kept every line in memory; only the page stays there.
-  if (frame::pages_in_scratch(c)) frame::reload_page_alone(c);
+  if (imagestore::pages_in_scratch(c)) imagestore::reload_page_alone(c);
   imagefile::SHOWPAGE(c);
   // The loop does not redraw the legend the pass blanked.
   imagefile::SHOWLEGEND(c);
@@ -79,8 +79,8 @@ Stage menu(Context& c) {
     switch (choice) {
       case 1:
         if (c.img.page_offset == 0) {
-          frame::SHOWERR(c, 26);
-          frame::BLANKAT(c, 23, 1, 80);
+          core::SHOWERR(c, 26);
+          core::BLANKAT(c, 23, 1, 80);
           continue;
         }
         return Stage::FieldScan;

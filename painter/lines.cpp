@@ -2,18 +2,18 @@
 // insertion and deletion work inside its 20 lines.
 #include <string>
 
-#include "fields/field_table.h"
-#include "frame/image_store.h"
-#include "frame/screenio.h"
+#include "core/field_table.h"
+#include "core/screenio.h"
+#include "imagestore/image_store.h"
 #include "painter/actions.h"
 
 namespace painter {
 namespace {
 
-using frame::Context;
+using core::Context;
 
 void redraw_row(Context& c, int row) {
-  frame::SHOWTEXT(c, line_text(c, c.img.page_offset + row), row, 1);
+  core::SHOWTEXT(c, line_text(c, c.img.page_offset + row), row, 1);
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ void CENTRELINE(Context& c) {
   const std::string text = line.substr(a, static_cast<size_t>(width));
   line.replace(a, static_cast<size_t>(width), static_cast<size_t>(width), ' ');
   line.replace(static_cast<size_t>(start - 1), static_cast<size_t>(width), text);
-  if (frame::keeps_fields(c)) {
+  if (imagestore::keeps_fields(c)) {
     const int shift = start - (static_cast<int>(a) + 1);
     auto& t = c.ft;
     for (int f = 1; f <= t.current_field; ++f) {
@@ -43,13 +43,13 @@ void INSERTLINE(Context& c) {
   const int p = c.img.page_offset, row = c.img.cursor_row;
   auto& lines = c.img.image_line;
   for (int n = p + 19; n >= p + row; --n) lines[n + 1] = line_text(c, n);
-  lines[p + row] = std::string(frame::kLineWidth, ' ');
+  lines[p + row] = std::string(core::kLineWidth, ' ');
   for (int r = row; r <= 20; ++r) redraw_row(c, r);
-  if (!frame::keeps_fields(c)) return;
+  if (!imagestore::keeps_fields(c)) return;
   auto& t = c.ft;
   for (int f = 1; f <= t.current_field;) {
     if (t.field_line[f] == p + 20) {
-      fields::FIELDDEL(t, f);
+      core::FIELDDEL(t, f);
       continue;
     }
     if (t.field_line[f] >= p + row && t.field_line[f] <= p + 19) ++t.field_line[f];
@@ -64,13 +64,13 @@ void DELETELINE(Context& c) {
     lines[p + r] = line_text(c, p + r + 1);
     redraw_row(c, r);
   }
-  lines[p + 20] = std::string(frame::kLineWidth, ' ');
+  lines[p + 20] = std::string(core::kLineWidth, ' ');
   redraw_row(c, 20);
-  if (!frame::keeps_fields(c)) return;
+  if (!imagestore::keeps_fields(c)) return;
   auto& t = c.ft;
   for (int f = 1; f <= t.current_field;) {
     if (t.field_line[f] == p + row) {
-      fields::FIELDDEL(t, f);
+      core::FIELDDEL(t, f);
       continue;
     }
     if (t.field_line[f] > p + row && t.field_line[f] <= p + 20) --t.field_line[f];

@@ -1,22 +1,22 @@
 // Typing, insert and delete, and the field marks. While the field table is
-// kept (frame::keeps_fields), every change of a mark is carried into the table at
+// kept (imagestore::keeps_fields), every change of a mark is carried into the table at
 // once so that a field keeps its definition when text around it moves.
 #include <algorithm>
 #include <charconv>
 #include <string>
 
+#include "core/constants.h"
+#include "core/field_table.h"
+#include "core/screenio.h"
 #include "dialogs/inr.h"
-#include "fields/field_table.h"
-#include "frame/constants.h"
-#include "frame/image_store.h"
-#include "frame/screenio.h"
 #include "imagefile/legend.h"
+#include "imagestore/image_store.h"
 #include "painter/actions.h"
 
 namespace painter {
 namespace {
 
-using frame::Context;
+using core::Context;
 
 bool is_mark(int kind) {
   return kind >= 2;
@@ -27,33 +27,33 @@ int line_no(const Context& c) {
 }
 
 std::string type_of(int kind) {
-  return std::string(frame::type_letters[kind - 1]);
+  return std::string(core::type_letters[kind - 1]);
 }
 
 // The entry covering column col of the cursor line, 0 when none does.
 int field_at(Context& c, int col) {
-  return fields::FIELDAT(c.ft, line_no(c), col);
+  return core::FIELDAT(c.ft, line_no(c), col);
 }
 
 // Shortens entry f by one, dropping it when nothing of it is left.
 void shrink(Context& c, int f) {
-  if (--c.ft.field_len[f] <= 0) fields::FIELDDEL(c.ft, f);
+  if (--c.ft.field_len[f] <= 0) core::FIELDDEL(c.ft, f);
 }
 
 // A one-character field at the cursor; false (and the message) when the
 // table is full.
 bool make_field(Context& c, int kind) {
-  if (c.ft.current_field >= fields::kMaxFields) {
-    frame::SHOWERRKEEP(c, 14);
+  if (c.ft.current_field >= core::kMaxFields) {
+    core::SHOWERRKEEP(c, 14);
     return false;
   }
-  c.ed.just_made_field = fields::NEWFIELD(c.ft, line_no(c), c.img.cursor_col, type_of(kind));
+  c.ed.just_made_field = core::NEWFIELD(c.ft, line_no(c), c.img.cursor_col, type_of(kind));
   return true;
 }
 
 // Redraws the cursor line from column col to its end.
 void redraw_from(Context& c, int col) {
-  frame::SHOWTEXT(c, cursor_text(c).substr(static_cast<size_t>(col - 1)), c.img.cursor_row, col);
+  core::SHOWTEXT(c, cursor_text(c).substr(static_cast<size_t>(col - 1)), c.img.cursor_row, col);
 }
 
 Flow write_char(Context& c, unsigned char ch) {
@@ -113,7 +113,7 @@ Flow shift_in(Context& c, unsigned char ch) {
   auto& line = cursor_text(c);
   const auto at = static_cast<size_t>(c.img.cursor_col - 1);
   line.insert(at, 1, static_cast<char>(ch));
-  line.resize(frame::kLineWidth);
+  line.resize(core::kLineWidth);
   redraw_from(c, c.img.cursor_col);
   move_right(c);
   return Flow::Top;
@@ -132,7 +132,7 @@ bool insert_mark_rules(Context& c, int typed, Flow& out) {
       return true;
     }
     if (f != 0 && !first) {
-      frame::BELL(c);
+      core::BELL(c);
       out = Flow::NextKey;
       return false;
     }
@@ -152,8 +152,8 @@ bool insert_mark_rules(Context& c, int typed, Flow& out) {
 }  // namespace
 
 Flow OVERTYPE(Context& c, unsigned char ch) {
-  if (!frame::keeps_fields(c)) return write_char(c, ch);
-  const int typed = frame::MARKKIND(static_cast<char>(ch));
+  if (!imagestore::keeps_fields(c)) return write_char(c, ch);
+  const int typed = core::MARKKIND(static_cast<char>(ch));
   const int cur = kind_at(c, c.img.cursor_col);
   if (!is_mark(typed)) return is_mark(cur) ? overtype_mark(c, ch) : write_char(c, ch);
   if (cur != 1) return Flow::NextKey;
@@ -161,18 +161,18 @@ Flow OVERTYPE(Context& c, unsigned char ch) {
 }
 
 Flow INSERTCHAR(Context& c, unsigned char ch) {
-  if (!frame::keeps_fields(c)) return shift_in(c, ch);
+  if (!imagestore::keeps_fields(c)) return shift_in(c, ch);
   if (is_mark(kind_at(c, 80))) {
-    frame::BELL(c);
+    core::BELL(c);
     return Flow::NextKey;
   }
-  const int typed = frame::MARKKIND(static_cast<char>(ch));
+  const int typed = core::MARKKIND(static_cast<char>(ch));
   c.ed.cursor_kind = kind_at(c, c.img.cursor_col);
   if (!is_mark(typed)) {
     if (is_mark(c.ed.cursor_kind)) {
       const int f = field_at(c, c.img.cursor_col);
       if (f != 0 && c.ft.field_col[f] != c.img.cursor_col) {
-        frame::BELL(c);
+        core::BELL(c);
         return Flow::NextKey;
       }
     }
@@ -186,14 +186,14 @@ Flow INSERTCHAR(Context& c, unsigned char ch) {
 Flow DELETECHAR(Context& c) {
   const int col = c.img.cursor_col;
   const int cur = kind_at(c, col);
-  if (frame::keeps_fields(c) && col >= 2) {
+  if (imagestore::keeps_fields(c) && col >= 2) {
     const int left = kind_at(c, col - 1), right = kind_at(c, col + 1);
     if (is_mark(left) && left == right && cur != left) {
-      frame::BELL(c);
+      core::BELL(c);
       return Flow::Top;
     }
   }
-  if (frame::keeps_fields(c) && is_mark(cur)) {
+  if (imagestore::keeps_fields(c) && is_mark(cur)) {
     if (const int f = field_at(c, col)) shrink(c, f);
   }
   auto& line = cursor_text(c);
@@ -212,7 +212,7 @@ Flow toggle_insert(Context& c) {
     LEAVEINSERT(c);
   } else {
     c.ed.insert_mode = -1;
-    frame::SHOWPROMPT(c, "Insert", 24, 1);
+    core::SHOWPROMPT(c, "Insert", 24, 1);
   }
   return Flow::Top;
 }
@@ -222,7 +222,7 @@ void LEAVEINSERT(Context& c) {
   c.ed.insert_mode = 0;
   const int row = c.screen.cursor_row(), col = c.screen.cursor_col();
   c.screen.show_cursor(false);
-  frame::BLANKAT(c, 24, 1, 11);
+  core::BLANKAT(c, 24, 1, 11);
   c.screen.set_cursor(row, col);
   c.screen.show_cursor(true);
 }
@@ -263,7 +263,7 @@ int answer_value(const std::string& answer) {
 
 // SHOWKEYS blanks row 25 first, which also takes away a "Field len too long".
 void end_length_prompt(Context& c) {
-  frame::BLANKAT(c, 24, 1, 23);
+  core::BLANKAT(c, 24, 1, 23);
   imagefile::SHOWKEYS(c);
 }
 
@@ -274,10 +274,10 @@ void rewrite_run(Context& c, char m, int k, int j, int n) {
   line.replace(static_cast<size_t>(k - 1), static_cast<size_t>(n), static_cast<size_t>(n), m);
   for (int col = e + 1; col <= j; ++col) line[static_cast<size_t>(col - 1)] = ' ';
   const int width = std::max(n, j - k + 1);
-  frame::SHOWTEXT(c, line.substr(static_cast<size_t>(k - 1), static_cast<size_t>(width)),
-                  c.img.cursor_row, k);
-  if (frame::keeps_fields(c)) {
-    if (const int f = fields::FIELDAT(c.ft, line_no(c), k)) c.ft.field_len[f] = n;
+  core::SHOWTEXT(c, line.substr(static_cast<size_t>(k - 1), static_cast<size_t>(width)),
+                 c.img.cursor_row, k);
+  if (imagestore::keeps_fields(c)) {
+    if (const int f = core::FIELDAT(c.ft, line_no(c), k)) c.ft.field_len[f] = n;
   }
 }
 
@@ -289,9 +289,9 @@ Flow SETFIELDLEN(Context& c) {
   const char m = cursor_text(c)[static_cast<size_t>(col - 2)];
   int k = 0, j = 0;
   run_bounds(cursor_text(c), m, col - 1, k, j);
-  frame::CLEARROW(c, 25);
+  core::CLEARROW(c, 25);
   for (;;) {
-    frame::SHOWPROMPT(c, "DATA FIELD LENGTH:  ", 24, 1);
+    core::SHOWPROMPT(c, "DATA FIELD LENGTH:  ", 24, 1);
     std::string answer;
     const int r = dialogs::ASKINT(c, 24, 20, 2, answer, true);
     // ESC leaves the prompt too, as it does every other prompt.
@@ -302,12 +302,12 @@ Flow SETFIELDLEN(Context& c) {
     }
     const int n = answer_value(answer);
     if (n <= 0) {
-      frame::BELL(c);
+      core::BELL(c);
       continue;
     }
     if (n + k > 81 ||
-        (frame::keeps_fields(c) && meets_other_marks(cursor_text(c), m, j, k + n - 1))) {
-      frame::SHOWERR(c, 22);
+        (imagestore::keeps_fields(c) && meets_other_marks(cursor_text(c), m, j, k + n - 1))) {
+      core::SHOWERR(c, 22);
       continue;
     }
     rewrite_run(c, m, k, j, n);

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "console/programs.h"
-#include "console/terminal.h"
-#include "frame/handover.h"
+#include "core/handover.h"
+#include "dos/programs.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
+#include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -53,11 +53,11 @@ bool default_block_path(fs::path& out, std::string& why) {
 
 // The block to start from: the file's when it exists, else a fresh one.
 // An existing file that is not a block is refused, not overwritten.
-bool load_block(const fs::path& p, frame::Handover& hb, bool& existed, std::string& why) {
+bool load_block(const fs::path& p, core::Handover& hb, bool& existed, std::string& why) {
   std::error_code ec;
   existed = fs::exists(p, ec);
   if (!existed) return true;
-  return frame::read_block_file(p, hb, why);
+  return core::read_block_file(p, hb, why);
 }
 
 bool have_terminal() {
@@ -75,10 +75,10 @@ int fail(const std::string& why) {
 
 // Writes the block and replaces qf by xelo1; returns only when that failed.
 int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuValues& v,
-                   frame::Handover& hb, console::Terminal* term) {
+                   core::Handover& hb, terminal::Terminal* term) {
   qf::to_block(v, hb);
   std::string why;
-  const bool written = frame::write_block_file(block, hb, why);
+  const bool written = core::write_block_file(block, hb, why);
   if (term) term->release();
   if (!written) return fail(why);
   execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
@@ -86,9 +86,9 @@ int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuV
 }
 
 int show(const fs::path& block) {
-  frame::Handover hb;
+  core::Handover hb;
   std::string why;
-  if (!frame::read_block_file(block, hb, why)) return fail(why);
+  if (!core::read_block_file(block, hb, why)) return fail(why);
   std::vector<std::string> lines = qf::describe(hb);
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());
@@ -99,7 +99,7 @@ int keytest() {
   if (!have_terminal()) return 1;
   console::Screen screen;
   std::string why;
-  auto term = console::Terminal::open(screen, why);
+  auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
   qf::run_keytest(screen, *term);
   term->release();
@@ -113,7 +113,7 @@ std::string missing_designer(const fs::path& xelo1) {
 
 int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   if (!have_terminal()) return 1;
-  frame::Handover hb;
+  core::Handover hb;
   bool existed = false;
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
@@ -121,7 +121,7 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   const std::vector<std::string> notes = qf::describe(hb);
   qf::apply(o, v);
   console::Screen screen;
-  auto term = console::Terminal::open(screen, why);
+  auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
   std::string message;
   while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
@@ -137,7 +137,7 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   qf::apply(o, v);
   if (std::string why = qf::validate(v); !why.empty()) return fail(why);
   if (std::string why = missing_designer(xelo1); !why.empty()) return fail(why);
-  frame::Handover hb;
+  core::Handover hb;
   bool existed = false;
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
@@ -170,6 +170,6 @@ int main(int argc, char** argv) {
   } else if (!default_block_path(block, why)) {
     return fail(why);
   }
-  const fs::path xelo1 = console::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
+  const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
 }

@@ -6,7 +6,7 @@
 namespace qf {
 namespace {
 
-using frame::Item;
+using core::Item;
 
 constexpr size_t kMaxText = 255;
 constexpr size_t kMaxQueue = 2000;
@@ -49,13 +49,13 @@ bool parse_colours(const std::string& s, Colours& c) {
   return true;
 }
 
-void set_started(frame::Handover& hb) {
+void set_started(core::Handover& hb) {
   // The block has no item here; an integer write at the raw offset keeps
   // the layout of the other items.
   hb.set_int(static_cast<Item>(kStartedOffset), kStartedMark);
 }
 
-bool was_started(const frame::Handover& hb) {
+bool was_started(const core::Handover& hb) {
   return hb.get_int(static_cast<Item>(kStartedOffset)) == kStartedMark;
 }
 
@@ -84,7 +84,7 @@ std::string validate(const MenuValues& v) {
   return {};
 }
 
-void to_block(const MenuValues& v, frame::Handover& hb) {
+void to_block(const MenuValues& v, core::Handover& hb) {
   hb.set_text(Item::answer_queue, v.answer_queue);
   hb.set_int(Item::menu_options, static_cast<int16_t>(v.menu_options));
   hb.set_text(Item::data_path, v.data_path);
@@ -104,7 +104,7 @@ void to_block(const MenuValues& v, frame::Handover& hb) {
   set_started(hb);
 }
 
-MenuValues from_block(const frame::Handover& hb) {
+MenuValues from_block(const core::Handover& hb) {
   MenuValues v;
   v.answer_queue = hb.get_text(Item::answer_queue);
   v.menu_options = hb.get_int(Item::menu_options);
@@ -123,7 +123,7 @@ MenuValues from_block(const frame::Handover& hb) {
   return v;
 }
 
-Outcome outcome_of(const frame::Handover& hb) {
+Outcome outcome_of(const core::Handover& hb) {
   const int rm = hb.get_int(Item::run_marker), qc = hb.get_int(Item::quit_code);
   const int qc2 = hb.get_int(Item::quit_code_2);
   if (!was_started(hb) && rm == 0 && qc == 0 && qc2 == 0) return Outcome::NotStarted;
@@ -135,7 +135,7 @@ Outcome outcome_of(const frame::Handover& hb) {
   return rm == kSavedMarker ? Outcome::Fatal : Outcome::Other;
 }
 
-std::vector<std::string> describe(const frame::Handover& hb) {
+std::vector<std::string> describe(const core::Handover& hb) {
   std::string words;
   switch (outcome_of(hb)) {
     case Outcome::NotStarted:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/handover.h"
+#include "core/handover.h"
 
 namespace qf {
 
@@ -50,8 +50,8 @@ std::string validate(const MenuValues& v);
 // Fills every item the designer reads; items qf does not know stay as they
 // are. The items the designer writes are reset, so its answer can be told
 // from what was handed in, and the block is marked as started.
-void to_block(const MenuValues& v, frame::Handover& hb);
-MenuValues from_block(const frame::Handover& hb);
+void to_block(const MenuValues& v, core::Handover& hb);
+MenuValues from_block(const core::Handover& hb);
 
 // What a block says about the designer's run.
 enum class Outcome {
@@ -61,9 +61,9 @@ enum class Outcome {
   Fatal,        // started (run_marker 4000) but the quit codes were not set
   Other,        // any other combination
 };
-Outcome outcome_of(const frame::Handover& hb);
+Outcome outcome_of(const core::Handover& hb);
 // One line of words and one line of the raw codes; empty for NotStarted.
-std::vector<std::string> describe(const frame::Handover& hb);
+std::vector<std::string> describe(const core::Handover& hb);
 
 // The command line.
 enum class Action { Menu, Run, Show, KeyTest, Help };

@@ -14,7 +14,7 @@ namespace key = console::key;
 
 class Fis : public testing::UiTest {
  protected:
-  Fis() { c_.hb.set_text(frame::Item::data_path, "C:"); }
+  Fis() { c_.hb.set_text(core::Item::data_path, "C:"); }
 
   int fis(const std::string& kind, std::string& name) {
     int result = -1;
@@ -147,7 +147,7 @@ TEST_F(Fis, DriveAndDirectoryPutBackOnEveryWayOut) {
   write_file("WORK/GDRVTBL.1", table + rec);
   write_file("DATA/LIST.EXT", "");
   ASSERT_EQ(dos_.CHDIR("\\WORK"), 0);
-  c_.hb.set_text(frame::Item::data_path, "X:");
+  c_.hb.set_text(core::Item::data_path, "X:");
   struct {
     const char* what;
     std::vector<console::KeyEvent> keys;

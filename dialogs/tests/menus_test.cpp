@@ -71,7 +71,7 @@ TEST_F(Menus, ChooseShowsTheDescriptionOfTheCurrentChoice) {
 }
 
 TEST_F(Menus, ChooseWithoutDescriptionsWhenMenuOptionsSaySo) {
-  c_.hb.set_int(frame::Item::menu_options, 21);
+  c_.hb.set_int(core::Item::menu_options, 21);
   for (int col = 1; col <= 80; ++col) screen_.put(23, col, 'z', 0);
   auto l = list({"SAVE", "QUIT", "Save it", "Leave"});
   keys_.add(key::Enter);
@@ -211,7 +211,7 @@ TEST_F(Menus, HelpLines) {
        "                               Press <ESC> to exit"},
       {21, "*", "*"},
   };
-  c_.hb.set_int(frame::Item::menu_options, 10);
+  c_.hb.set_int(core::Item::menu_options, 10);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.topic);
     DON(c_, k.topic);
@@ -219,7 +219,7 @@ TEST_F(Menus, HelpLines) {
     EXPECT_EQ(screen_.row_text(24), k.row24 + std::string(80 - k.row24.size(), ' '));
     EXPECT_EQ(screen_.at(23, 80).attr, console::make_attr(kBackground, 2));
   }
-  c_.hb.set_int(frame::Item::highlight_colour, 7);
+  c_.hb.set_int(core::Item::highlight_colour, 7);
   DON(c_, 3);
   EXPECT_EQ(screen_.at(24, 1).attr, console::make_attr(kBackground, 7));
 }
@@ -227,7 +227,7 @@ TEST_F(Menus, HelpLines) {
 TEST_F(Menus, HelpLinesHiddenByMenuOptionsOrTopicZero) {
   const uint64_t before = screen_.version();
   DON(c_, 0);
-  c_.hb.set_int(frame::Item::menu_options, 11);
+  c_.hb.set_int(core::Item::menu_options, 11);
   DON(c_, 1);
   DON(c_, 99);
   EXPECT_EQ(screen_.version(), before);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "frame/context.h"
+#include "core/context.h"
+#include "dos/dos.h"
 #include "tests/support/test_context.h"
 
 namespace dialogs::testing {
@@ -45,8 +45,8 @@ class UiTest : public ::testing::Test {
            }) {}
 
   void write_file(const std::string& rel, const std::string& bytes) { t_.write(rel, bytes); }
-  std::string queue() const { return c_.hb.get_text(frame::Item::answer_queue); }
-  void set_queue(const std::string& q) { c_.hb.set_text(frame::Item::answer_queue, q); }
+  std::string queue() const { return c_.hb.get_text(core::Item::answer_queue); }
+  void set_queue(const std::string& q) { c_.hb.set_text(core::Item::answer_queue, q); }
   // The screen as it stood at key read i.
   const console::Screen& seen(size_t i) const { return watched_.seen.at(i); }
 
@@ -54,9 +54,9 @@ class UiTest : public ::testing::Test {
   const std::filesystem::path& root_ = t_.dir.path();
   console::Screen& screen_ = t_.screen;
   console::ScriptedKeys& keys_ = t_.keys;
-  console::Dos& dos_ = t_.dos;
+  dos::Dos& dos_ = t_.dos;
   WatchedKeys& watched_ = static_cast<WatchedKeys&>(*t_.filtered);
-  frame::Context& c_ = t_.c;
+  core::Context& c_ = t_.c;
 };
 
 }  // namespace dialogs::testing

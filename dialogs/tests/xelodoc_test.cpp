@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/constants.h"
 #include "dialogs/fis.h"
 #include "dialogs/tests/ui_fixture.h"
-#include "frame/constants.h"
 
 namespace dialogs {
 namespace {
@@ -219,7 +219,7 @@ TEST_F(ShippedHelp, NamesMarksAndModesAsThePainterShowsThem) {
       {"  F5   ", 5},  {"  F6   ", 5},  {"  F7   ", 6},
   };
   for (const auto& k : cases) {
-    const std::string want = k.key + std::string(frame::label_table[k.label]);
+    const std::string want = k.key + std::string(core::label_table[k.label]);
     EXPECT_TRUE(has_line(want)) << want;
   }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/stage.h"
+#include "core/stage.h"
 #include "tests/support/test_context.h"
 
 namespace {
@@ -49,8 +49,8 @@ std::vector<std::string> field_lines(const std::string& type, int col, int line,
 class ImageFileTest : public ::testing::Test {
  protected:
   ImageFileTest() {
-    c_->hb.set_text(frame::Item::image_name, "TEST");
-    c_->hb.set_int(frame::Item::image_number, 1);
+    c_->hb.set_text(core::Item::image_name, "TEST");
+    c_->hb.set_int(core::Item::image_number, 1);
   }
 
   void put_file(const std::string& bytes, const std::string& name = "TEST.IMG") {
@@ -67,7 +67,7 @@ class ImageFileTest : public ::testing::Test {
     int result = -1;
     EXPECT_THROW(SCR(*c_, "TEST", 0, result), console::ScriptExhausted);
     EXPECT_EQ(screen_.text(10, 27, 21), "Can't open image TEST");
-    const std::string codes = "Error codes " + number_form(code) + number_form(frame::kLocLoad);
+    const std::string codes = "Error codes " + number_form(code) + number_form(core::kLocLoad);
     EXPECT_EQ(screen_.text(11, 32, static_cast<int>(codes.size())), codes);
     EXPECT_EQ(screen_.text(13, 24, 36), "Press any key to return to Main Menu");
     EXPECT_EQ(screen_.at(10, 27).attr, console::make_attr(7, 1));
@@ -95,8 +95,8 @@ class ImageFileTest : public ::testing::Test {
                                {1, 7, test_support::kUnset, 14, test_support::kUnset}};
   console::Screen& screen_ = t_.screen;
   console::ScriptedKeys& keys_ = t_.keys;
-  console::Dos* dos_ = &t_.dos;
-  frame::Context* c_ = &t_.c;
+  dos::Dos* dos_ = &t_.dos;
+  core::Context* c_ = &t_.c;
 };
 
 // --- stored forms ---
@@ -228,11 +228,11 @@ TEST(BoundMarkers, MarkersOfOtherChecksInEarlierFilesAreDecoded) {
 }
 
 TEST(ImageRecords, LayoutOfPagesLinesAndFields) {
-  std::array<std::string, frame::kImageLines + 1> lines{};
+  std::array<std::string, core::kImageLines + 1> lines{};
   lines[1] = "Name: %%%%%%";
   lines[2] = kBlanks;
   lines[41] = fitted("page three");
-  fields::FieldTable t;
+  core::FieldTable t;
   t.field_type[1] = "A";
   t.field_col[1] = 7;
   t.field_line[1] = 1;
@@ -271,10 +271,10 @@ TEST(ImageRecords, LayoutOfPagesLinesAndFields) {
 }
 
 TEST(ImageRecords, LinesAreExactly80CharactersWithoutLineEnds) {
-  std::array<std::string, frame::kImageLines + 1> lines{};
+  std::array<std::string, core::kImageLines + 1> lines{};
   lines[1] = std::string(85, 'x');
   lines[2] = "a\nb\rc";
-  const auto recs = image_records(lines, 1, fields::FieldTable{}, 0);
+  const auto recs = image_records(lines, 1, core::FieldTable{}, 0);
   EXPECT_EQ(recs[2], std::string(80, 'x'));
   EXPECT_EQ(recs[3], fitted("a b c"));
 }
@@ -293,7 +293,7 @@ TEST(ImageRecords, NameAndHelpForms) {
       {"ABCDEFGHIJKL", "x", "ABCDEFGHIJx"},
   };
   for (const auto& tc : cases) {
-    fields::FieldTable t;
+    core::FieldTable t;
     t.field_type[1] = "A";
     t.field_name[1] = tc.name;
     t.field_help[1] = tc.help;
@@ -343,24 +343,24 @@ TEST_F(ImageFileTest, WriteImageWithPagedLinesTakesThemFromTheScratchFile) {
 
 TEST_F(ImageFileTest, AFailedWriteIsAnImageWriteError) {
   int writes = 0;
-  console::DosFaults faults;
+  dos::DosFaults faults;
   faults.on_write = [&writes](const fs::path&) { return ++writes == 3 ? 61 : 0; };
   dos_->set_faults(faults);
   c_->img.used_pages = 1;
   try {
     write_image(*c_);
     FAIL() << "no error";
-  } catch (const frame::RuntimeError& e) {
+  } catch (const core::RuntimeError& e) {
     EXPECT_EQ(e.code, 61);
-    EXPECT_EQ(e.location, frame::kLocImageWrite);
+    EXPECT_EQ(e.location, core::kLocImageWrite);
   }
   EXPECT_FALSE(dos_->is_open(1));
   EXPECT_EQ(file_bytes().substr(0, 9), "*1\r\n 0 \r\n") << "the file stays as far as written";
 }
 
 TEST_F(ImageFileTest, AFailedOpenSurfacesAtTheFirstWrite) {
-  c_->hb.set_text(frame::Item::image_name, "NODIR\\TEST");
-  EXPECT_THROW(write_image(*c_), frame::RuntimeError);
+  c_->hb.set_text(core::Item::image_name, "NODIR\\TEST");
+  EXPECT_THROW(write_image(*c_), core::RuntimeError);
 }
 
 // --- the reader ---
@@ -466,7 +466,7 @@ TEST_F(ImageFileTest, AClosingByte26IsAccepted) {
 }
 
 TEST_F(ImageFileTest, FieldsOfALaterImageFollowThoseOfTheImageBefore) {
-  c_->hb.set_int(frame::Item::image_number, 3);
+  c_->hb.set_int(core::Item::image_number, 3);
   c_->img.field_total[2] = 4;
   put_file(image_file(1, 2, {simple_field(1, "ONE"), simple_field(2, "TWO")}));
   int result = -1;
@@ -479,7 +479,7 @@ TEST_F(ImageFileTest, FieldsOfALaterImageFollowThoseOfTheImageBefore) {
 
 TEST_F(ImageFileTest, AnImageNumberOutsideTheSetCountsAsTheFirst) {
   for (int number : {0, 7, -2, 32767}) {
-    c_->hb.set_int(frame::Item::image_number, static_cast<int16_t>(number));
+    c_->hb.set_int(core::Item::image_number, static_cast<int16_t>(number));
     c_->img.field_total = {};
     put_file(image_file(1, 1, {simple_field(1, "ONE")}));
     int result = -1;
@@ -579,7 +579,7 @@ TEST_F(ImageFileTest, DamagedFilesShowTheFailureScreenWithTheirCode) {
 }
 
 TEST_F(ImageFileTest, TheFieldsOfALaterImageCannotPassTheTable) {
-  c_->hb.set_int(frame::Item::image_number, 2);
+  c_->hb.set_int(core::Item::image_number, 2);
   c_->img.field_total[1] = 255;
   put_file(image_file(0, 2, {simple_field(1, "ONE"), simple_field(2, "TWO")}));
   expect_failure_screen(9);
@@ -638,11 +638,11 @@ class RoundTrip : public ImageFileTest {
     } while (n > 0);
     return s;
   }
-  void check(fields::FieldTable& t, int k) {
+  void check(core::FieldTable& t, int k) {
     t.field_req[k] = "MOD"[pick(0, 2)];
     switch (pick(0, 6)) {
       case 0:
-        t.field_low[k] = t.field_high[k] = fields::kNoBound;
+        t.field_low[k] = t.field_high[k] = core::kNoBound;
         break;
       case 1:
         t.field_low[k] = bound_value(), t.field_high[k] = bound_value();
@@ -664,7 +664,7 @@ class RoundTrip : public ImageFileTest {
         t.field_req[k] = 'S', t.field_low[k] = std::to_string(pick(1, 4)), t.field_high[k] = "";
     }
   }
-  void random_field(fields::FieldTable& t, int k) {
+  void random_field(core::FieldTable& t, int k) {
     t.field_type[k] = std::string(1, "ANDI"[pick(0, 3)]);
     t.field_line[k] = static_cast<int16_t>(pick(1, 200));
     t.field_col[k] = static_cast<int16_t>(pick(1, 80));
@@ -690,15 +690,15 @@ TEST_F(RoundTrip, RandomImagesReadBackAsWritten) {
     c_->ft.current_field = count;
     write_image(*c_);
 
-    const frame::ImageModel written = c_->img;
-    const fields::FieldTable table = c_->ft;
+    const core::ImageModel written = c_->img;
+    const core::FieldTable table = c_->ft;
     c_->img = {};
     c_->ft = {};
     int result = -1;
     ASSERT_TRUE(SCR(*c_, "TEST", 0, result));
     ASSERT_EQ(result, 0);
     EXPECT_EQ(c_->img.page_count, pages);
-    for (int i = 1; i <= frame::kImageLines; ++i)
+    for (int i = 1; i <= core::kImageLines; ++i)
       ASSERT_EQ(c_->img.image_line[i], i <= 20 * pages ? written.image_line[i] : "") << i;
     ASSERT_EQ(c_->img.field_total[1], count);
     const auto& t = c_->ft;

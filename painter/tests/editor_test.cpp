@@ -1,6 +1,6 @@
 // The loop: movement, paging, leaving, the status values, insert indicator.
-#include "frame/constants.h"
-#include "frame/screenio.h"
+#include "core/constants.h"
+#include "core/screenio.h"
 #include "painter/tests/painter_fixture.h"
 
 namespace painter::testing {
@@ -64,10 +64,10 @@ TEST_F(Painter, EscAndOtherControlCodesLeaveTheEditor) {
   new_image();
   for (auto k : {key::Esc, key::CtrlC}) {
     type({key::Right, k});
-    EXPECT_EQ(run(), frame::Stage::EscMenu) << k;
+    EXPECT_EQ(run(), core::Stage::EscMenu) << k;
   }
   keys_.add(console::PcKey{4, 0});  // Ctrl-D
-  EXPECT_EQ(run(), frame::Stage::EscMenu);
+  EXPECT_EQ(run(), core::Stage::EscMenu);
 }
 
 TEST_F(Painter, LeftArrowEndsInsertModeAndBlanksTheIndicator) {
@@ -101,7 +101,7 @@ TEST_F(Painter, CharacterKeysKeepInsertModeAndInsIsAToggle) {
 
 TEST_F(Painter, RowTwentyFourMessageIsErasedByTheNextKey) {
   new_image();
-  frame::SHOWERRKEEP(c(), 14);
+  core::SHOWERRKEEP(c(), 14);
   EXPECT_EQ(screen_.text(24, 1, 13), "#fields > 256");
   type({key::CtrlF(3)});  // a key without a meaning
   run(false);
@@ -186,7 +186,7 @@ TEST_F(Painter, HelpKeyParksThePageAndRedrawsItAfterTheViewer) {
   text("X");
   type({key::F(1), key::Ch('q')});  // no help file here: the viewer waits for a key
   run_at(2, 4);
-  EXPECT_EQ(c().hb.get_int(frame::Item::help_topic), -4);
+  EXPECT_EQ(c().hb.get_int(core::Item::help_topic), -4);
   EXPECT_EQ(line(2), line_with("twoX"));
   EXPECT_EQ(c().img.image_line[2], line_with("twoX"));
   EXPECT_EQ(screen_.text(2, 1, 4), "twoX");

@@ -1,13 +1,13 @@
 // The pass before the ESC menu, the menu and its four ways on.
 #include "painter/escmenu.h"
 
-#include "frame/screenio.h"
+#include "core/screenio.h"
 #include "painter/tests/painter_fixture.h"
 
 namespace painter::testing {
 namespace {
 
-using frame::Stage;
+using core::Stage;
 
 // Runs the pass and the menu; a script that runs out leaves the menu on the
 // screen as it stood.
@@ -79,7 +79,7 @@ TEST_F(EscMenu, ContinueOnANewImagePadsTheLinesAndShowsPageOne) {
   c().img.image_line[31] = "  ";
   EXPECT_EQ(menu("C"), Stage::EditorLoop);
   EXPECT_EQ(c().img.page_offset, 0);
-  for (int n = 1; n <= frame::kImageLines; ++n) EXPECT_EQ(c().img.image_line[n].size(), 80u) << n;
+  for (int n = 1; n <= core::kImageLines; ++n) EXPECT_EQ(c().img.image_line[n].size(), 80u) << n;
   EXPECT_EQ(c().img.image_line[30], line_with("second page"));
   EXPECT_EQ(screen_.text(1, 1, 3), "top");
   EXPECT_EQ(screen_.text(22, 1, 11), "Press <ESC>");

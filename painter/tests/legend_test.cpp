@@ -1,7 +1,7 @@
 // The screens under and over the page.
 #include "imagefile/legend.h"
 
-#include "frame/screenio.h"
+#include "core/screenio.h"
 #include "painter/tests/painter_fixture.h"
 
 namespace painter::testing {
@@ -57,7 +57,7 @@ TEST_F(Painter, FunctionKeyLegend) {
 
 TEST_F(Painter, PartialClearStatusKeepsThePageAndCursorIndicator) {
   new_image();
-  for (int r = 21; r <= 24; ++r) frame::SHOWTEXT(c(), std::string(49, 'x'), r, 1);
+  for (int r = 21; r <= 24; ++r) core::SHOWTEXT(c(), std::string(49, 'x'), r, 1);
   SHOWLEGEND(c());
   CLEARSTATUS(c(), 49);
   for (int r = 21; r <= 24; ++r) EXPECT_EQ(screen_.text(r, 1, 49), std::string(49, ' '));

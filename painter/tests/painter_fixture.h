@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "frame/context.h"
-#include "frame/image_store.h"
-#include "frame/stage.h"
+#include "core/context.h"
+#include "core/stage.h"
+#include "dos/dos.h"
 #include "imagefile/legend.h"
+#include "imagestore/image_store.h"
 #include "painter/editor.h"
 #include "tests/support/test_context.h"
 
@@ -39,29 +39,29 @@ inline std::ostream& operator<<(std::ostream& os, const Field& f) {
 }
 
 inline std::string blanks() {
-  return std::string(frame::kLineWidth, ' ');
+  return std::string(core::kLineWidth, ' ');
 }
 // text from column col on an otherwise blank line.
 inline std::string line_with(const std::string& text, int col = 1) {
   std::string s = blanks();
   s.replace(static_cast<size_t>(col - 1), text.size(), text);
-  return s.substr(0, frame::kLineWidth);
+  return s.substr(0, core::kLineWidth);
 }
 
 class Painter : public ::testing::Test {
  protected:
   Painter() {
     auto& hb = c_->hb;
-    hb.set_int(frame::Item::image_number, 1);
-    hb.set_int(frame::Item::function_code, 1);
-    hb.set_text(frame::Item::image_name, "TEST");
+    hb.set_int(core::Item::image_number, 1);
+    hb.set_int(core::Item::function_code, 1);
+    hb.set_text(core::Item::image_name, "TEST");
   }
-  frame::Context& c() { return *c_; }
+  core::Context& c() { return *c_; }
 
   // A new image (load_mode 1): every line 80 blanks.
   void new_image() {
     c().img.load_mode = 1;
-    frame::new_image(c());
+    imagestore::new_image(c());
   }
 
   // An existing image (load_mode 3) with these lines and fields, parked in
@@ -80,7 +80,7 @@ class Painter : public ::testing::Test {
       c().ft.field_type[k] = f.type;
     }
     c().img.field_total[1] = k;
-    frame::fill_scratch(c());
+    imagestore::fill_scratch(c());
     imagefile::SHOWPAGE(c());
   }
 
@@ -91,15 +91,15 @@ class Painter : public ::testing::Test {
 
   // Runs the editor until it leaves (its stage) or the script runs out
   // (nullopt-like: Stage::EditorLoop).
-  frame::Stage run(bool entry = true) {
+  core::Stage run(bool entry = true) {
     try {
       return painter::run_editor(c(), entry);
     } catch (const console::ScriptExhausted&) {
-      return frame::Stage::EditorLoop;
+      return core::Stage::EditorLoop;
     }
   }
   // Puts the cursor somewhere and resumes the loop there.
-  frame::Stage run_at(int row, int col) {
+  core::Stage run_at(int row, int col) {
     c().img.cursor_row = row;
     c().img.cursor_col = col;
     return run(false);
@@ -115,17 +115,17 @@ class Painter : public ::testing::Test {
 
   // The image line n wherever it lives now.
   std::string line(int n) {
-    if (frame::on_page_shown(c(), n) || c().img.load_mode == 1) return c().img.image_line[n];
+    if (imagestore::on_page_shown(c(), n) || c().img.load_mode == 1) return c().img.image_line[n];
     std::string rec;
-    dos_->get_record(frame::kScratchFile, n, rec);
+    dos_->get_record(imagestore::kScratchFile, n, rec);
     return rec;
   }
 
   test_support::TestContext t_{"painter_test"};
   console::Screen& screen_ = t_.screen;
   console::ScriptedKeys& keys_ = t_.keys;
-  console::Dos* dos_ = &t_.dos;
-  frame::Context* c_ = &t_.c;
+  dos::Dos* dos_ = &t_.dos;
+  core::Context* c_ = &t_.c;
 };
 
 }  // namespace painter::testing

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "frame/screenio.h"
+#include "core/screenio.h"
 #include "painter/tests/painter_fixture.h"
 
 namespace painter::testing {
@@ -19,14 +19,14 @@ char mark_of(const std::string& type) {
 }
 
 bool is_mark(char ch) {
-  return frame::MARKKIND(ch) >= 2;
+  return core::MARKKIND(ch) >= 2;
 }
 
 // Reads the image as it stands (the page from memory, other lines from the
 // scratch file) and reports the first broken invariant, "" when none.
 class InvariantCheck {
  public:
-  InvariantCheck(frame::Context& c, console::Screen& s) : c_(c), s_(s) {}
+  InvariantCheck(core::Context& c, console::Screen& s) : c_(c), s_(s) {}
 
   std::string operator()() {
     if (c_.img.page_offset != cached_offset_) reread();
@@ -37,19 +37,20 @@ class InvariantCheck {
 
  private:
   const std::string& line(int n) const {
-    return frame::on_page_shown(c_, n) ? c_.img.image_line[n] : parked_[n];
+    return imagestore::on_page_shown(c_, n) ? c_.img.image_line[n] : parked_[n];
   }
 
   void reread() {
     for (int n = 1; n <= 200; ++n) {
-      if (!frame::on_page_shown(c_, n)) c_.dos.get_record(frame::kScratchFile, n, parked_[n]);
+      if (!imagestore::on_page_shown(c_, n))
+        c_.dos.get_record(imagestore::kScratchFile, n, parked_[n]);
     }
     cached_offset_ = c_.img.page_offset;
   }
 
   bool lines_ok(std::ostream& why) const {
     for (int n = 1; n <= 200; ++n) {
-      const bool shown = frame::on_page_shown(c_, n);
+      const bool shown = imagestore::on_page_shown(c_, n);
       const auto size = c_.img.image_line[n].size();
       if (shown ? size != 80 : size != 0) {
         why << "line " << n << " has " << size << " characters in memory";
@@ -61,7 +62,7 @@ class InvariantCheck {
 
   bool table_ok(std::ostream& why) const {
     const auto& t = c_.ft;
-    if (t.current_field < 0 || t.current_field > fields::kMaxFields) {
+    if (t.current_field < 0 || t.current_field > core::kMaxFields) {
       why << "current_field " << t.current_field;
       return false;
     }
@@ -110,7 +111,7 @@ class InvariantCheck {
   }
 
   bool screen_ok(std::ostream& why) const {
-    const auto normal = frame::normal_attr(c_);
+    const auto normal = core::normal_attr(c_);
     for (int r = 1; r <= 20; ++r) {
       const std::string& text = line(c_.img.page_offset + r);
       if (s_.row_text(r) != text || s_.row_attrs(r) != std::string(80, static_cast<char>(normal))) {
@@ -121,7 +122,7 @@ class InvariantCheck {
     return true;
   }
 
-  frame::Context& c_;
+  core::Context& c_;
   console::Screen& s_;
   std::array<std::string, 201> parked_{};
   int cached_offset_ = -1;
@@ -203,7 +204,7 @@ TEST_F(RandomKeys, FieldTableAndPageStayInStepWithTheMarks) {
     for (int i = 0; i < 400; ++i) add_random_key(rng, keys_);
     // The editor runs on a context whose keys check the invariants first.
     CheckedKeys checked(keys_);
-    frame::Context cc(screen_, checked, *dos_);
+    core::Context cc(screen_, checked, *dos_);
     cc.hb = c().hb;
     cc.img = c().img;
     cc.ft = c().ft;

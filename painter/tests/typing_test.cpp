@@ -268,7 +268,7 @@ TEST_F(Painter, FieldRulesWhileTheTableIsKept) {
     EXPECT_EQ(screen_.row_text(1), line_with(t.after));
     keys_ = console::ScriptedKeys();
     c().ft.clear_all();
-    c().ed = frame::EditorState{};
+    c().ed = core::EditorState{};
   }
 }
 

@@ -5,7 +5,7 @@
 namespace qf {
 namespace {
 
-using frame::Item;
+using core::Item;
 
 MenuValues sample() {
   MenuValues v;
@@ -27,16 +27,16 @@ uint16_t u16(const std::vector<uint8_t>& b, size_t off) {
 }
 
 TEST(QfBlock, EveryItemTheDesignerReadsSurvivesTheFile) {
-  frame::Handover hb;
+  core::Handover hb;
   to_block(sample(), hb);
-  frame::Handover back;
+  core::Handover back;
   std::string why;
-  ASSERT_TRUE(frame::Handover::parse(hb.serialize(), back, why)) << why;
+  ASSERT_TRUE(core::Handover::parse(hb.serialize(), back, why)) << why;
   EXPECT_EQ(from_block(back), sample());
 }
 
 TEST(QfBlock, ItemsStandAtTheirOffsetsAndTextsAfterTheBlock) {
-  frame::Handover hb;
+  core::Handover hb;
   to_block(sample(), hb);
   const auto b = hb.serialize();
   struct {
@@ -51,23 +51,23 @@ TEST(QfBlock, ItemsStandAtTheirOffsetsAndTextsAfterTheBlock) {
   } texts[] = {{0, "Y;N;\x82"}, {10, "C:\\DATA"}, {14, "C:\\XELO"}, {18, "LPT2:"}, {84, "DEMO"}};
   for (const auto& [off, text] : texts) {
     const size_t start = u16(b, off), count = u16(b, off + 2);
-    ASSERT_GE(start, frame::kBlockSize) << off;
+    ASSERT_GE(start, core::kBlockSize) << off;
     ASSERT_LE(start + count, b.size()) << off;
     EXPECT_EQ(std::string(b.begin() + start, b.begin() + start + count), text) << off;
   }
 }
 
 TEST(QfBlock, HandingInResetsTheAnswerItemsAndKeepsUnknownBytes) {
-  std::vector<uint8_t> raw(frame::kBlockSize, 0);
+  std::vector<uint8_t> raw(core::kBlockSize, 0);
   raw[6] = 0xAB;  // an item of some other program
   raw[70] = 0xCD;
   raw[40] = 0xA0, raw[41] = 0x0F;  // run_marker 4000 from an earlier run
   raw[66] = 0xF2, raw[67] = 0xFF;  // quit_code -14
   raw[68] = 0xF1, raw[69] = 0xFF;  // quit_code_2 -15
   raw[50] = 0xFC, raw[51] = 0xFF;  // help_topic -4
-  frame::Handover hb;
+  core::Handover hb;
   std::string why;
-  ASSERT_TRUE(frame::Handover::parse(raw, hb, why)) << why;
+  ASSERT_TRUE(core::Handover::parse(raw, hb, why)) << why;
   to_block(sample(), hb);
   const auto b = hb.serialize();
   EXPECT_EQ(b[6], 0xAB);
@@ -94,7 +94,7 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
       {true, 123, -14, 0, Outcome::Other, "The designer ended without a known result."},
   };
   for (const auto& c : cases) {
-    frame::Handover hb;
+    core::Handover hb;
     if (c.handed_in) to_block(sample(), hb);
     hb.set_int(Item::run_marker, c.run_marker);
     hb.set_int(Item::quit_code, c.quit_code);

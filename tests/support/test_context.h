@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "console/dos.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "frame/context.h"
+#include "core/context.h"
+#include "dos/dos.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -27,12 +27,12 @@ struct Colours {
 // For routines that read no colour: the hand-over block as a fresh one is.
 inline constexpr Colours kNoColours{kUnset, kUnset, kUnset, kUnset, kUnset};
 
-inline void set_colours(frame::Context& c, const Colours& k) {
-  const std::pair<frame::Item, int> items[] = {{frame::Item::background_colour, k.background},
-                                               {frame::Item::text_colour, k.text},
-                                               {frame::Item::highlight_colour, k.highlight},
-                                               {frame::Item::prompt_colour, k.prompt},
-                                               {frame::Item::error_colour, k.error}};
+inline void set_colours(core::Context& c, const Colours& k) {
+  const std::pair<core::Item, int> items[] = {{core::Item::background_colour, k.background},
+                                              {core::Item::text_colour, k.text},
+                                              {core::Item::highlight_colour, k.highlight},
+                                              {core::Item::prompt_colour, k.prompt},
+                                              {core::Item::error_colour, k.error}};
   for (const auto& [item, value] : items)
     if (value != kUnset) c.hb.set_int(item, value);
 }
@@ -64,9 +64,9 @@ class TestContext {
   TempDir dir;
   console::Screen screen;
   console::ScriptedKeys keys;
-  console::Dos dos;
+  dos::Dos dos;
   std::unique_ptr<console::KeyInput> filtered;  // the filter's, if one was given
-  frame::Context c;
+  core::Context c;
 };
 
 }  // namespace test_support

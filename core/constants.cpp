@@ -1,0 +1,95 @@
+#include "core/constants.h"
+
+namespace core {
+
+const std::array<std::array<unsigned char, 5>, 5> single_line_chars = {{
+    {0, 0, 0, 0, 0},
+    {0, 196, 196, 192, 218},
+    {0, 196, 196, 217, 191},
+    {0, 191, 218, 179, 179},
+    {0, 217, 192, 179, 179},
+}};
+
+const std::array<std::array<unsigned char, 5>, 5> double_line_chars = {{
+    {0, 0, 0, 0, 0},
+    {0, 205, 205, 200, 201},
+    {0, 205, 205, 188, 187},
+    {0, 187, 201, 186, 186},
+    {0, 188, 200, 186, 186},
+}};
+
+const std::array<std::string_view, 26> label_table = {
+    "",
+    "No Print",
+    "Blanking (Erase)",
+    "Single Line Sketch",
+    "Double Line Sketch",
+    "Changable Character Print",
+    "Inputed Character Print",
+    "No-print",
+    "Blank",
+    "Sngl-ln",
+    "Dble-ln",
+    "Chng-Up",
+    "Chng-Dn",
+    "Chr-inpt",
+    "Help",
+    "#",
+    "!",
+    "%",
+    "&",
+    "Cntr",
+    "Mov1",
+    "Mov2",
+    "Len",
+    "Ins",
+    "2",
+    " ",
+};
+
+const std::array<std::string_view, 35> error_messages = {
+    "",
+    "Invalid filename",
+    "Invalid drive",
+    "Please wait",
+    "Image not found",
+    "Field not found",
+    "Invalid formula",
+    "Invalid column",
+    "No fields to choose from.  Set FIELDS file first through <F1>",
+    "Field type mismatch",
+    "Field already exists",
+    "Invalid field name",
+    "Reserved word",
+    "Must be N,B,E,L,U or R",
+    "#fields > 256",
+    "Date length must be at least 10",
+    "Y or N only",
+    "Filename not found",
+    "Invalid date",
+    "Invalid numeric",
+    "Invalid integer",
+    "HIGH must be >= LOW",
+    "Field len too long",
+    "1-7 only",
+    "Must be M,O,D or S",
+    "Too many",
+    "Must specify a field",
+    "Must specify a range name",
+    "Column in use",
+    "Warning! External file not found.OK(Y/N):",
+    "*",
+    "Invalid field type",
+    "Invalid input",
+    "Invalid cell",
+    "Must be M,O or D",
+};
+
+const std::array<std::string_view, 30> reserved_words = {
+    "USING",    "ALL",      "UP",      "DOWN",    "AVG",    "RECID",   "SET",      "CALC",
+    "USE",      "RTOT",     "TOT",     "MIN",     "MAX",    "NO",      "UNIQUE",   "MAP",
+    "NOVERIFY", "NOTOTALS", "NOYN",    "BEEP",    "DATE",   "DATA",    "NOBREAKS", "ON",
+    "NOBLANKS", "DONE",     "ADVANCE", "NOCLEAR", "REVIEW", "SUMMARY",
+};
+
+}  // namespace core

@@ -1,0 +1,28 @@
+// The constant tables, filled once and never changed.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// " %!#&": position 1 blank, 2..5 the mark characters.
+inline constexpr std::string_view kMarkChars = " %!#&";
+// type_letters(1..4): the field type of the mark at position k+1.
+inline constexpr std::array<std::string_view, 5> type_letters = {"", "A", "I", "N", "D"};
+
+// Line characters indexed (previous stroke, new stroke), directions 1 left,
+// 2 right, 3 up, 4 down; entry [0][*] and [*][0] unused.
+extern const std::array<std::array<unsigned char, 5>, 5> single_line_chars;
+extern const std::array<std::array<unsigned char, 5>, 5> double_line_chars;
+
+// label_table(1..25); entry 0 unused.
+extern const std::array<std::string_view, 26> label_table;
+// error message table (1..34); entry 0 unused.
+extern const std::array<std::string_view, 35> error_messages;
+// reserved words 0..29.
+inline constexpr int reserved_word_last = 29;
+extern const std::array<std::string_view, 30> reserved_words;
+
+}  // namespace core

@@ -1,0 +1,73 @@
+// The hand-over block exchanged with the menu program, and the block file
+// that carries it: the 96-byte block (16-bit little-endian integers at fixed
+// offsets; text items as offset/count pairs into the file) followed by the
+// characters of the text items.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace core {
+
+constexpr size_t kBlockSize = 96;
+
+// Offsets of the items this system reads or writes.
+enum class Item : uint16_t {
+  answer_queue = 0,
+  menu_options = 4,
+  data_path = 10,
+  home_path = 14,
+  printer_device = 18,
+  background_colour = 22,
+  highlight_colour = 24,
+  error_colour = 26,
+  text_colour = 30,
+  prompt_colour = 36,
+  run_marker = 40,
+  image_mode = 42,
+  function_code = 44,
+  help_topic = 50,
+  quit_code = 66,
+  quit_code_2 = 68,
+  image_name = 84,
+  image_number = 92,
+};
+
+// The block as a file image: every byte is kept, so items this system does
+// not know travel unchanged.
+class Handover {
+ public:
+  Handover();  // a zeroed block with empty texts
+
+  // Parses a block file's bytes; false with a reason when it is shorter than
+  // the block or a text item points outside the file.
+  static bool parse(const std::vector<uint8_t>& bytes, Handover& out, std::string& why);
+  // The file's bytes: the block, the old characters unchanged, then the
+  // characters of texts set since the parse, their items pointing there.
+  std::vector<uint8_t> serialize() const;
+
+  int16_t get_int(Item it) const;
+  void set_int(Item it, int16_t v);
+  std::string get_text(Item it) const;
+  void set_text(Item it, const std::string& v);
+
+  // Raw access for tests and the menu program.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  std::string stored_text(Item it) const;
+
+  std::vector<uint8_t> bytes_;               // block plus the characters after it, as read
+  std::map<uint16_t, std::string> changed_;  // texts set since, by item offset
+};
+
+// Reads and writes a block file. read_block_file fails (false, reason) for a
+// missing file too; write_block_file writes a new file and renames it over
+// the old, so a failed write never leaves half a block.
+bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why);
+bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::string& why);
+
+}  // namespace core

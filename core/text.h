@@ -1,0 +1,62 @@
+// Small text helpers the dialogs and the image file share. Only blanks count
+// as space here: the fields and files pad with blanks, and a tab or other
+// control character is data.
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// s without its leading and trailing blanks.
+inline std::string trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// s without its trailing blanks.
+inline std::string trim_right(std::string s) {
+  const size_t e = s.find_last_not_of(' ');
+  s.resize(e == std::string::npos ? 0 : e + 1);
+  return s;
+}
+
+// Whether s is empty or only blanks.
+inline bool is_blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The characters of a number as the checks of answers and bounds take it:
+// a "-" in the first position only, digits, and (unless integer) at most one
+// ".". The empty text passes.
+inline bool numeric_text(std::string_view s, bool integer) {
+  bool point = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch == '-' && i == 0) continue;
+    if (ch == '.' && !integer && !point) {
+      point = true;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+  }
+  return true;
+}
+
+// s cut, or padded with blanks, to exactly width characters.
+inline std::string fit(std::string_view s, size_t width) {
+  std::string t(s.substr(0, width));
+  t.resize(width, ' ');
+  return t;
+}
+
+inline std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return u;
+}
+
+}  // namespace core

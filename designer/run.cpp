@@ -1,0 +1,131 @@
+#include "designer/run.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "core/screenio.h"
+#include "dialogs/menus.h"
+#include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
+
+namespace designer {
+
+using namespace core;
+namespace {
+
+constexpr int kErrInternal = 51;  // a failure of no listed kind
+
+bool disk_error_group(int code) {
+  switch (code) {
+    case 24:
+    case 25:
+    case 61:
+    case 70:
+    case 71:
+    case 72:
+    case 76:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Stage wait_and_hand_back(Context& c) {
+  console::GETKEY(c.keys);
+  c.screen.show_cursor(false);
+  CLEARSCREEN(c);
+  return Stage::HandBack;
+}
+
+Stage fatal_screen(Context& c, const std::string& message, int code, int location) {
+  CLEARSCREEN(c);
+  SHOWTEXT(c, message, 10, static_cast<int>((81 - message.size()) / 2));
+  SHOWTEXT(c, "Error codes " + imagefile::number_form(code) + imagefile::number_form(location), 11,
+           32);
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  return wait_and_hand_back(c);
+}
+
+Stage unknown_image_mode(Context& c, int mode) {
+  CLEARSCREEN(c);
+  const std::string msg = "Image mode " + std::to_string(mode) + " is unknown (1, 2 or 3 only)";
+  SHOWTEXT(c, msg, 10, static_cast<int>((81 - msg.size()) / 2));
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  return wait_and_hand_back(c);
+}
+
+}  // namespace
+
+Stage startup(Context& c, bool& block_untouched) {
+  block_untouched = false;
+  const int mode = c.hb.get_int(Item::image_mode);
+  if (mode < 1 || mode > 3) {
+    block_untouched = true;
+    return unknown_image_mode(c, mode);
+  }
+  c.hb.set_int(Item::run_marker, 4000);
+  c.last_message.clear();
+  c.img.page_offset = 0;
+  c.img.scan_limit = 0;
+  c.img.load_mode = mode;
+  return mode == 1 ? Stage::NewImage : Stage::LoadImage;
+}
+
+Stage fatal_error(Context& c, int code, int location) {
+  if (code == 7 || code == 14) {
+    for (auto& line : c.img.image_line) std::string().swap(line);
+    return fatal_screen(c, "Out of memory", code, location);
+  }
+  if (location == kLocImageWrite)
+    return fatal_screen(c, "Error updating image file", code, location);
+  if (location == kLocHandBack) {
+    SOLONG(c);
+    return Stage::Exit;
+  }
+  if (disk_error_group(code)) {
+    BELL(c);
+    CLEARSCREEN(c);
+    c.dos.close_all();
+    BELL(c);
+    // Row 24, not 25: the pause draws its own line over row 25.
+    SHOWERRTEXT(c, "Invalid drive", 24, 1);
+    int style = 1;
+    dialogs::PAUSE(c, style, 1);
+    return Stage::EndPath;
+  }
+  return fatal_screen(c, "Error", code, location);
+}
+
+void SOLONG(Context& c) {
+  CLEARSCREEN(c);
+  const std::string msg = std::string("Can't find program ") + "QF.EXE" + ".";
+  // (81 - 26) / 2 + 1 is 28.5; BASIC's rounding to even gives 28.
+  SHOWAT(c, msg, 10, 28, c.text_colour(), c.background_colour());
+}
+
+Stage drive(Context& c, Stage s, const StageTable& table) {
+  while (s != Stage::HandBack && s != Stage::Exit) {
+    StageFn fn = table[s];
+    if (!fn) {
+      s = fatal_error(c, 5, 9000 + static_cast<int>(s));  // no routine for the stage
+      continue;
+    }
+    try {
+      s = fn(c);
+    } catch (const RuntimeError& e) {
+      s = fatal_error(c, e.code, e.location);
+    } catch (const std::bad_alloc&) {
+      s = fatal_error(c, 7, kLocUnknown);
+    } catch (const console::ScriptExhausted&) {
+      throw;  // a test's key script ran out: not a failure of the run
+    } catch (const std::exception&) {
+      // Any other failure still ends on the fatal screen and goes back to
+      // the menu program rather than leaving the terminal as it was.
+      s = fatal_error(c, kErrInternal, kLocUnknown);
+    }
+  }
+  return s;
+}
+
+}  // namespace designer

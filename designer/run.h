@@ -1,0 +1,43 @@
+// Start-up, the stage driver and the fatal-error handler.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/context.h"
+#include "core/stage.h"
+
+namespace designer {
+
+using core::Context;
+using core::Stage;
+
+using StageFn = Stage (*)(Context&);
+
+// What runs for each stage; tests put their own routines in.
+struct StageTable {
+  std::array<StageFn, static_cast<size_t>(Stage::Exit) + 1> fn{};
+  StageFn& operator[](Stage s) { return fn[static_cast<size_t>(s)]; }
+  StageFn operator[](Stage s) const { return fn[static_cast<size_t>(s)]; }
+};
+
+// The table of the real designer.
+StageTable designer_stages();
+
+// Start-up: constants, run_marker, load_mode, and the first stage by
+// image_mode. An image_mode other than 1, 2 or 3 is refused on the screen
+// before anything is changed, and the run goes back to the menu program with
+// the block as it came (Stage::HandBack with `block_untouched` set).
+Stage startup(Context& c, bool& block_untouched);
+
+// Runs stages until HandBack or Exit. A RuntimeError or an exhausted memory
+// ends in the fatal-error handler, whose own next stage the loop follows.
+Stage drive(Context& c, Stage first, const StageTable& table);
+
+// The fatal-error handler: screens and the stage that follows.
+Stage fatal_error(Context& c, int code, int location);
+
+// "Can't find program QF.EXE." on a cleared screen.
+void SOLONG(Context& c);
+
+}  // namespace designer

@@ -1,0 +1,109 @@
+// The designer's stages wired to the routines of the subsystems.
+#include <string>
+
+#include "core/screenio.h"
+#include "designer/run.h"
+#include "fielddefs/scan.h"
+#include "imagefile/imagefile.h"
+#include "imagefile/legend.h"
+#include "imagestore/image_store.h"
+#include "painter/editor.h"
+#include "painter/escmenu.h"
+
+namespace designer {
+
+using namespace core;
+namespace {
+
+Stage new_image_stage(Context& c) {
+  imagestore::new_image(c);
+  return Stage::EditorEntry;
+}
+
+Stage load_image_stage(Context& c) {
+  int result = 0;
+  if (!imagefile::SCR(c, c.image_name(), 0, result)) return Stage::HandBack;
+  imagestore::fill_scratch(c);
+  imagefile::SHOWPAGE(c);
+  const int fc = c.function_code();
+  return fc == 2 || fc == 3 ? Stage::FieldChange : Stage::EditorEntry;
+}
+
+Stage editor_entry(Context& c) {
+  return painter::run_editor(c, true);
+}
+Stage editor_loop(Context& c) {
+  return painter::run_editor(c, false);
+}
+
+Stage restart_stage(Context& c) {
+  CLEARSCREEN(c);
+  SHOWPROCESSING(c);
+  for (auto& line : c.img.image_line) line.clear();
+  c.ft.clear_all();
+  c.img.page_offset = 0;
+  c.img.scan_limit = 0;
+  if (c.img.load_mode == 1) return Stage::NewImage;
+  imagestore::delete_scratch(c);
+  return Stage::LoadImage;
+}
+
+Stage quit_stage(Context& c) {
+  c.hb.set_int(Item::run_marker, 0);
+  return Stage::EndPath;
+}
+
+Stage end_path(Context& c) {
+  CLEARSCREEN(c);
+  SHOWPROCESSING(c);
+  if (imagestore::pages_in_scratch(c)) imagestore::delete_scratch(c);
+  c.hb.set_int(Item::quit_code, -14);
+  if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
+  return Stage::HandBack;
+}
+
+// The field dialogs, reports and save arrive with later work; until then a
+// SAVE ends on a clear message and the painting goes on.
+Stage not_yet(Context& c) {
+  const char* const msg = "Field definitions and saving are not available yet";
+  if (c.function_code() == 2 || c.function_code() == 3) {
+    CLEARROW(c, 25);
+    SHOWERRTEXT(c, msg, 25, 1);
+    console::GETKEY(c.keys);
+    return Stage::Quit;
+  }
+  c.img.page_offset = 0;
+  if (c.img.load_mode == 1)
+    imagestore::PADLINES(c);
+  else
+    imagestore::reload_page_alone(c);
+  imagefile::SHOWPAGE(c);
+  imagefile::SHOWLEGEND(c);
+  imagefile::SHOWKEYS(c);
+  // Over the key legend, as every row-25 message; the next redraw clears it.
+  SHOWERRTEXT(c, msg, 25, 1);
+  return Stage::EditorLoop;
+}
+
+}  // namespace
+
+StageTable designer_stages() {
+  StageTable t;
+  t[Stage::NewImage] = new_image_stage;
+  t[Stage::LoadImage] = load_image_stage;
+  t[Stage::EditorEntry] = editor_entry;
+  t[Stage::EditorLoop] = editor_loop;
+  t[Stage::EscMenu] = painter::esc_menu;
+  t[Stage::FieldScan] = fielddefs::FIELDSCAN;
+  t[Stage::FieldWalk] = not_yet;
+  t[Stage::NewFieldPass] = not_yet;
+  t[Stage::FieldChange] = not_yet;
+  t[Stage::Reports] = not_yet;
+  t[Stage::SaveImage] = not_yet;
+  t[Stage::Restart] = restart_stage;
+  t[Stage::Quit] = quit_stage;
+  t[Stage::EndPath] = end_path;
+  return t;
+}
+
+}  // namespace designer

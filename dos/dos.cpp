@@ -1,0 +1,645 @@
+#include "dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "dos/dos_internal.h"
+
+namespace dos {
+
+using namespace console;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxFileNo = 255;
+constexpr size_t kMaxDirPath = 63;
+constexpr int kMaxRecLen = 32767;
+constexpr int kMaxRecord = 16777215;
+constexpr size_t kFillChunk = 65536;
+constexpr char kCtrlZ = 0x1A;
+
+using FileMap = std::map<int, std::unique_ptr<OpenFile>>;
+
+bool is_sep(char ch) {
+  return ch == '\\' || ch == '/';
+}
+
+std::vector<std::string> split(std::string_view s) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && !is_sep(s[j])) ++j;
+    if (j > i) parts.emplace_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// Characters that no DOS file name holds.
+bool bad_name_char(unsigned char ch) {
+  return ch < 32 || std::strchr("*?\"<>|:", ch) != nullptr;
+}
+
+// Characters of an 8.3 directory entry (besides the one "." between the parts).
+bool dos_name_char(unsigned char ch) {
+  if (ch >= 128) return true;
+  return ch > 32 && ch < 127 && std::strchr(".\"*+,/:;<=>?[\\]|", ch) == nullptr;
+}
+
+fs::path join(const fs::path& root, const std::vector<std::string>& comps) {
+  fs::path p = root;
+  for (const auto& c : comps) p /= c;
+  return p;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  fs::path r = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  fs::path t = fs::weakly_canonical(p, ec);
+  if (ec) return false;
+  auto [ri, ti] = std::mismatch(r.begin(), r.end(), t.begin(), t.end());
+  return ri == r.end();
+}
+
+// A link is followed only to a place that exists inside C:: the open of a
+// dangling one would create its target wherever it points.
+bool safe_link(const fs::path& root, const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec) && !ec && inside(root, p);
+}
+
+// The host entry for a DOS component: the exact name first, else the first
+// name in byte order that matches without regard to letter case.
+std::optional<std::string> find_entry(const fs::path& dir, const std::string& comp) {
+  std::error_code ec;
+  auto st = fs::symlink_status(dir / comp, ec);
+  if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::none) return comp;
+  std::optional<std::string> best;
+  const std::string want = upper(comp);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (upper(n) == want && (!best || n < *best)) best = std::move(n);
+  }
+  return best;
+}
+
+struct Resolved {
+  int err = kOk;
+  std::vector<std::string> comps;  // host names below the root
+  fs::path host;
+  bool exists = false;
+  bool is_dir = false;
+};
+
+bool fail(Resolved& r, int err) {
+  r.err = err;
+  return false;
+}
+
+// Steps one component down; false with r.err set when the walk must stop.
+bool step(const fs::path& root, Resolved& r, const std::string& part, bool last, bool as_dir) {
+  if (part == ".") return true;
+  if (part == "..") {
+    if (!r.comps.empty()) r.comps.pop_back();  // never above the root
+    return true;
+  }
+  for (unsigned char ch : part)
+    if (bad_name_char(ch)) return fail(r, kErrBadFileName);
+  fs::path dir = join(root, r.comps);
+  auto e = find_entry(dir, part);
+  if (!e) {
+    if (!last || as_dir) return fail(r, kErrPathNotFound);
+    r.comps.push_back(part);  // a new file, under the name as given
+    return true;
+  }
+  fs::path p = dir / *e;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p))
+    return fail(r, last ? kErrPermissionDenied : kErrPathNotFound);
+  if ((!last || as_dir) && !fs::is_directory(p, ec)) return fail(r, kErrPathNotFound);
+  r.comps.push_back(*e);
+  return true;
+}
+
+// A DOS name onto the host, confined to C:.
+Resolved resolve(const fs::path& root, const std::string& cwd, std::string_view name) {
+  Resolved r;
+  std::string_view rest = name;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (std::toupper(static_cast<unsigned char>(rest[0])) != 'C') {
+      r.err =
+          std::isalpha(static_cast<unsigned char>(rest[0])) ? kErrPathNotFound : kErrBadFileName;
+      return r;
+    }
+    rest.remove_prefix(2);
+  }
+  if (rest.find(':') != std::string_view::npos) {
+    fail(r, kErrBadFileName);
+    return r;
+  }
+  if (rest.empty() || !is_sep(rest[0])) r.comps = split(cwd);
+  const bool as_dir = !rest.empty() && is_sep(rest.back());
+  const auto parts = split(rest);
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!step(root, r, parts[i], i + 1 == parts.size(), as_dir)) return r;
+  r.host = join(root, r.comps);
+  std::error_code ec;
+  auto st = fs::symlink_status(r.host, ec);
+  r.exists = st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
+  r.is_dir = fs::is_directory(r.host, ec);
+  return r;
+}
+
+// The 11-character directory form of a host name, when it fits 8.3.
+bool dir_form(const std::string& host, std::string& form) {
+  size_t dot = host.find('.');
+  std::string base = host.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : host.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string::npos && ext.empty()) return false;
+  for (unsigned char ch : base + ext)
+    if (!dos_name_char(ch)) return false;
+  base.resize(8, ' ');
+  ext.resize(3, ' ');
+  form = upper(base + ext);
+  return true;
+}
+
+bool ext_matches(const std::string& form, const std::string& pattern) {
+  for (int i = 0; i < 3; ++i)
+    if (pattern[i] != '?' && pattern[i] != form[8 + i]) return false;
+  return true;
+}
+
+std::vector<std::string> list_files(const fs::path& dir, std::string_view ext) {
+  std::string pattern = upper(ext.substr(0, std::min<size_t>(3, ext.size())));
+  pattern.resize(3, ' ');
+  std::vector<std::string> forms;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    if (!fs::is_regular_file(it->symlink_status(sec))) continue;
+    std::string form;
+    if (dir_form(it->path().filename().string(), form) && ext_matches(form, pattern))
+      forms.push_back(form);
+  }
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  return forms;
+}
+
+int fileno_free(const FileMap& files, int n) {
+  if (n < 1 || n > kMaxFileNo) return kErrBadFileNumber;
+  return files.count(n) ? kErrFileAlreadyOpen : kOk;
+}
+
+OpenFile* find_open(const FileMap& files, int n) {
+  auto it = files.find(n);
+  return it == files.end() ? nullptr : it->second.get();
+}
+
+int write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dos_error_of(errno);
+    if (n == 0) return kErrDiskFull;
+    done += static_cast<size_t>(n);
+  }
+  return kOk;
+}
+
+int pwrite_all(int fd, std::string_view bytes, off_t off) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dos_error_of(errno);
+    if (n == 0) return kErrDiskFull;
+    done += static_cast<size_t>(n);
+  }
+  return kOk;
+}
+
+// Opens a host file and checks that it is a regular file; -1 with err set.
+int open_regular(const fs::path& p, int flags, int& err) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    err = dos_error_of(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    err = kErrPathFileAccess;
+    return -1;
+  }
+  return fd;
+}
+
+int read_whole(int fd, std::string& data) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dos_error_of(errno);
+    if (n == 0) break;
+    // A file too big to hold is a failed open, never the end of the program.
+    try {
+      data.append(buf, static_cast<size_t>(n));
+    } catch (const std::exception&) {
+      std::string().swap(data);
+      return kErrOutOfMemory;
+    }
+  }
+  if (!data.empty() && data.back() == kCtrlZ) data.pop_back();  // DOS end-of-file mark
+  return kOk;
+}
+
+bool line_end_at(const std::string& d, size_t i) {
+  return i < d.size() && (d[i] == '\r' || d[i] == '\n');
+}
+
+// Consumes one comma or one line end (CR LF, LF or CR) at f.pos.
+void consume_delimiter(OpenFile& f) {
+  const std::string& d = f.data;
+  if (f.pos >= d.size()) return;
+  if (d[f.pos] == ',') {
+    ++f.pos;
+  } else if (d[f.pos] == '\r') {
+    ++f.pos;
+    if (f.pos < d.size() && d[f.pos] == '\n') ++f.pos;
+  } else if (d[f.pos] == '\n') {
+    ++f.pos;
+  }
+}
+
+void skip_blanks(OpenFile& f) {
+  while (f.pos < f.data.size() && f.data[f.pos] == ' ') ++f.pos;
+}
+
+size_t take_digits(const std::string& s, size_t& i, std::string& out) {
+  size_t n = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, ++n) out += s[i];
+  return n;
+}
+
+// The value of the leading numeric part: sign, digits, point, exponent (E or D).
+double leading_number(const std::string& s) {
+  size_t i = 0;
+  std::string t;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') t += '-';
+    ++i;
+  }
+  size_t n = take_digits(s, i, t);
+  if (i < s.size() && s[i] == '.') {
+    t += s[i++];
+    n += take_digits(s, i, t);
+  }
+  if (n == 0) return 0;
+  if (i < s.size() && s[i] != 0 && std::strchr("EeDd", s[i]) != nullptr) {
+    size_t j = i + 1;
+    std::string e = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
+    if (take_digits(s, j, e) > 0) t += e;
+  }
+  double v = 0;
+  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  return res.ec == std::errc() ? v : 0;
+}
+
+}  // namespace
+
+int dos_error_of(int err, bool path_part) {
+  switch (err) {
+    case ENOENT:
+      return path_part ? kErrPathNotFound : kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EIO:
+      return kErrMediaError;
+    case ENAMETOOLONG:
+      return kErrBadFileName;
+    case EAGAIN:
+    case ETIMEDOUT:
+      return kErrDeviceTimeout;
+    case ENODEV:
+    case ENXIO:
+      return kErrDeviceUnavailable;
+    default:
+      return kErrPathFileAccess;
+  }
+}
+
+struct Dos::Search {
+  std::vector<std::string> forms;
+  size_t next = 0;
+};
+
+Dos::Dos(std::filesystem::path root, Screen* scrn) : root_(std::move(root)), scrn_(scrn) {}
+Dos::~Dos() = default;
+
+int Dos::SETDRV(int drive) {
+  if (drive != 2) return 1;
+  drive_ = drive;
+  return 0;
+}
+
+int Dos::CHDIR(std::string_view path) {
+  constexpr int kNoPath = 3;
+  if (path.empty() || path.size() > kMaxDirPath || is_device_name(path)) return kNoPath;
+  Resolved r = resolve(root_, dir_, path);
+  if (r.err != kOk || !r.is_dir) return kNoPath;
+  std::string nd;
+  for (const auto& c : r.comps) nd += (nd.empty() ? "" : "\\") + c;
+  if (nd.size() + 1 > kMaxDirPath) return kNoPath;
+  dir_ = std::move(nd);
+  return 0;
+}
+
+std::string Dos::current_dir() const {
+  return dir_;
+}
+
+int Dos::FIND(std::string_view ext, std::string& name, int drive, int mode) {
+  if (mode != 1 && mode != 2) return 2;
+  if (mode == 1) {
+    search_ = std::make_unique<Search>();
+    if (drive == 0 || drive == 3) search_->forms = list_files(join(root_, split(dir_)), ext);
+  }
+  if (!search_ || search_->next >= search_->forms.size()) return 1;
+  if (name.size() < 11) name.resize(11, ' ');
+  name.replace(0, 11, search_->forms[search_->next++]);
+  return 0;
+}
+
+int Dos::open_input(int fileno, std::string_view name) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  if (is_device_name(name)) return kErrBadFileMode;
+  Resolved r = resolve(root_, dir_, name);
+  if (r.err != kOk) return r.err;
+  if (!r.exists) return kErrFileNotFound;
+  if (r.is_dir) return kErrPathFileAccess;
+  return open_text_input(fileno, r.host);
+}
+
+int Dos::open_resource(int fileno, const std::filesystem::path& host) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  return open_text_input(fileno, host);
+}
+
+int Dos::open_text_input(int fileno, const std::filesystem::path& host) {
+  int err = kOk;
+  int fd = open_regular(host, O_RDONLY, err);
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Input);
+  err = read_whole(fd, f->data);
+  ::close(fd);
+  if (err != kOk) return err;
+  f->host = host;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
+int Dos::open_output(int fileno, std::string_view name) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  if (is_device_name(name)) {
+    std::unique_ptr<OpenFile> f;
+    if (int e = open_device(name, scrn_, f)) return e;
+    files_[fileno] = std::move(f);
+    return kOk;
+  }
+  Resolved r = resolve(root_, dir_, name);
+  if (r.err != kOk) return r.err;
+  if (r.comps.empty() || r.is_dir) return r.comps.empty() ? kErrBadFileName : kErrPathFileAccess;
+  if (faults_.on_open)
+    if (int e = faults_.on_open(r.host)) return e;
+  int err = kOk;
+  int fd = open_regular(r.host, O_WRONLY | O_CREAT | O_TRUNC, err);
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Output);
+  f->fd = fd;
+  f->host = r.host;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
+int Dos::open_records(int fileno, std::string_view name, int reclen) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  if (is_device_name(name) || reclen < 1 || reclen > kMaxRecLen) return kErrBadFileMode;
+  Resolved r = resolve(root_, dir_, name);
+  if (r.err != kOk) return r.err;
+  if (r.comps.empty() || r.is_dir) return r.comps.empty() ? kErrBadFileName : kErrPathFileAccess;
+  if (!r.exists && faults_.on_open)
+    if (int e = faults_.on_open(r.host)) return e;
+  int err = kOk;
+  bool writable = true;
+  int fd = open_regular(r.host, O_RDWR | O_CREAT, err);
+  // A write-protected record file can still be read.
+  if (fd < 0 && r.exists && err == kErrPermissionDenied) {
+    fd = open_regular(r.host, O_RDONLY, err);
+    writable = false;
+  }
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Records);
+  f->fd = fd;
+  f->host = r.host;
+  f->reclen = reclen;
+  f->writable = writable;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
+int Dos::remove(std::string_view name) {
+  if (is_device_name(name)) return kErrPathFileAccess;
+  Resolved r = resolve(root_, dir_, name);
+  if (r.err != kOk) return r.err;
+  if (!r.exists) return kErrFileNotFound;
+  if (r.is_dir) return kErrPathFileAccess;
+  if (is_open_on(r.host)) return kErrFileAlreadyOpen;
+  if (::unlink(r.host.c_str()) != 0) return dos_error_of(errno);
+  return kOk;
+}
+
+int Dos::rename(std::string_view from, std::string_view to) {
+  if (is_device_name(from) || is_device_name(to)) return kErrPathFileAccess;
+  const Resolved a = resolve(root_, dir_, from);
+  if (a.err != kOk) return a.err;
+  if (!a.exists) return kErrFileNotFound;
+  if (a.is_dir) return kErrPathFileAccess;
+  const Resolved b = resolve(root_, dir_, to);
+  if (b.err != kOk) return b.err;
+  if (b.is_dir) return kErrPathFileAccess;
+  if (is_open_on(a.host) || is_open_on(b.host)) return kErrFileAlreadyOpen;
+  if (::rename(a.host.c_str(), b.host.c_str()) != 0) return dos_error_of(errno);
+  return kOk;
+}
+
+bool Dos::is_open_on(const std::filesystem::path& host) const {
+  for (const auto& [n, f] : files_)
+    if (!f->is_device() && f->host == host) return true;
+  return false;
+}
+
+void Dos::close(int fileno) {
+  files_.erase(fileno);
+}
+void Dos::close_all() {
+  files_.clear();
+}
+bool Dos::is_open(int fileno) const {
+  return files_.count(fileno) != 0;
+}
+
+OpenFile* Dos::input_with_data(int fileno, int& err) {
+  OpenFile* f = find_open(files_, fileno);
+  err = !f                           ? kErrBadFileNumber
+        : f->kind != FileKind::Input ? kErrBadFileMode
+        : f->pos >= f->data.size()   ? kErrInputPastEnd
+                                     : kOk;
+  return err == kOk ? f : nullptr;
+}
+
+int Dos::read_line(int fileno, std::string& line) {
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
+  const std::string& d = f->data;
+  size_t nl = d.find('\n', f->pos);
+  size_t end = nl == std::string::npos ? d.size() : nl;
+  line = d.substr(f->pos, end - f->pos);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  f->pos = nl == std::string::npos ? d.size() : nl + 1;
+  return kOk;
+}
+
+int Dos::read_item(int fileno, std::string& item) {
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
+  const std::string& d = f->data;
+  skip_blanks(*f);
+  item.clear();
+  if (f->pos < d.size() && d[f->pos] == '"') {
+    ++f->pos;
+    while (f->pos < d.size() && d[f->pos] != '"' && !line_end_at(d, f->pos)) item += d[f->pos++];
+    // Whatever stands between the closing quote and the delimiter is dropped.
+    while (f->pos < d.size() && d[f->pos] != ',' && !line_end_at(d, f->pos)) ++f->pos;
+  } else {
+    while (f->pos < d.size() && d[f->pos] != ',' && !line_end_at(d, f->pos)) item += d[f->pos++];
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+  }
+  consume_delimiter(*f);
+  return kOk;
+}
+
+int Dos::read_number(int fileno, double& value) {
+  int err = kOk;
+  OpenFile* f = input_with_data(fileno, err);
+  if (!f) return err;
+  const std::string& d = f->data;
+  skip_blanks(*f);
+  std::string item;
+  while (f->pos < d.size() && d[f->pos] != ',' && d[f->pos] != ' ' && !line_end_at(d, f->pos))
+    item += d[f->pos++];
+  // Blanks after a number belong to it ("number form"): the delimiter behind
+  // them is consumed too, so the next LINE INPUT starts on the next record.
+  skip_blanks(*f);
+  consume_delimiter(*f);
+  value = leading_number(item);
+  return kOk;
+}
+
+bool Dos::at_eof(int fileno) const {
+  const OpenFile* f = find_open(files_, fileno);
+  return !f || f->kind != FileKind::Input || f->pos >= f->data.size();
+}
+
+int Dos::write_line(int fileno, std::string_view text) {
+  std::string t(text);
+  t += "\r\n";
+  return write_text(fileno, t);
+}
+
+int Dos::write_text(int fileno, std::string_view text) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f) return kErrBadFileNumber;
+  if (f->is_device()) return device_write(*f, text, scrn_, scrn_attr_);
+  if (f->kind != FileKind::Output) return kErrBadFileMode;
+  if (text.empty()) return kOk;
+  if (faults_.on_write)
+    if (int e = faults_.on_write(f->host)) return e;
+  return write_all(f->fd, text);
+}
+
+int Dos::get_record(int fileno, int n, std::string& rec) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f) return kErrBadFileNumber;
+  if (f->kind != FileKind::Records) return kErrBadFileMode;
+  if (n < 1 || n > kMaxRecord) return kErrBadRecordNumber;
+  std::string buf(static_cast<size_t>(f->reclen), ' ');
+  const off_t off = off_t(n - 1) * f->reclen;
+  size_t got = 0;
+  while (got < buf.size()) {
+    ssize_t k = ::pread(f->fd, buf.data() + got, buf.size() - got, off + off_t(got));
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return dos_error_of(errno);
+    if (k == 0) break;  // past the end: the rest stays blank
+    got += static_cast<size_t>(k);
+  }
+  rec = std::move(buf);
+  return kOk;
+}
+
+int Dos::put_record(int fileno, int n, std::string_view rec) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f) return kErrBadFileNumber;
+  if (f->kind != FileKind::Records) return kErrBadFileMode;
+  if (n < 1 || n > kMaxRecord) return kErrBadRecordNumber;
+  if (!f->writable) return kErrPermissionDenied;
+  if (faults_.on_write)
+    if (int e = faults_.on_write(f->host)) return e;
+  std::string buf(rec.substr(0, static_cast<size_t>(f->reclen)));
+  buf.resize(static_cast<size_t>(f->reclen), ' ');
+  const off_t off = off_t(n - 1) * f->reclen;
+  struct stat st {};
+  if (fstat(f->fd, &st) != 0) return dos_error_of(errno);
+  // Records skipped over read back as blanks, not as NUL bytes.
+  for (off_t at = st.st_size; at < off;) {
+    size_t len = static_cast<size_t>(std::min<off_t>(off - at, off_t(kFillChunk)));
+    if (int e = pwrite_all(f->fd, std::string(len, ' '), at)) return e;
+    at += off_t(len);
+  }
+  return pwrite_all(f->fd, buf, off);
+}
+
+std::filesystem::path Dos::host_path(std::string_view dos_name) const {
+  if (is_device_name(dos_name)) return {};
+  Resolved r = resolve(root_, dir_, dos_name);
+  return r.err == kOk ? r.host : std::filesystem::path();
+}
+
+}  // namespace dos

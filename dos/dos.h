@@ -1,0 +1,147 @@
+// The stand-in for MS-DOS file services: drive C: rooted at a host directory,
+// DOS paths resolved onto host names, the directory search, and files held by
+// file number as BASIC-style channels (text in, text out, fixed records,
+// devices). The only code that touches the host file system.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace dos {
+
+using console::Screen;
+
+// Error numbers of failed file operations, in the designer's numbering.
+enum DosError : int {
+  kOk = 0,
+  kErrOutOfMemory = 7,
+  kErrDeviceTimeout = 24,
+  kErrDeviceFault = 25,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrBadFileMode = 54,
+  kErrFileAlreadyOpen = 55,
+  kErrDiskFull = 61,
+  kErrInputPastEnd = 62,
+  kErrBadRecordNumber = 63,
+  kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,
+  kErrPermissionDenied = 70,
+  kErrDiskNotReady = 71,
+  kErrMediaError = 72,
+  kErrPathFileAccess = 75,
+  kErrPathNotFound = 76,
+};
+
+class OpenFile;  // defined in the implementation
+
+// A device name in any letter case: "SCRN:", "LPT1:".."LPT3:", "COM1:",
+// "COM2:". Such a name is a device, never a file.
+bool is_device_name(std::string_view name);
+
+// Host operations that tests may make fail (for a full disk, say).
+struct DosFaults {
+  // Called before each write to a disk file with the host path; a non-zero
+  // return is taken as the error number of that write.
+  std::function<int(const std::filesystem::path&)> on_write;
+  // Called before a disk file is created or emptied (open for output, or a
+  // record file that does not exist yet); a non-zero return is taken as the
+  // error number of that open, and nothing is created.
+  std::function<int(const std::filesystem::path&)> on_open;
+};
+
+class Dos {
+ public:
+  // root: host directory that is C:\. scrn: the screen behind "SCRN:".
+  Dos(std::filesystem::path root, Screen* scrn);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  void set_faults(DosFaults f) { faults_ = std::move(f); }
+  // Attribute for text written to "SCRN:".
+  void set_scrn_attr(uint8_t attr) { scrn_attr_ = attr; }
+
+  // --- console primitives: drive, directory, search ---
+  // 0 = A, 1 = B, 2 = C; only C exists. Result 0 selected, 1 no such drive.
+  int SETDRV(int drive);
+  int current_drive() const { return drive_; }
+  // Result 0 done; 3 path does not exist. Paths up to 63 characters.
+  int CHDIR(std::string_view path);
+  // Current directory of the current drive without leading "\" ("" at the root).
+  std::string current_dir() const;
+  // Files with extension ext on a drive (0 current, 1 A, 2 B, 3 C); mode 1
+  // starts, 2 continues. Result 0 found (name's first 11 chars become the
+  // 8 + 3 directory form), 1 no more, 2 bad mode.
+  int FIND(std::string_view ext, std::string& name, int drive, int mode);
+
+  // --- files by number ---
+  // Each returns 0 or an error number; names are DOS names relative to the
+  // current drive and directory, or device names ("SCRN:", "LPT1:".."LPT3:",
+  // "COM1:", "COM2:").
+  int open_input(int fileno, std::string_view name);
+  // Opens a read-only file of the installation (a host path outside drive
+  // C:, such as the help file beside the programs) for text input.
+  int open_resource(int fileno, const std::filesystem::path& host);
+  int open_output(int fileno, std::string_view name);
+  int open_records(int fileno, std::string_view name, int reclen);
+  int remove(std::string_view name);
+  // Gives a file another name, replacing a file of that name in one step:
+  // a new file can be written beside the old and take its place whole.
+  int rename(std::string_view from, std::string_view to);
+  void close(int fileno);
+  void close_all();
+  bool is_open(int fileno) const;
+
+  // LINE INPUT: the rest of the current line without its line end (CR LF or
+  // LF). kErrInputPastEnd at the end of the file.
+  int read_line(int fileno, std::string& line);
+  // INPUT of one item: leading blanks skipped; a quoted item ends at its
+  // closing quote, any other at a comma or the line end (trailing blanks
+  // removed); the delimiter is consumed.
+  int read_item(int fileno, std::string& item);
+  // INPUT of a number: as an item, but it also ends at a blank; the value of
+  // the leading numeric part (0 when none).
+  int read_number(int fileno, double& value);
+  bool at_eof(int fileno) const;
+
+  // PRINT: the text followed by CR LF, or without a line end.
+  int write_line(int fileno, std::string_view text);
+  int write_text(int fileno, std::string_view text);
+
+  // Fixed-length records, n from 1. A record past the end reads as blanks.
+  int get_record(int fileno, int n, std::string& rec);
+  int put_record(int fileno, int n, std::string_view rec);
+
+  // Host path that a DOS name resolves to (letter case ignored for existing
+  // components); empty when the name cannot be resolved inside C:.
+  std::filesystem::path host_path(std::string_view dos_name) const;
+
+ private:
+  int open_text_input(int fileno, const std::filesystem::path& host);
+  // Whether a disk file open on some number has this host name.
+  bool is_open_on(const std::filesystem::path& host) const;
+  // The text input channel of fileno with something left to read, or
+  // nullptr and the error number.
+  OpenFile* input_with_data(int fileno, int& err);
+
+  std::filesystem::path root_;
+  Screen* scrn_;
+  uint8_t scrn_attr_ = 0x07;
+  int drive_ = 2;
+  std::string dir_;  // current directory of C:, without leading "\"
+  DosFaults faults_;
+  std::map<int, std::unique_ptr<OpenFile>> files_;
+  struct Search;
+  std::unique_ptr<Search> search_;
+};
+
+}  // namespace dos

@@ -1,0 +1,147 @@
+// The character devices behind DOS device names: the screen, the print
+// spooler and the serial ports.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <string>
+
+#include "dos/dos_internal.h"
+
+extern char** environ;
+
+namespace dos {
+
+using namespace console;
+namespace {
+
+constexpr int kSerialTimeoutMs = 5000;
+
+struct SpawnActions {
+  posix_spawn_file_actions_t a;
+  SpawnActions() { posix_spawn_file_actions_init(&a); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
+};
+
+// The spooler reads the text from a socket rather than a pipe: a spooler
+// that dies early then gives an error on send (MSG_NOSIGNAL), never SIGPIPE.
+int open_printer(std::unique_ptr<OpenFile>& out) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return kErrDeviceUnavailable;
+  shutdown(sv[0], SHUT_RD);
+  SpawnActions fa;
+  posix_spawn_file_actions_adddup2(&fa.a, sv[1], 0);
+  posix_spawn_file_actions_addopen(&fa.a, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa.a, 2, "/dev/null", O_WRONLY, 0);
+  char arg0[] = "lp";
+  char* argv[] = {arg0, nullptr};
+  pid_t pid = -1;
+  // glibc reports a failed exec through the return value of posix_spawnp.
+  int rc = posix_spawnp(&pid, "lp", &fa.a, nullptr, argv, environ);
+  ::close(sv[1]);
+  if (rc != 0) {
+    ::close(sv[0]);
+    return kErrDeviceUnavailable;
+  }
+  out = std::make_unique<OpenFile>(FileKind::Printer);
+  out->fd = sv[0];
+  out->child = pid;
+  return kOk;
+}
+
+int open_serial(const char* dev, std::unique_ptr<OpenFile>& out) {
+  // Non-blocking, so a port without carrier cannot hold the designer.
+  int fd = ::open(dev, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return errno == EACCES || errno == EPERM ? kErrPermissionDenied : kErrDeviceUnavailable;
+  out = std::make_unique<OpenFile>(FileKind::Serial);
+  out->fd = fd;
+  return kOk;
+}
+
+int serial_write(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, kSerialTimeoutMs) <= 0) return kErrDeviceTimeout;
+    } else {
+      return kErrDeviceFault;
+    }
+  }
+  return kOk;
+}
+
+int printer_write(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return kErrDeviceFault;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace
+
+OpenFile::~OpenFile() {
+  if (fd >= 0) ::close(fd);
+  if (child > 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+bool is_device_name(std::string_view name) {
+  static constexpr std::array<std::string_view, 6> kNames = {
+      "SCRN:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:"};
+  const std::string u = upper(name);
+  for (auto n : kNames)
+    if (u == n) return true;
+  return false;
+}
+
+int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out) {
+  const std::string u = upper(name);
+  if (u == "SCRN:") {
+    if (!scrn) return kErrDeviceUnavailable;
+    out = std::make_unique<OpenFile>(FileKind::Screen);
+    return kOk;
+  }
+  if (u == "COM1:") return open_serial("/dev/ttyS0", out);
+  if (u == "COM2:") return open_serial("/dev/ttyS1", out);
+  return open_printer(out);
+}
+
+int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr) {
+  switch (f.kind) {
+    case FileKind::Screen:
+      scrn->tty_write(bytes, attr);
+      return kOk;
+    case FileKind::Printer:
+      return printer_write(f.fd, bytes);
+    case FileKind::Serial:
+      return serial_write(f.fd, bytes);
+    default:
+      return kErrBadFileMode;
+  }
+}
+
+}  // namespace dos

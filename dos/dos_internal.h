@@ -1,0 +1,54 @@
+// Pieces of dos::Dos shared by its two source files: the open file, the
+// device channels and the host error mapping. Not for use outside console/.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+enum class FileKind { Input, Output, Records, Screen, Printer, Serial };
+
+class OpenFile {
+ public:
+  explicit OpenFile(FileKind k) : kind(k) {}
+  ~OpenFile();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool is_device() const { return kind >= FileKind::Screen; }
+
+  FileKind kind;
+  std::filesystem::path host;  // disk files only
+  int fd = -1;
+  std::string data;  // Input: the whole file
+  size_t pos = 0;
+  int reclen = 0;  // Records
+  bool writable = true;
+  pid_t child = -1;  // Printer: the spooler
+};
+
+// The error number of a host errno; path_part: the failure was on a
+// directory on the way, not on the file itself.
+int dos_error_of(int err, bool path_part = false);
+
+// DOS names compare in any letter case.
+inline std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return u;
+}
+
+// Opens a device for output; 0 or an error number.
+int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out);
+// Writes bytes to an open device channel.
+int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr);
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+#include "dos/programs.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace dos {
+
+namespace fs = std::filesystem;
+
+fs::path program_dir(const char* argv0) {
+  const std::string a = argv0 ? argv0 : "";
+  if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
+  if (const char* path = getenv("PATH"); path && !a.empty()) {
+    const std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+      size_t end = p.find(':', start);
+      if (end == std::string::npos) end = p.size();
+      fs::path dir = p.substr(start, end - start);
+      if (dir.empty()) dir = ".";
+      if (access((dir / a).c_str(), X_OK) == 0) return dir;
+      start = end + 1;
+    }
+  }
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+}  // namespace dos

@@ -1,0 +1,34 @@
+// GO, the one way files are opened, created and deleted, through the drive
+// mapping table "GDRVTBL.1"; and its helpers.
+#pragma once
+
+#include <string>
+
+#include "core/context.h"
+
+namespace fileaccess {
+
+// Error numbers of GO beyond those of the file services.
+enum GoError : int { kGoBadMode = 1, kGoBadDrive = 57, kGoBadName = 64, kGoBadDir = 76 };
+
+// Opens `name` on `fileno` by mode "I", "O", "R" (records of `reclen`) or
+// deletes it ("K"). error := 0, or the error number; drive and directory are
+// always as before on return.
+void GO(core::Context& c, std::string& name, int& fileno, int& reclen, std::string& mode,
+        int& error);
+// Convenience form: returns the error number.
+int go(core::Context& c, const std::string& name, int fileno, int reclen, const std::string& mode);
+
+// mode 1 splits a file path, mode 2 a mapped path. status 0 valid, 1 bad
+// drive part, 3 bad name part.
+void SPLITPATH(int mode, const std::string& path, std::string& drive, std::string& dir,
+               std::string& name, int& status);
+// status 0 mapped (outputs set), 1 not mapped (outputs empty).
+void DRVMAP(core::Context& c, int fileno, const std::string& letter, std::string& drive,
+            std::string& dir, int& status);
+void CURDIR(core::Context& c, std::string& dir, std::string& drive, int& status);
+void SETDRVDIR(core::Context& c, const std::string& drive, const std::string& dir, int& status);
+void GOTODRIVE(core::Context& c, const std::string& path, int& status);
+void MAPPATH(core::Context& c, std::string& path);
+
+}  // namespace fileaccess

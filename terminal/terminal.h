@@ -1,0 +1,39 @@
+// The real terminal: draws a Screen and reads keys. The only code that
+// includes the terminal library.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace terminal {
+
+using console::KeyInput;
+using console::PcKey;
+using console::Screen;
+
+class Terminal : public KeyInput {
+ public:
+  // Takes over the terminal on standard input/output. Returns nullptr with a
+  // reason when standard input or output is not a terminal, or the terminal
+  // cannot be set up. Only one may exist at a time.
+  static std::unique_ptr<Terminal> open(Screen& screen, std::string& why);
+  ~Terminal() override;  // puts the terminal back
+
+  // Draws the cells that changed since the last flush, the cursor and any
+  // bells. read_key flushes before it waits.
+  virtual void flush() = 0;
+  // Waits for one key and decodes it. A terminal smaller than 80 x 25 shows
+  // a message until it grows; a resize redraws the whole screen.
+  PcKey read_key() override = 0;
+  // Puts the terminal back as it was, before this process execs another
+  // program or ends. Idempotent.
+  virtual void release() = 0;
+
+ protected:
+  Terminal() = default;
+};
+
+}  // namespace terminal
