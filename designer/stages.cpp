@@ -9,6 +9,7 @@
 #include "imagestore/image_store.h"
 #include "painter/editor.h"
 #include "painter/escmenu.h"
+#include "reports/reports.h"
 
 namespace designer {
 
@@ -98,8 +99,8 @@ StageTable designer_stages() {
   t[Stage::FieldWalk] = not_yet;
   t[Stage::NewFieldPass] = not_yet;
   t[Stage::FieldChange] = not_yet;
-  t[Stage::Reports] = not_yet;
-  t[Stage::SaveImage] = not_yet;
+  t[Stage::Reports] = reports::report_step;
+  t[Stage::SaveImage] = reports::save_image;
   t[Stage::Restart] = restart_stage;
   t[Stage::Quit] = quit_stage;
   t[Stage::EndPath] = end_path;
