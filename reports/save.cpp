@@ -45,11 +45,11 @@ Failure store(Context& c, const std::string& name) {
   return {c.dos.commit_as(kImageFile, leaf_of(name + ".IMG")), core::kLocImageClose};
 }
 
-// A full disk, a write-protected disk or directory and a missing path may
-// all be cured by another drive; the other failures would not be.
+// A full disk, a write-protected disk or directory, a missing path or drive
+// may all be cured by another drive; the other failures would not be.
 bool another_drive_may_help(int code) {
   return code == dos::kErrDiskFull || code == dos::kErrPermissionDenied ||
-         code == dos::kErrPathNotFound;
+         code == dos::kErrPathNotFound || code == fileaccess::kGoBadDrive;
 }
 
 bool has_drive(const std::string& name) {
