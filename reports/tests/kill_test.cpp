@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -37,8 +39,7 @@ pid_t start_loop(const fs::path& dir) {
     dup2(p[1], 1);
     close(p[0]);
     close(p[1]);
-    execl(SAVE_KILL_DRIVER, "save_kill_driver", dir.c_str(), "loop",
-          static_cast<char*>(nullptr));
+    execl(SAVE_KILL_DRIVER, "save_kill_driver", dir.c_str(), "loop", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(p[1]);
@@ -52,11 +53,15 @@ TEST(SaveKill, EveryKillLeavesTheOldOrTheNewImageWhole) {
   test_support::TempDir dir("xelo_kill");
   ASSERT_EQ(run(dir.path(), "A"), 0);
   const std::string a = dir.read("DEMO.IMG");
+  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(run(dir.path(), "B"), 0);
+  const auto one_run = std::chrono::steady_clock::now() - t0;
   const std::string b = dir.read("DEMO.IMG");
   ASSERT_NE(a.size(), b.size());
   std::mt19937 rng(13);
-  std::uniform_int_distribution<int> delay_us(0, 4000);
+  // Kills over the span of about two saves, however fast this build runs.
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(2 * one_run).count();
+  std::uniform_int_distribution<int> delay_us(0, static_cast<int>(std::max<long>(span, 1000)));
   int saw_a = 0, saw_b = 0;
   for (int kill_no = 1; kill_no <= 250; ++kill_no) {
     const pid_t pid = start_loop(dir.path());

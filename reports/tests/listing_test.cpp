@@ -46,15 +46,20 @@ TEST(FieldListing, EachCheckHasItsTextAtColumn38) {
       {"no check ends in one blank, help on its own line",
        {"NOTE", "A", 1, 1, 20, 256, 'O', kNo, kNo, "Anything at all"},
        {" 1   NOTE       IV   20   A    O ", "Anything at all"}},
-      {"verify", {"CODE", "A", 1, 1, 4, 5, 'M', "@VERIFY", "C:\\CODES.EXT", ""},
+      {"verify",
+       {"CODE", "A", 1, 1, 4, 5, 'M', "@VERIFY", "C:\\CODES.EXT", ""},
        {" 1   CODE       E    4    A    M     Verify: C:\\CODES.EXT"}},
-      {"range", {"PART", "A", 1, 1, 4, 6, 'M', "@RANGE", "PARTS", ""},
+      {"range",
+       {"PART", "A", 1, 1, 4, 6, 'M', "@RANGE", "PARTS", ""},
        {" 1   PART       F    4    A    M     Range name: PARTS"}},
-      {"display", {"SHOWN", "I", 1, 1, 3, 7, 'D', "@DISPLAY", "", ""},
+      {"display",
+       {"SHOWN", "I", 1, 1, 3, 7, 'D', "@DISPLAY", "", ""},
        {" 1   SHOWN      G    3    I    D     Display field"}},
-      {"unique", {"KEY", "I", 1, 1, 6, 8, 'M', "@UNIQUE", "", ""},
+      {"unique",
+       {"KEY", "I", 1, 1, 6, 8, 'M', "@UNIQUE", "", ""},
        {" 1   KEY        H    6    I    M     Unique"}},
-      {"blank help makes no line", {"KEY", "I", 1, 1, 6, 8, 'M', "@UNIQUE", "", "   "},
+      {"blank help makes no line",
+       {"KEY", "I", 1, 1, 6, 8, 'M', "@UNIQUE", "", "   "},
        {" 1   KEY        H    6    I    M     Unique"}},
   };
   for (const auto& k : cases) {
@@ -72,9 +77,9 @@ TEST(FieldListing, EachCheckHasItsTextAtColumn38) {
 }
 
 TEST(FieldListing, HeaderLines) {
-  EXPECT_EQ(listing_header("C:\\IMG\\DEMO", 12, 3),
-            (std::vector<std::string>{"Image: C:\\IMG\\DEMO", "#Fields: 12 #Pages: 3 V1.0",
-                                      kHeader3}));
+  EXPECT_EQ(
+      listing_header("C:\\IMG\\DEMO", 12, 3),
+      (std::vector<std::string>{"Image: C:\\IMG\\DEMO", "#Fields: 12 #Pages: 3 V1.0", kHeader3}));
 }
 
 class Listing : public ReportTest {

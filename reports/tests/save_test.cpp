@@ -81,7 +81,10 @@ std::string fixture() {
   const std::vector<std::vector<std::string>> fields = {
       {"A", " 10 ", " 2 ", " 0 ", " 20 ", "NAME      Customer name", "M", "\x02", "\x02"},
       {"N", " 10 ", " 3 ", " 1 ", " 5 ", "QTY", "O", "100", "1"},
-      {"I", " 10 ", " 4 ", " 26 ", " 4 ", "COUNT", "M", "\x04" "2558192", "\x03QTY"},
+      {"I", " 10 ", " 4 ", " 26 ", " 4 ", "COUNT", "M",
+       "\x04"
+       "2558192",
+       "\x03QTY"},
       {"D", " 6 ", " 22 ", " 2 ", " 10 ", "WHEN", "S", "", "3"},
       {"A", " 6 ", " 23 ", " 3 ", " 5 ", "COLOUR", "O", "RED  BLUE      ", "@LIST@"},
       {"A", " 6 ", " 24 ", " 4 ", " 4 ", "CODE", "M", "C:\\CODES.EXT", "@VERIFY"},
@@ -147,23 +150,48 @@ TEST_F(Session, QuestionsAndTheirWaysBack) {
   };
   const console::KeyEvent Y{1, 'Y'}, N{1, 'N'};
   const Case cases[] = {
-      {"defaults: no reports, save", 1, 1, {Enter, Enter, Enter}, {kSee, kScreens, kSave},
+      {"defaults: no reports, save",
+       1,
+       1,
+       {Enter, Enter, Enter},
+       {kSee, kScreens, kSave},
        Stage::SaveImage},
-      {"the screen listing, then the printer question", 1, 1,
+      {"the screen listing, then the printer question",
+       1,
+       1,
        {Y, Enter, Enter, N, Enter, N, Enter, Enter},
-       {kSee, kPrint, kScreens, kSave}, Stage::SaveImage},
-      {"N to the save leaves unsaved", 1, 1, {Enter, Enter, N, Enter}, {kSee, kScreens, kSave},
-       Stage::Quit},
-      {"Esc at the save asks for the screen print again", 1, 1, {Enter, Enter, Esc, Enter, Enter},
-       {kSee, kScreens, kSave, kScreens, kSave}, Stage::SaveImage},
-      {"Esc at the screen print goes back to the first question", 1, 1,
-       {Enter, Esc, Enter, Enter, Enter}, {kSee, kScreens, kSee, kScreens, kSave},
+       {kSee, kPrint, kScreens, kSave},
        Stage::SaveImage},
-      {"Esc at the printer question goes back to the first question", 1, 1,
-       {Y, Enter, Enter, Esc, Enter, Enter, Enter}, {kSee, kPrint, kSee, kScreens, kSave},
+      {"N to the save leaves unsaved",
+       1,
+       1,
+       {Enter, Enter, N, Enter},
+       {kSee, kScreens, kSave},
+       Stage::Quit},
+      {"Esc at the save asks for the screen print again",
+       1,
+       1,
+       {Enter, Enter, Esc, Enter, Enter},
+       {kSee, kScreens, kSave, kScreens, kSave},
+       Stage::SaveImage},
+      {"Esc at the screen print goes back to the first question",
+       1,
+       1,
+       {Enter, Esc, Enter, Enter, Enter},
+       {kSee, kScreens, kSee, kScreens, kSave},
+       Stage::SaveImage},
+      {"Esc at the printer question goes back to the first question",
+       1,
+       1,
+       {Y, Enter, Enter, Esc, Enter, Enter, Enter},
+       {kSee, kPrint, kSee, kScreens, kSave},
        Stage::SaveImage},
       {"Esc at the first question paints again", 1, 1, {Esc}, {kSee}, Stage::EditorLoop},
-      {"Esc at the first question of a direct function restarts", 2, 3, {Esc}, {kSee},
+      {"Esc at the first question of a direct function restarts",
+       2,
+       3,
+       {Esc},
+       {kSee},
        Stage::Restart},
       {"Esc at the first question of help texts restarts", 3, 2, {Esc}, {kSee}, Stage::Restart},
   };
@@ -198,8 +226,8 @@ TEST_F(Session, PagesToStoreEndAtTheLastLineWithText) {
     int line;  // 0: nothing painted
     int pages;
   };
-  for (const Case k : {Case{0, 0}, Case{1, 1}, Case{20, 1}, Case{21, 2}, Case{41, 3},
-                       Case{200, 10}}) {
+  for (const Case k :
+       {Case{0, 0}, Case{1, 1}, Case{20, 1}, Case{21, 2}, Case{41, 3}, Case{200, 10}}) {
     paint({});
     if (k.line) c_.img.image_line[k.line] = "x";
     c_.img.page_offset = 40;
