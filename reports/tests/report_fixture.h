@@ -12,24 +12,11 @@
 #include <vector>
 
 #include "core/context.h"
+#include "dialogs/tests/ui_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 
 namespace reports::testing {
-
-class WatchedKeys : public console::KeyInput {
- public:
-  WatchedKeys(const console::Screen& s, console::ScriptedKeys& k) : s_(s), k_(k) {}
-  console::PcKey read_key() override {
-    seen.push_back(s_);
-    return k_.read_key();
-  }
-  std::vector<console::Screen> seen;
-
- private:
-  const console::Screen& s_;
-  console::ScriptedKeys& k_;
-};
 
 struct Field {
   std::string name, type;
@@ -38,12 +25,10 @@ struct Field {
   std::string low, high, help;
 };
 
-class ReportTest : public ::testing::Test {
+// The dialogs' fixture (prompt colour 11, error colour 12 on blue).
+class ReportTest : public dialogs::testing::UiTest {
  protected:
-  ReportTest()
-      : t_("xelo_rep", {}, [](const console::Screen& s, console::ScriptedKeys& k) {
-          return std::make_unique<WatchedKeys>(s, k);
-        }) {
+  ReportTest() {
     c_.hb.set_int(core::Item::function_code, 1);
     c_.hb.set_int(core::Item::image_number, 1);
     c_.hb.set_int(core::Item::run_marker, 4000);
@@ -75,18 +60,9 @@ class ReportTest : public ::testing::Test {
     }
     t.field_count = t.current_field;
   }
-  const console::Screen& seen(size_t i) const { return watched_.seen.at(i); }
   size_t reads() const { return watched_.seen.size(); }
   std::string file(const std::string& rel) const { return t_.read(rel); }
   bool exists(const std::string& rel) const { return std::filesystem::exists(root_ / rel); }
-
-  test_support::TestContext t_;
-  const std::filesystem::path& root_ = t_.dir.path();
-  console::Screen& screen_ = t_.screen;
-  console::ScriptedKeys& keys_ = t_.keys;
-  dos::Dos& dos_ = t_.dos;
-  WatchedKeys& watched_ = static_cast<WatchedKeys&>(*t_.filtered);
-  core::Context& c_ = t_.c;
 };
 
 // A PATH of the test's own with a stand-in print spooler, put back after.

@@ -109,7 +109,7 @@ TEST_F(Session, SavedFileIsTheFixtureAndReadsBackTheSame) {
   ASSERT_EQ(save_image(c_), Stage::EndPath);
   EXPECT_EQ(screen_.text(10, 31, 17), "SAVING YOUR IMAGE");
   EXPECT_EQ(screen_.text(12, 38, 4), "DEMO");
-  EXPECT_EQ(screen_.at(10, 31).attr, 0x1E);
+  EXPECT_EQ(screen_.at(10, 31).attr, 0x1B);
   EXPECT_EQ(file("DEMO.IMG"), fixture());
   EXPECT_FALSE(exists("DEMO.$IM"));
 
