@@ -1,5 +1,6 @@
 #include "fielddefs/fieldchange.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/screenio.h"
@@ -25,7 +26,7 @@ bool help_function(const Context& c) {
 
 // The number of fields of the image being worked on.
 int field_total(const Context& c) {
-  return c.img.field_total[c.image_slot()];
+  return std::min(static_cast<int>(c.img.field_total[c.image_slot()]), core::kMaxFields);
 }
 
 void show_change_prompt(Context& c) {
