@@ -6,6 +6,7 @@
 #include "fielddefs/fieldchange.h"
 #include "fielddefs/newfield.h"
 #include "fielddefs/scan.h"
+#include "fielddefs/walk.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/legend.h"
 #include "imagestore/image_store.h"
@@ -103,7 +104,7 @@ StageTable designer_stages() {
   t[Stage::EditorLoop] = editor_loop;
   t[Stage::EscMenu] = painter::esc_menu;
   t[Stage::FieldScan] = fielddefs::FIELDSCAN;
-  t[Stage::FieldWalk] = not_yet;
+  t[Stage::FieldWalk] = fielddefs::FIELDWALK;
   t[Stage::NewFieldPass] = fielddefs::NEWFIELDPASS;
   t[Stage::FieldChange] = fielddefs::FIELDCHANGE;
   t[Stage::Reports] = reports_not_yet;
