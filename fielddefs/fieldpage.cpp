@@ -25,12 +25,4 @@ void show_field_page(core::Context& c, int f, int count) {
   }
 }
 
-core::Stage continue_editor(core::Context& c) {
-  show_page_alone(c, 0);
-  // The editor's loop does not draw the legend rows the page cleared.
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
-  return core::Stage::EditorLoop;
-}
-
 }  // namespace fielddefs

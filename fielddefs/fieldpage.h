@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/context.h"
-#include "core/stage.h"
 
 namespace fielddefs {
 
@@ -14,10 +13,5 @@ void show_page_alone(core::Context& c, int offset);
 // Field f's page drawn as a field's dialog starts on it: the page alone,
 // and the names of the fields 1..count on it that have one, in inverse.
 void show_field_page(core::Context& c, int f, int count);
-
-// The way back to the painter when the user backs out of the first field:
-// page 1 alone in memory and on the screen with the legends, and the stage
-// of the top of the editor loop (the cursor as it was).
-core::Stage continue_editor(core::Context& c);
 
 }  // namespace fielddefs

@@ -2,6 +2,7 @@
 
 #include "fielddefs/dialog.h"
 #include "fielddefs/fieldpage.h"
+#include "painter/escmenu.h"
 
 namespace fielddefs {
 
@@ -23,7 +24,7 @@ Stage NEWFIELDPASS(Context& c) {
       t.field_name[t.new_field_list[n]].clear();
       if (--n == 0) {
         t.current_field = kept;
-        return continue_editor(c);
+        return painter::continue_painting(c);
       }
       // The fields after the one gone back to are asked again from there.
       k = t.new_field_list[n];
