@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "dialogs/inr.h"
 #include "dialogs/menus.h"
+#include "fielddefs/ask.h"
 #include "fielddefs/dialog.h"
 #include "fielddefs/fieldpage.h"
 #include "imagefile/legend.h"
@@ -66,19 +67,10 @@ void enter_help_text(Context& c, int f) {
     core::CLEARROW(c, 21);
     core::SHOWPROMPT(c, "INPUT HELP TEXT:", 21, 1);
     core::CLEARROW(c, 22);
-    dialogs::InrArgs a;
-    a.row = 22;
-    a.col = 1;
-    a.width = 80;
-    a.fg = c.text_colour();
-    a.bg = c.background_colour();
-    a.answer = c.ft.field_help[f];
+    dialogs::InrArgs a = question(c, 22, 1, 80, c.ft.field_help[f]);
     dialogs::INR(c, a);
-    const int r = a.result;
-    if (r == dialogs::kInrDone || r == dialogs::kInrTab) c.ft.field_help[f] = a.answer;
-    if (r == dialogs::kInrDone || r == dialogs::kInrTab || r == dialogs::kInrUp ||
-        r == dialogs::kInrLeftEdge || r == dialogs::kInrEsc)
-      break;
+    if (finished(a.result)) c.ft.field_help[f] = a.answer;
+    if (finished(a.result) || aborted(a.result)) break;
     core::SHOWERR(c, 32);
   }
   core::CLEARROW(c, 22);
@@ -102,12 +94,7 @@ void change_field(Context& c, int f) {
 
 int FIELDNAMEASK(Context& c, int col, bool show, int& f) {
   f = 0;
-  dialogs::InrArgs a;
-  a.row = 21;
-  a.col = col;
-  a.width = 10;
-  a.fg = c.text_colour();
-  a.bg = c.background_colour();
+  dialogs::InrArgs a = question(c, 21, col, 10, "");
   a.options = "/T:/";
   const int count = field_total(c);
   for (;;) {

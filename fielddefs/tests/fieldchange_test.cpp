@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "dialogs/tests/ui_fixture.h"
 #include "fielddefs/tests/field_image.h"
+#include "imagestore/image_store.h"
 
 namespace fielddefs {
 namespace {
@@ -123,7 +124,9 @@ TEST_F(FieldChange, NameQuestionBrowsesAndFinds) {
     press(k.keys);
     int f = -1;
     EXPECT_EQ(ask(f), k.result);
-    if (k.result == kNameFound) EXPECT_EQ(f, k.f);
+    if (k.result == kNameFound) {
+      EXPECT_EQ(f, k.f);
+    }
     EXPECT_TRUE(keys_.empty());
   }
 }
@@ -291,6 +294,45 @@ TEST_F(FieldChange, HelpTextEntry) {
     EXPECT_EQ(c_.img.page_offset, 20);
     EXPECT_EQ(FIELDCHANGE(c_), Stage::Quit);
   }
+}
+
+TEST_F(FieldChange, ChangeOfTypeAndColumn) {
+  load(2);
+  // Name kept, type N, column C, requirement kept, no check.
+  type("when\r\rn\rc\r\r\r");
+  EXPECT_EQ(FIELDCHANGE(c_), Stage::FieldChange);
+  EXPECT_TRUE(keys_.empty());
+  EXPECT_EQ(c_.ft.field_name[3], "WHEN");
+  EXPECT_EQ(c_.ft.field_type[3], "N");
+  EXPECT_EQ(c_.ft.field_sheet_col[3], 3);
+  EXPECT_EQ(c_.ft.current_field, 4);
+  // The marks of the new type in the scratch file, the name on the page.
+  imagestore::READLINE(c_, 5);
+  EXPECT_EQ(c_.img.image_line[5].substr(39, 10), std::string(10, '#'));
+  EXPECT_EQ(screen_.text(5, 40, 10), "WHEN      ");
+  EXPECT_EQ(attr(5, 40), kInverse);
+  // The dialog asked for the type with the field's own letter offered.
+  bool type_asked = false;
+  for (const auto& sc : watched_.seen)
+    type_asked = type_asked || (sc.text(21, 23, 22) == "FIELD TYPE(A/N/D/I): D");
+  EXPECT_TRUE(type_asked);
+}
+
+TEST_F(FieldChange, BackFromTheNamePromptShowsPageOne) {
+  load(2);
+  c_.ft.field_help[4] = "kept";
+  type("count\r");
+  press({key::Up});
+  EXPECT_EQ(FIELDCHANGE(c_), Stage::FieldChange);
+  EXPECT_EQ(c_.img.page_offset, 0);
+  EXPECT_EQ(c_.ft.current_field, 4);
+  EXPECT_EQ(c_.ft.field_name[4], "COUNT");
+  EXPECT_EQ(screen_.text(2, 1, 15), "Name:    %%%%%%");
+  EXPECT_EQ(c_.img.image_line[25], "");
+  // The next round shows the names of page 1 again.
+  press({key::Esc});
+  EXPECT_EQ(FIELDCHANGE(c_), Stage::Quit);
+  EXPECT_EQ(screen_.text(2, 10, 6), "NAME  ");
 }
 
 }  // namespace
