@@ -167,29 +167,33 @@ class Dialog {
     }
   }
 
-  // The field's columns on its line take the mark of the new type.
+  // The field's columns on its line take the mark of the new type; a line
+  // kept in the scratch file is changed there too, where the next page
+  // switch reads it from.
   void remark(const std::string& type) {
     const int n = t_.field_line[k_];
-    imagestore::FETCHLINE(c_, n);
+    const bool scratch = imagestore::pages_in_scratch(c_);
+    if (scratch) imagestore::READLINE(c_, n);
     std::string& line = c_.img.image_line[static_cast<size_t>(n)];
     const size_t col = static_cast<size_t>(t_.field_col[k_] - 1);
     const size_t len = static_cast<size_t>(t_.field_len[k_]);
     if (line.size() < col + len) line.resize(col + len, ' ');
     line.replace(col, len, len, mark_of(type));
-    imagestore::PARKLINE(c_, n);
+    if (scratch) imagestore::SAVELINE(c_, n);
   }
 
   // Step 5: only when a field is changed by name. A new type drops the old
   // check, which was made for values of the old type.
   Step type_prompt() {
     std::string answer = t_.field_type[k_];
+    CLEARROW(c_, 25);
     for (;;) {
-      CLEARROW(c_, 25);
       SHOWINVERSE(c_, "FIELD TYPE(A/N/D/I):", 21, 23);
       dialogs::DON(c_, 13);
       InrArgs a = question(c_, 21, 44, 1, answer);
       a.req = "M";
       ask(c_, a);
+      CLEARROW(c_, 25);
       if (aborted(a.result)) return Step::Show;
       answer = trim(a.answer);
       if (!answer.empty() && answer != t_.field_type[k_]) {
@@ -235,6 +239,8 @@ class Dialog {
       dialogs::DON(c_, 2);
       InrArgs a = question(c_, 21, 35, 2, proposal());
       ask(c_, a);
+      // A message shorter than the one before must not show the rest of it.
+      CLEARROW(c_, 25);
       if (aborted(a.result)) {
         BLANKAT(c_, 21, 27, 15);
         CLEARROW(c_, 24);
@@ -246,7 +252,6 @@ class Dialog {
         SHOWERR(c_, col == 0 ? 7 : 28);
         continue;
       }
-      CLEARROW(c_, 25);
       SHOWTEXT(c_, "COLUMN: " + a.answer, 21, 27);
       t_.field_sheet_col[k_] = static_cast<int16_t>(col);
       return Step::Requirement;
