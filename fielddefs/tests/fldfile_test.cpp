@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "dialogs/tests/ui_fixture.h"
+#include "fielddefs/dialog.h"
+#include "fielddefs/tests/field_image.h"
 
 namespace fielddefs {
 namespace {
@@ -158,6 +160,24 @@ TEST_F(FldFile, LeavingKeepsTheTables) {
     EXPECT_EQ(row(22), std::string(80, ' '));
     EXPECT_EQ(row(25), std::string(80, ' '));
   }
+}
+
+TEST_F(FldFile, NamePromptReadsItWithF1AndOffersItsNamesAndColumns) {
+  testing::load_image(c_, 1, {{1, "%%%%"}}, {{1, 1, 4, "A", ""}});
+  c_.ft.current_field = 1;
+  c_.ft.field_sheet_col[1] = 0;  // no column yet: the file's is offered
+  write_file("NAMES.FLD", "A ID\r\nABZIPCODE\r\n");
+  // F1 and the file; F2 and the second name; Esc at the column, then at
+  // the name prompt.
+  keys_.add(key::F(1)).text("names").add(key::Enter);
+  keys_.add(key::F(2)).add(key::Right).add(key::Enter).add(key::Esc).add(key::Esc);
+  EXPECT_EQ(FIELDDIALOG(c_), DialogEnd::Back);
+  EXPECT_EQ(entries(2), (std::vector<Entry>{{"ID", 1}, {"ZIPCODE", 28}}));
+  bool offered = false;
+  for (const auto& s : watched_.seen)
+    offered = offered ||
+              (s.text(21, 1, 18) == "FIELD NAME:ZIPCODE" && s.text(21, 27, 10) == "COLUMN: AB");
+  EXPECT_TRUE(offered);
 }
 
 }  // namespace
