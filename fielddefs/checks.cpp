@@ -119,7 +119,7 @@ class Checker {
       return 0;
     }
     if (!answer.empty() && answer[0] == '>') {
-      if (!names_other_field(answer.substr(1))) return 5;
+      if (answer.size() == 1 || !names_other_field(answer.substr(1))) return 5;
       flag = true;
       return 0;
     }
