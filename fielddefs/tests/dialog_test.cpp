@@ -9,7 +9,9 @@
 
 #include "core/field_table.h"
 #include "fielddefs/tests/dialog_fixture.h"
+#include "fielddefs/tests/field_image.h"
 #include "fielddefs/walk.h"
+#include "imagestore/image_store.h"
 
 namespace fielddefs {
 namespace {
@@ -343,6 +345,24 @@ TEST_F(Walk, FieldsOnAnotherPage) {
     EXPECT_EQ(ft_.current_field, cs.current_field);
     EXPECT_EQ(screen_.text(cs.row, 1, 2), cs.blinking);
     EXPECT_EQ(attr(cs.row, 1), 0x90);
+  }
+}
+
+// An existing image held in memory (load_mode 2) is painted with the table
+// kept in step with the marks: back from the first field, that editor needs
+// the count of the entries the scan rebuilt.
+TEST(WalkBack, AnEditorThatKeepsTheTableGetsItsCountBack) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    test_support::TestContext t("fieldwalk", testing::kColours);
+    testing::load_image(t.c, 1, {{1, "%% ###"}}, {{1, 1, 2, "A", "A"}, {1, 4, 3, "N", "B"}});
+    if (mode == 1) imagestore::delete_scratch(t.c);
+    t.c.img.load_mode = mode;
+    ASSERT_EQ(FIELDSCAN(t.c), core::Stage::FieldWalk);
+    press(t.keys, "{Up}");
+    EXPECT_EQ(FIELDWALK(t.c), core::Stage::EditorLoop);
+    EXPECT_EQ(t.c.ft.current_field, mode == 1 ? 0 : 2);
+    EXPECT_EQ(t.screen.text(1, 1, 6), "%% ###");
   }
 }
 
