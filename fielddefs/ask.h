@@ -34,7 +34,12 @@ inline dialogs::InrArgs question(const core::Context& c, int row, int col, int w
   return a;
 }
 
-// INR, then the answer in capitals and input_aborted set as the prompts do.
+// INR, then the answer in capitals and input_aborted set as the prompts do;
+// row 25 is blanked after the answer, so a message stays until the next one.
 void ask(core::Context& c, dialogs::InrArgs& a);
+
+// A prompt left backwards: its part of `row` blanked, and the help lines
+// and the message row with it.
+void leave_prompt(core::Context& c, int row, int col, int width);
 
 }  // namespace fielddefs

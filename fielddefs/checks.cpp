@@ -49,11 +49,8 @@ class Checker {
       dialogs::DON(c_, 4);
       InrArgs a = question(c_, 22, 26, 1, answer);
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (aborted(a.result)) {
-        BLANKAT(c_, 22, 1, 27);
-        CLEARROW(c_, 24);
-        CLEARROW(c_, 25);
+        leave_prompt(c_, 22, 1, 27);
         return false;
       }
       answer = trim(a.answer);
@@ -161,7 +158,6 @@ class Checker {
       }
       InrArgs a = question(c_, 22, is_high ? w + 36 : 30, w, "");
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (aborted(a.result)) {
         BLANKAT(c_, 22, label, is_high ? 30 : 53);
         return false;
@@ -227,7 +223,6 @@ class Checker {
         a.fg = c_.background_colour();
         a.bg = c_.text_colour();
         ask(c_, a);
-        CLEARROW(c_, 25);
         switch (a.result) {
           case dialogs::kInrUp:
           case dialogs::kInrLeftEdge:
@@ -265,7 +260,6 @@ class Checker {
       SHOWERR(c_, 29);
       InrArgs a = question(c_, 25, 43, 1, "Y");
       ask(c_, a);
-      CLEARROW(c_, 25);
       const std::string yes = trim(a.answer);
       if (aborted(a.result) || yes == "N") return false;
       if (yes == "Y" || yes.empty()) return true;
@@ -310,7 +304,6 @@ class Checker {
       InrArgs a = question(c_, 22, 35, 15, "");
       a.req = "M";
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (aborted(a.result)) return Next::Prompt;
       const std::string name = trim(a.answer);
       if (name.empty()) {

@@ -138,7 +138,6 @@ class Dialog {
       InrArgs a = question(c_, 21, 12, 10, answer);
       a.req = "M";
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (a.result == dialogs::kInrF1) {
         FLDFILE(c_);
         continue;
@@ -193,7 +192,6 @@ class Dialog {
       InrArgs a = question(c_, 21, 44, 1, answer);
       a.req = "M";
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (aborted(a.result)) return Step::Show;
       answer = trim(a.answer);
       if (!answer.empty() && answer != t_.field_type[k_]) {
@@ -239,12 +237,8 @@ class Dialog {
       dialogs::DON(c_, 2);
       InrArgs a = question(c_, 21, 35, 2, proposal());
       ask(c_, a);
-      // A message shorter than the one before must not show the rest of it.
-      CLEARROW(c_, 25);
       if (aborted(a.result)) {
-        BLANKAT(c_, 21, 27, 15);
-        CLEARROW(c_, 24);
-        CLEARROW(c_, 25);
+        leave_prompt(c_, 21, 27, 15);
         return mode_.ask_type ? Step::Type : Step::Show;
       }
       const int col = finished(a.result) ? imagefile::colnum(a.answer) : 0;
@@ -269,11 +263,8 @@ class Dialog {
       dialogs::DON(c_, is_date() ? 15 : 3);
       InrArgs a = question(c_, 21, is_date() ? 64 : 62, 1, answer);
       ask(c_, a);
-      CLEARROW(c_, 25);
       if (aborted(a.result)) {
-        BLANKAT(c_, 21, 30, 49);
-        CLEARROW(c_, 24);
-        CLEARROW(c_, 25);
+        leave_prompt(c_, 21, 30, 49);
         return Step::Column;
       }
       answer = trim(a.answer);
@@ -295,9 +286,7 @@ class Dialog {
     dialogs::DON(c_, 14);
     const int kind = DATTYP(c_);
     if (kind == 0) {
-      CLEARROW(c_, 22);
-      CLEARROW(c_, 24);
-      CLEARROW(c_, 25);
+      leave_prompt(c_, 22, 1, kLineWidth);
       return Step::Requirement;
     }
     t_.field_low[k_] = std::to_string(kind);
