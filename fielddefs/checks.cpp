@@ -38,7 +38,7 @@ double number_of(const std::string& text) {
 
 class Checker {
  public:
-  Checker(Context& c) : c_(c), k_(c.ft.current_field) {}
+  explicit Checker(Context& c) : c_(c), k_(c.ft.current_field) {}
 
   // Step 1: the check letter; false when the user left the prompt.
   bool letter(std::string& answer) {
@@ -239,15 +239,17 @@ class Checker {
             continue;
           case dialogs::kInrEsc:
             high().resize(static_cast<size_t>(i) * w);
-            if (i == 1) break;
-            high().replace(at, w, fit(a.answer, w));
-            return Next::Done;
+            if (i > 1) {
+              high().replace(at, w, fit(a.answer, w));
+              return Next::Done;
+            }
+            break;  // Esc on the first slot: the list starts afresh
           default:
             high().replace(at, w, fit(a.answer, w));
             ++i;
             continue;
         }
-        BELL(c_);  // Esc on the first slot: the list starts afresh
+        BELL(c_);
         break;
       }
       if (i > n) return Next::Done;
