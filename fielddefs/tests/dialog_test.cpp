@@ -275,6 +275,36 @@ TEST_F(Dialog, TypeWhenChangedByName) {
   }
 }
 
+TEST_F(Dialog, HelpLinesOfEachPrompt) {
+  struct Case {
+    const char* prompt;
+    int k;
+    std::string keys;
+    DialogMode mode;
+    std::string row23;
+  } cases[] = {
+      {"name", 1, "", {}, "Enter a name for the FIELD that is blinking on the screen(Max 10"},
+      {"name list", 1, "{F2}", {}, "Enter the field name you wish to enter customized help for."},
+      {"type", 1, "A\r", {.ask_type = true}, "Enter the field type you wish for this field."},
+      {"column", 1, "A\r", {}, "Enter the column letter in LOTUS 1-2-3 that you would like"},
+      {"requirement", 1, "A\r\r", {}, "If you would like input of data into this field to be"},
+      {"date requirement", 4, "A\r\r", {}, "If you'd like input of data into this field to be"},
+      {"stamp kind", 4, "A\r\rs\r", {}, "Choose one of these four (4) choices."},
+      {"check", 1, "A\r\r\r", {}, "Enter 'N' for NO CHECK,'B' for BOUND CHECK,"},
+      {"bounds", 1, "A\r\r\rb\r", {}, "Enter the lowest value and highest value possible"},
+      {"list", 1, "A\r\r\rl\r", {}, "Enter a LIST of valid values which will be allowed"},
+      {"external file", 1, "A\r\r\re\r", {}, "Enter the name of the external ASCII file"},
+      {"range name", 1, "A\r\r\rr\r", {}, "Enter the Named Range in the worksheet you wish"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.prompt);
+    reset();
+    c_.dlg.fld_names[1] = "ZIP";
+    EXPECT_EQ(run(cs.k, cs.keys, cs.mode), Ends::Asking);
+    EXPECT_EQ(row(23).substr(0, cs.row23.size()), cs.row23);
+  }
+}
+
 TEST_F(Dialog, EndOfTheField) {
   EXPECT_EQ(run(1, "id\r\r\r\r"), Ends::Defined);
   EXPECT_EQ(ft_.field_name[1], "ID");
