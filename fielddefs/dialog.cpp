@@ -109,7 +109,8 @@ class Dialog {
   int name_error(const std::string& name) const {
     if (!is_name(name)) return 11;
     if (reserved(name)) return 12;
-    for (int j = 1; j <= t_.field_count && j <= kMaxFields; ++j)
+    const int last = mode_.later_names_count ? t_.field_count : k_ - 1;
+    for (int j = 1; j <= last && j <= kMaxFields; ++j)
       if (j != k_ && t_.field_name[j] == name) return 10;
     return 0;
   }

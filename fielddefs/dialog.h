@@ -29,6 +29,11 @@ struct DialogMode {
   // name at the name prompt (the change of a field by name). Otherwise the
   // name prompt starts empty and the type is not asked.
   bool ask_type = false;
+  // Whether the names of the fields after this one count at the duplicate
+  // check. The walk names every field afresh as it reaches it, so what the
+  // later fields still hold from an earlier definition is no name of the
+  // image (after a field was deleted, names move to earlier entries).
+  bool later_names_count = true;
 };
 
 // The dialog for field c.ft.current_field, from showing it blinking to the

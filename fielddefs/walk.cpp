@@ -42,7 +42,7 @@ Stage FIELDWALK(Context& c) {
     // Every field of a rebuilt table is named afresh; a field gone back to
     // keeps its name, though its prompt starts empty.
     if (next) t.field_name[k].clear();
-    next = FIELDDIALOG(c) == DialogEnd::Defined;
+    next = FIELDDIALOG(c, DialogMode{.later_names_count = false}) == DialogEnd::Defined;
     if (!next && --t.current_field <= 0) return back_to_painting(c);
   }
 }

@@ -351,6 +351,23 @@ TEST_F(Walk, BackFieldByFieldToThePainter) {
   EXPECT_EQ(c_.img.page_offset, 0);
 }
 
+TEST_F(Walk, NamesLeftFromAnEarlierDefinitionDoNotCount) {
+  // Entry 2 still holds the name an earlier definition gave entry 2; the
+  // walk names it afresh when it gets there.
+  ft_.field_name[2] = "CITY";
+  press(keys_, "city\r");
+  EXPECT_THROW(FIELDWALK(c_), console::ScriptExhausted);
+  EXPECT_EQ(ft_.field_name[1], "CITY");
+  EXPECT_EQ(row(25), "");
+  // A name given in this walk does count.
+  reset();
+  ft_.current_field = 0;
+  press(keys_, "city\r\r\r\rcity\r");
+  EXPECT_THROW(FIELDWALK(c_), console::ScriptExhausted);
+  EXPECT_EQ(ft_.current_field, 2);
+  EXPECT_EQ(row(25), "Field already exists");
+}
+
 TEST_F(Walk, FieldsOnAnotherPage) {
   struct Case {
     const char* what;
