@@ -4,8 +4,8 @@
 
 #include "core/screenio.h"
 #include "core/text.h"
-#include "imagefile/legend.h"
 #include "imagestore/image_store.h"
+#include "painter/escmenu.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -34,13 +34,7 @@ void listing(Context& c, int destination) {
 Stage back_from_reports(Context& c) {
   const int fc = c.function_code();
   if (c.img.load_mode != 1 && (fc == 2 || fc == 3)) return Stage::Restart;
-  c.img.page_offset = 0;
-  if (c.img.load_mode == 1) imagestore::PADLINES(c);
-  if (imagestore::pages_in_scratch(c)) imagestore::LOADPAGE(c);
-  imagefile::SHOWPAGE(c);
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
-  return Stage::EditorLoop;
+  return painter::continue_painting(c);
 }
 
 }  // namespace
