@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/screenio.h"
 #include "core/text.h"
 #include "reports/reports.h"
 #include "reports/tests/report_fixture.h"
@@ -234,6 +235,23 @@ TEST_F(Listing, TwoPageScreenPrint) {
   EXPECT_EQ(file("SCREENS.PRN"), want);
   EXPECT_EQ(want.substr(0, 17), "TOP OF PAGE ONE  ");
   EXPECT_EQ(want.substr(82, 3), " \r\n");
+}
+
+TEST_F(Listing, ScreenPrintWithoutAPrinterGoesToTheScreen) {
+  SpoolerPath spool(root_ / "bin");  // no lp at all
+  paint({{1, "FIRST"}, {20, "LAST OF ONE"}});
+  c_.img.used_pages = 1;
+  c_.hb.set_text(core::Item::printer_device, "LPT1:");
+  core::CLEARSCREEN(c_);
+  screen_print(c_);
+  // The screen scrolled: the end of the page and its asterisks are last
+  // (a line of 80 fills its row, so each is followed by an empty one).
+  int last = 25;
+  while (last > 1 && core::is_blank(screen_.row_text(last))) --last;
+  EXPECT_EQ(screen_.row_text(last), std::string(80, '*'));
+  EXPECT_EQ(core::trim(screen_.row_text(last - 2)), "LAST OF ONE");
+  EXPECT_FALSE(exists("LPT1:"));
+  EXPECT_FALSE(dos_.is_open(3));
 }
 
 }  // namespace
