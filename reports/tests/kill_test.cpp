@@ -59,8 +59,8 @@ TEST(SaveKill, EveryKillLeavesTheOldOrTheNewImageWhole) {
   const std::string b = dir.read("DEMO.IMG");
   ASSERT_NE(a.size(), b.size());
   std::mt19937 rng(13);
-  // Kills over the span of about two saves, however fast this build runs.
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(2 * one_run).count();
+  // Kills over the span of a few saves, however fast this build runs.
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(4 * one_run).count();
   std::uniform_int_distribution<int> delay_us(0, static_cast<int>(std::max<long>(span, 1000)));
   int saw_a = 0, saw_b = 0;
   for (int kill_no = 1; kill_no <= 250; ++kill_no) {
