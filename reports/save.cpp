@@ -36,9 +36,9 @@ std::string leaf_of(const std::string& name) {
 // Writes the records to name.$IM and lets it take the place of name.IMG.
 // The open's own error counts as the failure of the first write.
 Failure store(Context& c, const std::string& name) {
-  int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O");
-  if (err == 0) err = imagefile::write_records(c, kImageFile);
-  if (err != 0) {
+  if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O"))
+    return {err, core::kLocImageWrite};
+  if (const int err = imagefile::write_records(c, kImageFile)) {
     c.dos.discard(kImageFile);
     return {err, core::kLocImageWrite};
   }
