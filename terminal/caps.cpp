@@ -10,10 +10,18 @@
 namespace terminal {
 namespace {
 
+// Without the padding delays ("$<5>") that only hardware terminals of old
+// needed; written as they stand they would show as text.
 std::string str_cap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  std::string out = s;
+  for (size_t at = out.find("$<"); at != std::string::npos; at = out.find("$<", at)) {
+    const size_t end = out.find('>', at);
+    if (end == std::string::npos) break;
+    out.erase(at, end - at + 1);
+  }
+  return out;
 }
 
 }  // namespace

@@ -314,7 +314,10 @@ void Writer::draw_row(const Screen& s, int t, std::string& out) {
     const console::Cell& cell = s.at(sr, c + 1);
     const Shown& sh = shown_[t][c];
     if (sh.known && looks_alike(sh.ch, sh.look, cell.ch, looks_[cell.attr])) continue;
-    if (erase_rest(s, t, c, out)) return;
+    if (const int n = erase_run(s, t, c, out)) {
+      c += n - 1;
+      continue;
+    }
     if (row_ == t && col_ >= 0 && col_ < c) {
       const int bridge = bridge_cost(s, t, col_, c);
       if (bridge >= 0 && static_cast<size_t>(bridge) <= cheapest_move(t, c).size())
@@ -325,28 +328,37 @@ void Writer::draw_row(const Screen& s, int t, std::string& out) {
   }
 }
 
-// Blanks from column c to the end of the row in one look, by erasing the
-// line when that is shorter than writing them.
-bool Writer::erase_rest(const Screen& s, int t, int c, std::string& out) {
-  if (caps_.el.empty()) return false;
+// A run of blanks in one look from column c, erased in place (to the end
+// of the row, or so many cells) when that is shorter than writing them.
+// Returns the cells it took, 0 when writing is shorter.
+int Writer::erase_run(const Screen& s, int t, int c, std::string& out) {
   const int sr = map_[t];
   const console::Cell& first = s.at(sr, c + 1);
   const Look l = looks_[first.attr];
-  if (!is_blank(first.ch) || l.reverse || l.underline) return false;
-  if (!(caps_.bce ? cols_ == kCols || l.bg < 0 : l.bg < 0)) return false;
-  int last_changed = c;
-  for (int k = c; k < kCols; ++k) {
-    const console::Cell& cell = s.at(sr, k + 1);
-    if (!looks_alike(cell.ch, looks_[cell.attr], ' ', l)) return false;
-    const Shown& sh = shown_[t][k];
-    if (!sh.known || !looks_alike(sh.ch, sh.look, ' ', l)) last_changed = k;
+  if (!is_blank(first.ch) || l.reverse || l.underline) return 0;
+  int end = c, last_changed = c;
+  for (; end < kCols; ++end) {
+    const console::Cell& cell = s.at(sr, end + 1);
+    if (!looks_alike(cell.ch, looks_[cell.attr], ' ', l)) break;
+    const Shown& sh = shown_[t][end];
+    if (!sh.known || !looks_alike(sh.ch, sh.look, ' ', l)) last_changed = end;
   }
-  if (static_cast<size_t>(last_changed - c + 1) <= caps_.el.size()) return false;
+  const bool to_end = end == kCols;
+  const bool painted = l.bg < 0 || caps_.bce;  // erased cells take the background
+  std::string seq;
+  if (to_end && !caps_.el.empty() && (l.bg < 0 || (caps_.bce && cols_ == kCols)))
+    seq = caps_.el;
+  else if (painted && !caps_.ech.empty())
+    seq = expand(caps_.ech, end - c);
+  if (seq.empty()) return 0;
+  // Erasing leaves the cursor at the run's start: what moving past it costs.
+  const size_t past = to_end ? 0 : 4;
+  if (seq.size() + past >= static_cast<size_t>(last_changed - c + 1)) return 0;
   move_to(t, c, out);
   if (!sgr_known_ || !looks_alike(' ', sgr_, ' ', l)) set_look(l, out);
-  out += caps_.el;
-  for (int k = c; k < kCols; ++k) shown_[t][k] = Shown{' ', sgr_, true};
-  return true;
+  out += seq;
+  for (int k = c; k < end; ++k) shown_[t][k] = Shown{' ', sgr_, true};
+  return end - c;
 }
 
 // Bytes that rewrite the unchanged cells from..to-1 in the present look, or

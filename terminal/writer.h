@@ -99,7 +99,7 @@ class Writer {
   int choose_hidden(const console::Screen& s) const;
   void start_fresh(const console::Screen& s, std::string& out);
   void draw_row(const console::Screen& s, int t, std::string& out);
-  bool erase_rest(const console::Screen& s, int t, int c, std::string& out);
+  int erase_run(const console::Screen& s, int t, int c, std::string& out);
   int bridge_cost(const console::Screen& s, int t, int from, int to) const;
   void put_cell(const console::Screen& s, int t, int c, std::string& out);
   void set_look(const Look& l, std::string& out);
