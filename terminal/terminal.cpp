@@ -9,7 +9,6 @@
 #include "terminal/writer.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -17,7 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -151,15 +150,19 @@ bool ignored(const struct sigaction& a) {
   return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN;
 }
 
-// Typed characters and cells beyond ASCII are code page 437 shown as UTF-8;
-// a process started without any locale setting gets C.UTF-8, as every
-// terminal named in the requirements speaks it.
+// Typed characters and cells beyond ASCII are code page 437 shown as UTF-8
+// when the locale's name says UTF-8, or no locale is set at all, as every
+// terminal named in the requirements speaks it. Told by the name alone: the
+// C library's locale tables are not needed for this.
 bool choose_utf8() {
-  const char* loc = std::setlocale(LC_CTYPE, "");
-  if (loc && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-  auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
-  if (set(getenv("LC_ALL")) || set(getenv("LC_CTYPE")) || set(getenv("LANG"))) return false;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  const char* name = nullptr;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* s = getenv(v); name == nullptr && s != nullptr && *s != '\0') name = s;
+  if (name == nullptr) return true;
+  std::string n;
+  for (const char* p = name; *p; ++p)
+    if (*p != '-') n.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  return n.find(".utf8") != std::string::npos;
 }
 
 class TtyTerminal final : public Terminal {
