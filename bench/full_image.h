@@ -36,7 +36,7 @@ inline FullImage full_image() {
     label.resize(80, ' ');
     im.lines[n] = label;
     add(n, 36, 14, '%', "A");
-    if (n <= 56) add(n, 60, 8, '&', "D");
+    if (n <= 56) add(n, 60, 10, '&', "D");
   }
   im.table.current_field = im.table.field_count;
   return im;
