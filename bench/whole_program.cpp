@@ -1,4 +1,4 @@
-// xelo1_bench [--quick] [XELO1]: the real designer in a pseudo-terminal of
+// xelo1_bench [--quick] [--trace] [XELO1]: the real designer in a pseudo-terminal of
 // 80 x 25 (TERM=xterm-256color), fed scripted key runs one key at a time.
 // Per run: bytes to the first full screen, bytes per key, CPU time per key,
 // time from a key to the end of its answer, peak memory; and whether the
@@ -53,6 +53,15 @@ struct Figures {
   long peak_kb = 0;
   std::string screen;  // differences, empty when the screens agree
 };
+
+// --trace: what each key made the designer write, control bytes readable.
+void trace(const std::string& bytes) {
+  std::string out;
+  for (unsigned char b : bytes)
+    out += b == 27 ? std::string("\\E") : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
+                                                 : std::string(1, static_cast<char>(b));
+  fprintf(stderr, "%s\n", out.c_str());
+}
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path);
@@ -123,8 +132,10 @@ class Designer {
       if (n <= 0) return;
       vt_.feed(std::string(buf, static_cast<size_t>(n)));
       bytes_ += static_cast<size_t>(n);
+      if (trace_) trace(std::string(buf, static_cast<size_t>(n)));
     }
   }
+  bool trace_ = false;
 
   // Until the designer waits for a key again, having run since `slices`.
   void wait_answer(unsigned long long slices) {
@@ -263,7 +274,7 @@ std::vector<std::string> esc_menu(int times) {
   return k;
 }
 
-Figures run_one(const fs::path& xelo1, const Run& run) {
+Figures run_one(const fs::path& xelo1, const Run& run, bool tracing) {
   char tmpl[] = "/tmp/xelo1-bench-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
   Figures f;
@@ -272,6 +283,7 @@ Figures run_one(const fs::path& xelo1, const Run& run) {
     if (run.mode == 3) write_full_image(dir);
     const fs::path block = write_block(dir, run.mode);
     Designer d(xelo1, dir, block);
+    d.trace_ = tracing;
     d.start();
     f.first_screen = d.bytes();
     for (const auto& k : run.keys) d.key(k, f);
@@ -293,11 +305,13 @@ double percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false;
+  bool quick = false, tracing = false;
   fs::path xelo1 = fs::path(argv[0]).parent_path() / "xelo1";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0)
       quick = true;
+    else if (std::strcmp(argv[i], "--trace") == 0)
+      tracing = true;
     else
       xelo1 = argv[i];
   }
@@ -314,7 +328,7 @@ int main(int argc, char** argv) {
          "(median, p95)", "");
   int bad = 0;
   for (const Run& run : runs) {
-    const Figures f = run_one(xelo1, run);
+    const Figures f = run_one(xelo1, run, tracing);
     double cpu_total = 0;
     for (double v : f.cpu_us) cpu_total += v;
     const double n = f.keys ? static_cast<double>(f.keys) : 1;
