@@ -58,8 +58,9 @@ struct Figures {
 void trace(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes)
-    out += b == 27 ? std::string("\\E") : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
-                                                 : std::string(1, static_cast<char>(b));
+    out += b == 27  ? std::string("\\E")
+           : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
+                    : std::string(1, static_cast<char>(b));
   fprintf(stderr, "%s\n", out.c_str());
 }
 

@@ -128,8 +128,8 @@ class SignalBlock {
 
 // Pre: handled signals blocked.
 void build_reset(const Caps& caps, int rows) {
-  const std::string s = caps.sgr0 + caps.cnorm + expand(caps.cup, rows - 1, 0) + "\r\n" +
-                        caps.rmcup;
+  const std::string s =
+      caps.sgr0 + caps.cnorm + expand(caps.cup, rows - 1, 0) + "\r\n" + caps.rmcup;
   rescue.reset_len = s.size() < sizeof rescue.reset ? s.size() : 0;
   std::memcpy(rescue.reset, s.data(), rescue.reset_len);
 }
@@ -371,7 +371,8 @@ void TtyTerminal::open_dump() {
   if (v == nullptr || *v < '0' || *v > '9') return;
   char* end = nullptr;
   const long fd = strtol(v, &end, 10);
-  if (*end != '\0' || fd <= STDERR_FILENO || fd > 1024 || fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
+  if (*end != '\0' || fd <= STDERR_FILENO || fd > 1024 ||
+      fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
     return;
   dump_fd_ = static_cast<int>(fd);
 }

@@ -137,6 +137,16 @@ std::string repeated(const std::string& s, int n) {
   return out;
 }
 
+// The shortest move along one axis: to the absolute place, the one-step
+// move repeated, or the counted move n steps.
+std::string axis_move(const std::string& absolute, int to, const std::string& one,
+                      const std::string& counted, int n) {
+  std::string best = expand(absolute, to);
+  if (n <= 4 && !one.empty() && shorter(repeated(one, n), best)) best = repeated(one, n);
+  if (const std::string p = expand(counted, n); shorter(p, best)) best = p;
+  return best;
+}
+
 }  // namespace
 
 Colours colours_for(const Caps& caps, const char* no_color) {
@@ -443,24 +453,18 @@ std::string Writer::cheapest_move(int row, int col) const {
   if (row_ < 0 || col_ < 0) return best;
   std::string v, h;
   if (row != row_) {
-    const int n = std::abs(row - row_);
-    const std::string& one = row > row_ ? caps_.cud1 : caps_.cuu1;
-    v = expand(caps_.vpa, row);
-    if (n <= 4 && !one.empty() && shorter(repeated(one, n), v)) v = repeated(one, n);
-    if (const std::string p = expand(row > row_ ? caps_.cud : caps_.cuu, n); shorter(p, v)) v = p;
+    v = row > row_ ? axis_move(caps_.vpa, row, caps_.cud1, caps_.cud, row - row_)
+                   : axis_move(caps_.vpa, row, caps_.cuu1, caps_.cuu, row_ - row);
     if (v.empty()) return best;
   }
   if (col != col_) {
-    const int n = std::abs(col - col_);
-    const std::string& one = col > col_ ? caps_.cuf1 : caps_.cub1;
-    h = expand(caps_.hpa, col);
-    if (n <= 4 && !one.empty() && shorter(repeated(one, n), h)) h = repeated(one, n);
-    if (const std::string p = expand(col > col_ ? caps_.cuf : caps_.cub, n); shorter(p, h)) h = p;
+    h = col > col_ ? axis_move(caps_.hpa, col, caps_.cuf1, caps_.cuf, col - col_)
+                   : axis_move(caps_.hpa, col, caps_.cub1, caps_.cub, col_ - col);
     if (!caps_.cr.empty()) {
       std::string p = caps_.cr;
-      if (col > 0) p += col <= 4 && !caps_.cuf1.empty() && caps_.cuf1.size() == 1
-                            ? repeated(caps_.cuf1, col)
-                            : expand(caps_.cuf, col);
+      if (col > 0)
+        p += col <= 4 && !caps_.cuf1.empty() && caps_.cuf1.size() == 1 ? repeated(caps_.cuf1, col)
+                                                                       : expand(caps_.cuf, col);
       if ((col == 0 || p.size() > caps_.cr.size()) && shorter(p, h)) h = p;
     }
     if (h.empty()) return best;
@@ -480,7 +484,12 @@ void Writer::place_cursor(std::string& out) {
   if (want && (row_ != target_row_ || col_ != target_col_)) {
     const std::string move = cheapest_move(target_row_, target_col_);
     // Saving the cursor this way saves the rendition with it.
-    const bool saves_all = caps_.sc == "\x1b" "7" && caps_.rc == "\x1b" "8";
+    const bool saves_all = caps_.sc ==
+                               "\x1b"
+                               "7" &&
+                           caps_.rc ==
+                               "\x1b"
+                               "8";
     if (mark_.set && saves_all && caps_.sc.size() + caps_.rc.size() < move.size()) {
       out.insert(mark_.at, caps_.sc);
       out += caps_.rc;

@@ -120,8 +120,8 @@ class Writer {
   int hidden_ = 0;
   Look sgr_;
   bool sgr_known_ = false;
-  int acs_ = -1;  // alternate characters: 0 off, 1 on, -1 unknown
-  int row_ = -1, col_ = -1;  // cursor, 0-based; -1 unknown
+  int acs_ = -1;                           // alternate characters: 0 off, 1 on, -1 unknown
+  int row_ = -1, col_ = -1;                // cursor, 0-based; -1 unknown
   int target_row_ = -1, target_col_ = -1;  // the screen's cursor, when shown
   int cursor_shown_ = -1;
   int bells_seen_ = -1;

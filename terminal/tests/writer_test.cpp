@@ -1,12 +1,13 @@
 // The drawing layer on a table of screen changes: the bytes written, fed to a
 // terminal emulator, give the screen, and are no more than each case allows.
+#include "terminal/writer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "console/screen.h"
-#include "terminal/writer.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr uint8_t kNormal = make_attr(7, 1);
 // first key typed there.
 void paint_editor(Screen& s) {
   s.clear(kNormal);
-  for (int r = 1; r <= 20; r += 3) PUTSTR(s, "Customer name:  %%%%%%%%%%   Date: &&&&&&&&", r, 3, 7, 1);
+  for (int r = 1; r <= 20; r += 3)
+    PUTSTR(s, "Customer name:  %%%%%%%%%%   Date: &&&&&&&&", r, 3, 7, 1);
   PUTSTR(s, "Press <ESC>      # - Numeric       ! - Integer  Page  Cursor", 22, 1, 15, 1);
   PUTSTR(s, "when finished    % - Alphanumeric  & - Date     Nbr   Row  Col", 23, 1, 15, 1);
   PUTSTR(s, "1    5    10 ", 24, 52, 14, 1);
@@ -41,8 +43,9 @@ void paint_editor(Screen& s) {
 std::string shown(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes)
-    out += b == 27 ? std::string("\\E") : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
-                                                 : std::string(1, static_cast<char>(b));
+    out += b == 27  ? std::string("\\E")
+           : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
+                    : std::string(1, static_cast<char>(b));
   return out;
 }
 
@@ -103,8 +106,7 @@ const Change kChanges[] = {
        r.screen.set_cursor(5, 10);
      },
      30},
-    {"a blinking word",
-     [](Rig& r) { PUTSTR(r.screen, "WAIT", 21, 1, 12, 1 + 8); }, 40},
+    {"a blinking word", [](Rig& r) { PUTSTR(r.screen, "WAIT", 21, 1, 12, 1 + 8); }, 40},
     {"a whole page",
      [](Rig& r) {
        for (int row = 1; row <= 20; ++row)
@@ -112,10 +114,8 @@ const Change kChanges[] = {
        r.screen.set_cursor(1, 1);
      },
      1800},
-    {"a cleared row",
-     [](Rig& r) { PUTSTR(r.screen, std::string(80, ' '), 22, 1, 7, 1); }, 16},
-    {"box characters",
-     [](Rig& r) { PUTSTR(r.screen, "\xC9\xCD\xBB\xB3\xDB", 2, 70, 15, 1); }, 40},
+    {"a cleared row", [](Rig& r) { PUTSTR(r.screen, std::string(80, ' '), 22, 1, 7, 1); }, 16},
+    {"box characters", [](Rig& r) { PUTSTR(r.screen, "\xC9\xCD\xBB\xB3\xDB", 2, 70, 15, 1); }, 40},
     {"a message over the function keys",
      [](Rig& r) {
        PUTSTR(r.screen, std::string(79, ' '), 25, 1, 7, 1);
@@ -183,8 +183,7 @@ TEST(Writer, TwentyFourRowsLeaveOutTheRowThatMattersLeast) {
   };
   const Case cases[] = {
       {"row 21 blank", [](Screen&) {}, 21},
-      {"a block message on row 21",
-       [](Screen& s) { PUTSTR(s, "Block marked", 21, 1, 1, 7); }, 25},
+      {"a block message on row 21", [](Screen& s) { PUTSTR(s, "Block marked", 21, 1, 1, 7); }, 25},
       {"a message on row 25 as well",
        [](Screen& s) {
          PUTSTR(s, "Block marked", 21, 1, 1, 7);

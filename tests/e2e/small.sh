@@ -10,25 +10,35 @@ QF=$(abspath "$1")
 
 row() { screen_text | sed -n "${1}p"; }
 status() { row "$1" | cut -c52-64; }
+# wait_row N REGEX: until row N of the terminal matches.
+wait_row() {
+  local tries=100
+  while ((tries-- > 0)); do
+    row "$1" | grep -qE -- "$2" && return 0
+    sleep 0.05
+  done
+  fail "row $1 never matched /$2/: '$(row "$1")'"
+}
 
 start 80 24 "$QF" --image SMALL --mode 1 --function 1 --block "$WORK/s.blk" --run
 wait_for "^1 Help  2 #" 10
-[ "$(row 24 | cut -c1-6)" = "1 Help" ] || fail "the function keys are not on the last row"
+wait_row 24 "^1 Help"
 T send-keys -t e2e -l "Name: "
 T send-keys -t e2e F4 F4 F4
 wait_for "^Name: %%%"
-[ "$(status 23)" = "1    1    10 " ] || fail "status reads '$(status 23)'"
+wait_row 23 "^ {51}1    1    10 "
+wait_row 21 "^Press <ESC>"
 T send-keys -t e2e Down Down
-wait_for "^ {51}1    3    10"
+wait_row 23 "^ {51}1    3    10 "
 echo "ok: 80 x 24 shows the page, the legend, the status numbers and the keys"
 
 # A message on row 25 while a prompt stands on row 24.
 T send-keys -t e2e Up Up Left F9
-wait_for "^DATA FIELD LENGTH:"
+wait_row 23 "^DATA FIELD LENGTH:"
 T send-keys -t e2e -l "99"
 T send-keys -t e2e Enter
-wait_for "^Field len too long"
-row 23 | grep -q "^DATA FIELD LENGTH:" || fail "the prompt went out of sight"
+wait_row 24 "^Field len too long"
+wait_row 23 "^DATA FIELD LENGTH:"
 T send-keys -t e2e Escape
 wait_for "^1 Help  2 #"
 echo "ok: a row-25 message and its prompt both shown"
@@ -44,9 +54,9 @@ wait_for "^Name: %%%"
 echo "ok: the ESC menu at 80 x 24"
 
 T resize-window -t e2e -x 100 -y 30
-wait_for "^1 Help  2 #"
-[ "$(row 25 | cut -c1-6)" = "1 Help" ] || fail "a larger terminal does not show the screen at the top left"
-status 24 | grep -q '^1    1    [0-9]' || fail "status reads '$(status 24)' at 100 x 30"
+wait_row 25 "^1 Help  2 #"
+wait_row 24 "^ {51}1    1    [0-9]"
+wait_row 1 "^Name: %%%"
 T resize-window -t e2e -x 79 -y 24
 wait_for "needs 80 columns and 24 rows"
 T resize-window -t e2e -x 80 -y 24

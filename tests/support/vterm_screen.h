@@ -50,8 +50,8 @@ class VtermScreen {
         const terminal::Look wl = terminal::look_of(want.attr, w.style());
         if (same && terminal::looks_alike(wb ? ' ' : 'x', wl, gb ? ' ' : 'x', look(got))) continue;
         if (++bad <= 5)
-          out += "row " + std::to_string(t) + " col " + std::to_string(c) + ": want U+" +
-                 hex(wc) + " attr " + hex(want.attr) + ", shows U+" + hex(gc) + "\n";
+          out += "row " + std::to_string(t) + " col " + std::to_string(c) + ": want U+" + hex(wc) +
+                 " attr " + hex(want.attr) + ", shows U+" + hex(gc) + "\n";
       }
     }
     if (s.cursor_visible()) {
@@ -91,7 +91,8 @@ class VtermScreen {
     return l;
   }
   static int on_prop(VTermProp prop, VTermValue* val, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<VtermScreen*>(user)->cursor_visible_ = val->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<VtermScreen*>(user)->cursor_visible_ = val->boolean;
     return 1;
   }
 
