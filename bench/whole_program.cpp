@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,12 +79,17 @@ void sched_stat(pid_t pid, unsigned long long& run_ns, unsigned long long& slice
   in >> run_ns >> wait >> slices;
 }
 
+// In poll(..., -1) or ppoll(..., NULL, ...): waiting without a time limit.
 bool waits_for_a_key(pid_t pid) {
   std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/syscall"));
   long nr = -1;
   std::string fds, nfds, timeout;
   in >> nr >> fds >> nfds >> timeout;
-  return nr == 7 && timeout == "0xffffffff";  // poll(..., -1)
+#ifdef SYS_poll
+  if (nr == SYS_poll)
+    return timeout.size() >= 8 && timeout.compare(timeout.size() - 8, 8, "ffffffff") == 0;
+#endif
+  return nr == SYS_ppoll && timeout == "0x0";
 }
 
 class Designer {

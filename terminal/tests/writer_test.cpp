@@ -265,3 +265,23 @@ TEST(Writer, NoColorChoosesTheMonochromeRendition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without UTF-8 the bytes stay 7-bit: box characters come from the
+// terminal's line-drawing set, others have a plain stand-in.
+TEST(Writer, WithoutUtf8TheLineDrawingSetStandsInForTheBoxes) {
+  const terminal::Caps caps = caps_of("xterm-256color");
+  Writer w(caps, terminal::Style{Colours::sixteen, kNormal, false});
+  Screen s;
+  paint_editor(s);
+  PUTSTR(s, "\xC9\xCD\xBB \xE9", 2, 70, 15, 1);
+  std::string out;
+  w.update(s, out);
+  for (unsigned char b : out) ASSERT_LT(b, 128) << shown(out);
+  EXPECT_NE(out.find(caps.smacs + "lqk"), std::string::npos) << shown(out);
+  EXPECT_NE(out.find(caps.rmacs), std::string::npos);
+  EXPECT_NE(out.find(caps.rmacs + "?"), std::string::npos) << shown(out);
+}
+
+}  // namespace
