@@ -123,6 +123,7 @@ const Change kChanges[] = {
      },
      60},
     {"the cursor hidden", [](Rig& r) { r.screen.show_cursor(false); }, 6},
+    {"a bell", [](Rig& r) { r.screen.bell(); }, 1},
     {"a resize",
      [](Rig& r) {
        r.writer.resize(30, 100);
@@ -161,9 +162,12 @@ TEST(Writer, EachChangeShowsTheScreenWithinItsBound) {
       PUTSTR(rig.screen, "11 ", 24, 62, 14, 1);
       rig.screen.set_cursor(5, 11);
       rig.draw();
+      const int bells = rig.screen.bells();
       ch.apply(rig);
+      const bool rang = rig.screen.bells() != bells;
       const std::string bytes = rig.draw();
       EXPECT_EQ(rig.vt.differences(rig.screen, rig.writer), "");
+      EXPECT_EQ(bytes.find('\a') != std::string::npos, rang) << shown(bytes);
       if (term.bounded) {
         EXPECT_LE(bytes.size(), ch.bound) << shown(bytes);
       }
