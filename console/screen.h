@@ -43,7 +43,9 @@ class Screen {
   int bells() const { return bells_; }
 
   // Teletype output of the "SCRN:" device: text at the cursor, CR and LF move
-  // the cursor, the screen scrolls up at the bottom.
+  // the cursor, the screen scrolls up at the bottom. A character written in
+  // column 80 wraps only when the next character comes (a line end does not
+  // make an empty row).
   void tty_write(std::string_view bytes, uint8_t attr);
 
   // Changed span of a row since the last take, for the terminal backend.
@@ -83,6 +85,7 @@ class Screen {
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   bool cursor_visible_ = false;
+  bool tty_wrap_pending_ = false;  // tty_write filled column 80
   int bells_ = 0;
   uint64_t version_ = 0;
 };

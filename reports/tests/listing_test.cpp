@@ -244,12 +244,12 @@ TEST_F(Listing, ScreenPrintWithoutAPrinterGoesToTheScreen) {
   c_.hb.set_text(core::Item::printer_device, "LPT1:");
   core::CLEARSCREEN(c_);
   screen_print(c_);
-  // The screen scrolled: the end of the page and its asterisks are last
-  // (a line of 80 fills its row, so each is followed by an empty one).
+  // The screen scrolled: the end of the page and its asterisks are last, on
+  // rows of their own (a line of 80 and its line end make one row).
   int last = 25;
   while (last > 1 && core::is_blank(screen_.row_text(last))) --last;
   EXPECT_EQ(screen_.row_text(last), std::string(80, '*'));
-  EXPECT_EQ(core::trim(screen_.row_text(last - 2)), "LAST OF ONE");
+  EXPECT_EQ(core::trim(screen_.row_text(last - 1)), "LAST OF ONE");
   EXPECT_FALSE(exists("LPT1:"));
   EXPECT_FALSE(dos_.is_open(3));
 }
