@@ -99,7 +99,10 @@ class Members {
   static std::string cp437(const Json& v, const std::string& path) {
     if (!v.is_string()) throw Refusal(path, "must be a string");
     std::string bytes;
-    if (!from_utf8(v.get<std::string>(), bytes))
+    const std::string& text = v.get<std::string>();
+    if (text.find_first_of("\r\n") != std::string::npos)
+      throw Refusal(path, "holds a line end (byte 10 or 13)");
+    if (!from_utf8(text, bytes))
       throw Refusal(path, "holds a character that code page 437 does not have");
     if (bytes.find_first_of("\r\n") != std::string::npos)
       throw Refusal(path, "holds a line end (byte 10 or 13)");
