@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/field_table.h"
 #include "imagefile/convert.h"
+#include "imagefile/imagefile.h"
 
 namespace xeloimg {
 namespace {
@@ -172,6 +173,18 @@ void read_check(const Json& j, const std::string& path, Field& f) {
   }
 }
 
+// The reader decodes the bound markers in every value; a value stored as it
+// stands must not begin with one, or it would come back otherwise.
+void keeps_values(const Field& f, const std::string& path) {
+  const auto marked = [](const std::string& v) {
+    return !v.empty() && (v[0] == '\x03' || v[0] == '\x04' || v == "\x05");
+  };
+  if (!imagefile::has_bound_check(f.low, f.req) && (marked(f.low) || marked(f.high)))
+    throw Refusal(path, "a value begins with byte 3 or 4 or is byte 5, which read back as bounds");
+  if (!f.low.empty() && f.low.back() == '\x1a')
+    throw Refusal(path, "a value ends in byte 26, which the reader takes for the end of the file");
+}
+
 Field read_field(const Json& j, const std::string& path) {
   const Members m(
       j, path,
@@ -192,6 +205,7 @@ Field read_field(const Json& j, const std::string& path) {
   if (f.name.empty() && !f.help.empty())
     throw Refusal(m.at("help"), "a field without a name cannot keep a help text");
   read_check(m.get("check"), m.at("check"), f);
+  keeps_values(f, m.at("check"));
   return f;
 }
 
