@@ -69,8 +69,8 @@ TEST(Browser, TheDemoPageHasItsSizeAndColours) {
   std::string cmd = "timeout 60 '" + browser + "' --headless --disable-gpu --no-first-run" +
                     " --disable-background-networking --disable-component-update" +
                     " --disable-sync --hide-scrollbars --user-data-dir='" +
-                    (dir / "profile").string() + "' --window-size=" + std::to_string(kWidth) +
-                    "," + std::to_string(kHeight) + " --screenshot='" + shot.string() + "'";
+                    (dir / "profile").string() + "' --window-size=" + std::to_string(kWidth) + "," +
+                    std::to_string(kHeight) + " --screenshot='" + shot.string() + "'";
   // Chromium refuses to run as root inside its sandbox.
   if (geteuid() == 0) cmd += " --no-sandbox";
   cmd += " 'file://" + html + "' >/dev/null 2>&1";

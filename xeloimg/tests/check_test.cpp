@@ -115,6 +115,26 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
       {"a wrong character in a name",
        [] { return file_bytes(base_with([](Image& i) { i.fields[0].name = "A-B"; })); },
        {"T.IMG:28: error: field name \"A-B\": a letter A-Z first, then letters, digits or _"}},
+      {"a field without a name",
+       [] { return file_bytes(base_with([](Image& i) { i.fields[1].name = ""; })); },
+       {"T.IMG:37: error: field 2 has no name"}},
+      {"two fields in one worksheet column",
+       [] { return file_bytes(base_with([](Image& i) { i.fields[1].sheet_col = 1; })); },
+       {"T.IMG:35: error: field QTY: worksheet column A is also that of field NAME"}},
+      {"a stamp on a field that is not a date",
+       [] {
+         return file_bytes(base_with([](Image& i) {
+           i.fields[0].req = 'S', i.fields[0].low = "1", i.fields[0].high = "";
+         }));
+       },
+       {"T.IMG:29: error: field NAME: a date/time stamp on a field that is not a date"}},
+      {"an older file without a page line",
+       [] {
+         auto recs = records(file_bytes(base()));
+         recs[0] = "OLD", recs[1] = " 20 ";
+         return join(recs);
+       },
+       {"T.IMG:1: warning: no page line: the form of earlier versions, read as one page"}},
       {"a bound naming a missing field",
        [] { return file_bytes(base_with([](Image& i) { i.fields[1].low = ">NOPE"; })); },
        {"T.IMG:40: error: field QTY: LOW \">NOPE\" names no other field"}},

@@ -235,6 +235,23 @@ TEST_F(Cli, ShowPrintsPagesAndFieldLines) {
   EXPECT_EQ(past.err, "xelo-img: " + f + ": no page 2: the image has 1 page(s)\n");
 }
 
+TEST_F(Cli, HtmlIsOnePageWithNothingFetched) {
+  const std::string f = put("H.IMG", file_bytes(every_kind()));
+  ASSERT_EQ(xelo_img({"html", f, "-o", path("H.html")}).status, 0);
+  const std::string h = read("H.html");
+  for (const char* outside : {"<script", "src=", "href=", "http:", "https:", "@import", "url("})
+    EXPECT_EQ(h.find(outside), std::string::npos) << outside;
+  // 80 x 20 cells a page, a field's definition on hover, a table a page.
+  size_t cells = 0;
+  for (size_t i = h.find("<span"); i != std::string::npos; i = h.find("<span", i + 1)) ++cells;
+  EXPECT_EQ(cells, 2u * 80 * 20);
+  EXPECT_NE(h.find("title=\"CUSTNO: type I, line 3, column 10, length 6, worksheet column B, "
+                   "requirement M, bounds &quot;1&quot; to &quot;999999&quot;\""),
+            std::string::npos);
+  EXPECT_NE(h.find("<td>COLOUR</td>"), std::string::npos);
+  EXPECT_NE(h.find("list RED, BLUE, GREEN"), std::string::npos);
+}
+
 TEST_F(Cli, HelpVersionAndUsage) {
   EXPECT_EQ(xelo_img({"--version"}).out, "xelo-img 1.0\n");
   for (const char* cmd : {"show", "check", "export", "import", "html"}) {
