@@ -13,12 +13,15 @@
 #include "dos/host_files.h"
 #include "imagefile/convert.h"
 #include "imagefile/imagefile.h"
+#include "imagefile/legend.h"
 
 namespace xeloimg {
 namespace {
 
 constexpr int kCopyFile = 9;
 const char* const kDriveName = "IMAGE";
+// The designer's colours as the menu program hands them over by default.
+constexpr int kBackground = 1, kText = 7;
 
 // Enter, forever: the reader's failure screen always gets its key.
 class EndlessKeys : public console::KeyInput {
@@ -145,6 +148,22 @@ Loaded SetReader::read(std::string_view bytes, int image_number) {
                                t.field_high[k], t.field_help[k]});
   }
   return out;
+}
+
+console::Screen designer_page(const Image& img, int page) {
+  console::Screen screen;
+  EndlessKeys keys;
+  dos::Dos dos("", nullptr);  // the page touches no file
+  core::Context c(screen, keys, dos);
+  c.hb.set_int(core::Item::background_colour, kBackground);
+  c.hb.set_int(core::Item::text_colour, kText);
+  c.img.page_offset = 20 * (page - 1);
+  for (int r = 1; r <= 20; ++r) {
+    const size_t i = static_cast<size_t>(c.img.page_offset + r - 1);
+    if (i < img.lines.size()) c.img.image_line[i + 1] = img.lines[i];
+  }
+  imagefile::SHOWPAGE(c);
+  return screen;
 }
 
 Loaded load(std::string_view bytes) {

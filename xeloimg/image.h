@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "core/field_table.h"
 
 namespace xeloimg {
@@ -85,6 +86,10 @@ const char* check_kind_name(CheckKind k);
 // returns false at text that is not UTF-8 or a character outside the set.
 std::string to_utf8(std::string_view cp437);
 bool from_utf8(std::string_view utf8, std::string& cp437);
+
+// Rows 1..20 of the screen as the designer's SHOWPAGE draws page `page`
+// (from 1) in the default colours.
+console::Screen designer_page(const Image& img, int page);
 
 // The worksheet column as letters, "" for 0.
 std::string sheet_letters(int col);

@@ -4,18 +4,14 @@
 #include <set>
 
 #include "console/cp437.h"
-#include "console/keys.h"
 #include "console/screen.h"
-#include "core/context.h"
 #include "core/text.h"
-#include "dos/dos.h"
-#include "imagefile/legend.h"
 
 namespace xeloimg {
 namespace {
 
-// The designer's colours as the menu program hands them over by default.
-constexpr int kBackground = 1, kText = 7, kHighlight = 15;
+// The highlight colour the menu program hands over by default.
+constexpr int kHighlight = 15;
 constexpr int kRows = 20, kCols = 80;
 constexpr int kCellWidth = 10, kCellHeight = 20;
 
@@ -25,29 +21,6 @@ constexpr std::array<const char*, 16> kRgb = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 // Their numbers among the terminal's eight (plus bright).
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-class NoKeys : public console::KeyInput {
- public:
-  console::PcKey read_key() override { return console::PcKey{13, 28}; }
-};
-
-// Rows 1..20 as SHOWPAGE draws page `page` in the default colours.
-console::Screen designer_page(const Image& img, int page) {
-  console::Screen screen;
-  NoKeys keys;
-  dos::Dos dos("", nullptr);  // the page touches no file
-  core::Context c(screen, keys, dos);
-  c.hb.set_int(core::Item::background_colour, kBackground);
-  c.hb.set_int(core::Item::text_colour, kText);
-  c.hb.set_int(core::Item::highlight_colour, kHighlight);
-  c.img.page_offset = 20 * (page - 1);
-  for (int r = 1; r <= kRows; ++r) {
-    const size_t i = static_cast<size_t>(c.img.page_offset + r - 1);
-    if (i < img.lines.size()) c.img.image_line[i + 1] = img.lines[i];
-  }
-  imagefile::SHOWPAGE(c);
-  return screen;
-}
 
 bool on_page(const Field& f, int page) {
   return f.line >= 20 * (page - 1) + 1 && f.line <= 20 * page;
