@@ -135,6 +135,12 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
          return join(recs);
        },
        {"T.IMG:1: warning: no page line: the form of earlier versions, read as one page"}},
+      {"a list value stored with a bound marker",
+       [] {
+         const Image img = image(1, {with_check(field("C", "A", 5, 5, 1, 1), "@LIST@", "!")});
+         return with_record(img, 30, "\x04");
+       },
+       {"T.IMG:30: warning: field C: HIGH is stored with a bound marker; it reads back as \"!\""}},
       {"a bound naming a missing field",
        [] { return file_bytes(base_with([](Image& i) { i.fields[1].low = ">NOPE"; })); },
        {"T.IMG:40: error: field QTY: LOW \">NOPE\" names no other field"}},
