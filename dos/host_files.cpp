@@ -41,7 +41,8 @@ bool write_whole(int fd, std::string_view bytes) {
 
 std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit) {
   bytes.clear();
-  Fd f{::open(p.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)};
+  // Not blocking on a named pipe or a device; only regular files are read.
+  Fd f{::open(p.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return errno_text(errno);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) return errno_text(errno);

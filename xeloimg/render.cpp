@@ -160,7 +160,7 @@ void html_table(std::string& h, const Image& img, int page) {
                                  std::to_string(f.col),
                                  std::to_string(f.len),
                                  sheet_letters(f.sheet_col),
-                                 to_utf8(std::string(1, static_cast<char>(f.req))),
+                                 cell_glyph(static_cast<uint8_t>(f.req)),
                                  check_text(f),
                                  to_utf8(f.help)};
     h += "<tr>";
@@ -173,12 +173,12 @@ void html_table(std::string& h, const Image& img, int page) {
 }  // namespace
 
 std::string describe(const Field& f) {
-  std::string d =
-      (f.name.empty() ? std::string("(no name)") : to_utf8(f.name)) + ": type " + to_utf8(f.type) +
-      ", line " + std::to_string(f.line) + ", column " + std::to_string(f.col) + ", length " +
-      std::to_string(f.len) + ", worksheet column " +
-      (f.sheet_col ? sheet_letters(f.sheet_col) : std::string("none")) + ", requirement " +
-      to_utf8(std::string(1, static_cast<char>(f.req))) + ", " + check_text(f);
+  std::string d = (f.name.empty() ? std::string("(no name)") : to_utf8(f.name)) + ": type " +
+                  to_utf8(f.type) + ", line " + std::to_string(f.line) + ", column " +
+                  std::to_string(f.col) + ", length " + std::to_string(f.len) +
+                  ", worksheet column " +
+                  (f.sheet_col ? sheet_letters(f.sheet_col) : std::string("none")) +
+                  ", requirement " + cell_glyph(static_cast<uint8_t>(f.req)) + ", " + check_text(f);
   if (!f.help.empty()) d += ", help " + shown(f.help);
   return d;
 }
