@@ -98,7 +98,7 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
        [] {
          return file_bytes(base_with([](Image& i) {
            i.fields[1].type = "A", i.fields[1].col = 8, i.fields[1].low = i.fields[1].high = "\x02";
-           i.lines[2].replace(4, 15, "%%%%%%%%       ");
+           i.lines[2].replace(4, 19, "%%%%%%%%" + std::string(11, ' '));
          }));
        },
        {"T.IMG:23: error: field NAME: the run of marks at columns 5-9 of line 3 is longer than "
@@ -141,6 +141,10 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
          return with_record(img, 30, "\x04");
        },
        {"T.IMG:30: warning: field C: HIGH is stored with a bound marker; it reads back as \"!\""}},
+      {"marks that belong to no field",
+       [] { return file_bytes(base_with([](Image& i) { i.lines[6].replace(9, 5, "50 %!"); })); },
+       {"T.IMG:9: warning: line 7: marks \"%\" at columns 13-13 belong to no field",
+        "T.IMG:9: warning: line 7: marks \"!\" at columns 14-14 belong to no field"}},
       {"a bound naming a missing field",
        [] { return file_bytes(base_with([](Image& i) { i.fields[1].low = ">NOPE"; })); },
        {"T.IMG:40: error: field QTY: LOW \">NOPE\" names no other field"}},
