@@ -259,6 +259,10 @@ const char* check_kind_name(CheckKind k) {
   return "other";
 }
 
+bool bound_marked(std::string_view v) {
+  return !v.empty() && (v[0] == '\x03' || v[0] == '\x04' || v == "\x05");
+}
+
 std::string to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

@@ -81,6 +81,10 @@ enum class CheckKind { kUnset, kNone, kBounds, kUnique, kList, kExternal, kRange
 CheckKind check_kind(const Field& f);
 const char* check_kind_name(CheckKind k);
 
+// Whether a stored value begins as the bound markers do (byte 3 or 4, or is
+// byte 5): the reader decodes such a value whatever the field's check.
+bool bound_marked(std::string_view v);
+
 // Code page 437 bytes as UTF-8 and back. Byte 0 is U+0000 and the control
 // bytes are their graphic forms, so every byte comes back. from_utf8
 // returns false at text that is not UTF-8 or a character outside the set.

@@ -176,10 +176,7 @@ void read_check(const Json& j, const std::string& path, Field& f) {
 // The reader decodes the bound markers in every value; a value stored as it
 // stands must not begin with one, or it would come back otherwise.
 void keeps_values(const Field& f, const std::string& path) {
-  const auto marked = [](const std::string& v) {
-    return !v.empty() && (v[0] == '\x03' || v[0] == '\x04' || v == "\x05");
-  };
-  if (!imagefile::has_bound_check(f.low, f.req) && (marked(f.low) || marked(f.high)))
+  if (!imagefile::has_bound_check(f.low, f.req) && (bound_marked(f.low) || bound_marked(f.high)))
     throw Refusal(path, "a value begins with byte 3 or 4 or is byte 5, which read back as bounds");
   if (!f.low.empty() && f.low.back() == '\x1a')
     throw Refusal(path, "a value ends in byte 26, which the reader takes for the end of the file");

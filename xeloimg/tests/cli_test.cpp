@@ -124,6 +124,13 @@ TEST_F(Cli, ImportRefusesBadJsonAndWritesNothing) {
        "fields[0].requirement: must be one character (not a blank, comma or quote)"},
       {"a name of 11 characters", [](Json& j) { j["fields"][0]["name"] = "ABCDEFGHIJK"; },
        "fields[0].name: longer than 10 characters"},
+      {"a value the reader would take for a bound marker",
+       [](Json& j) {
+         j["fields"][0]["check"] = Json::parse(R"({"kind":"list","slots":["♥AB  "]})");
+       },
+       "fields[0].check: a value begins with byte 3 or 4 or is byte 5, which read back as bounds"},
+      {"a value ending in byte 26", [](Json& j) { j["fields"][1]["check"]["low"] = "1→"; },
+       "fields[1].check: a value ends in byte 26, which the reader takes for the end of the file"},
       {"another format", [](Json& j) { j["format"] = "png"; }, "format: must be \"xelo-image\""},
   };
   for (const auto& c : cases) {
