@@ -629,6 +629,11 @@ bool Dos::at_eof(int fileno) const {
   return !f || f->kind != FileKind::Input || f->pos >= f->data.size();
 }
 
+size_t Dos::position(int fileno) const {
+  const OpenFile* f = find_open(files_, fileno);
+  return f && f->kind == FileKind::Input ? f->pos : 0;
+}
+
 int Dos::write_line(int fileno, std::string_view text) {
   std::string t(text);
   t += "\r\n";

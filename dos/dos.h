@@ -128,6 +128,9 @@ class Dos {
   // the leading numeric part (0 when none).
   int read_number(int fileno, double& value);
   bool at_eof(int fileno) const;
+  // Byte offset of the next read of a text input channel, 0 when none is
+  // open: lets a tool name the record a reader stopped at.
+  size_t position(int fileno) const;
 
   // PRINT: the text followed by CR LF, or without a line end.
   int write_line(int fileno, std::string_view text);

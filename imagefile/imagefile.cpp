@@ -101,7 +101,7 @@ void emit_records(int pages, const core::FieldTable& t, int field_count, LineFn 
 // forms of the image file.
 class ImageReader {
  public:
-  explicit ImageReader(dos::Dos& dos) : dos_(dos) {}
+  ImageReader(dos::Dos& dos, ReadTrace* trace) : dos_(dos), trace_(trace) {}
   int error() const { return err_; }
   bool failed() const { return err_ != 0; }
   void fail(int e) {
@@ -112,17 +112,24 @@ class ImageReader {
   std::string line() {
     std::string s;
     if (failed()) return s;
+    mark();
     fail(dos_.read_line(kReadFile, s));
     return s;
   }
   std::string item() {
     std::string s;
-    if (!failed()) fail(dos_.read_item(kReadFile, s));
+    if (!failed()) {
+      mark();
+      fail(dos_.read_item(kReadFile, s));
+    }
     return s;
   }
   double number() {
     double v = 0;
-    if (!failed()) fail(dos_.read_number(kReadFile, v));
+    if (!failed()) {
+      mark();
+      fail(dos_.read_number(kReadFile, v));
+    }
     return v;
   }
   int16_t small_number() {
@@ -132,7 +139,11 @@ class ImageReader {
   }
 
  private:
+  void mark() {
+    if (trace_) trace_->reads.push_back(dos_.position(kReadFile));
+  }
   dos::Dos& dos_;
+  ReadTrace* trace_;
   int err_ = 0;
 };
 
@@ -313,13 +324,14 @@ void write_image(core::Context& c) {
   c.dos.close(kWriteFile);
 }
 
-bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
+bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadTrace* trace) {
   result = 0;
   const int slot = c.image_slot();
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);
   if (const int e = fileaccess::go(c, name + ".IMG", kReadFile, 0, "I")) {
+    if (trace) trace->error = e;
     show_failure(c, name, e);
     return false;
   }
@@ -327,9 +339,10 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
   const bool keep_lines = flag == 0;
   if (keep_lines)
     for (auto& line : c.img.image_line) line.clear();
-  ImageReader r(c.dos);
+  ImageReader r(c.dos, trace);
   int count = 0;
   read_header(r, c.img, count);
+  if (trace) trace->line_records = count;
   read_lines(r, c.img, count, keep_lines);
   const int last = r.failed() ? base : read_fields(r, c.ft, base);
   c.dos.close(kReadFile);
@@ -341,6 +354,7 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
   // designer like a missing one.
   core::CLEARSCREEN(c);
   const int e = r.error();
+  if (trace) trace->error = e;
   if (e == dos::kErrDiskFull || e > 68) {
     result = e;
     return true;

@@ -54,6 +54,16 @@ void write_image(core::Context& c);
 // failure screen. Returns false when the designer must go
 // back to the menu program (the failure screen has been shown and a key
 // read); result holds 0 or the error code returned to the caller.
-bool SCR(core::Context& c, const std::string& name, int flag, int& result);
+// trace, for tools that report on a file record by record: the byte offset
+// at which each read began, in order, and the count of line records the
+// header asked for. After a refusal the last offset is the read that failed,
+// and error holds the code the failure screen shows.
+struct ReadTrace {
+  std::vector<size_t> reads;
+  int line_records = 0;
+  int error = 0;
+};
+bool SCR(core::Context& c, const std::string& name, int flag, int& result,
+         ReadTrace* trace = nullptr);
 
 }  // namespace imagefile
