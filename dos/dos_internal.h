@@ -48,6 +48,11 @@ inline std::string upper(std::string_view s) {
 
 // Opens a device for output; 0 or an error number.
 int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out);
+// A serial port as the designer's printers and terminals expect it: raw,
+// 9600 baud, 8 data bits, no parity, 1 stop bit, modem lines ignored. A
+// channel that is not a terminal is left as it is. False when the port
+// refuses the settings.
+bool set_serial_line(int fd);
 // Writes bytes to an open device channel.
 int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr);
 

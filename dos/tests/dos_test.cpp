@@ -1,7 +1,9 @@
 #include "dos/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_internal.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos {
@@ -487,3 +490,39 @@ TEST_F(DosTest, RenameRefusals) {
 
 }  // namespace
 }  // namespace dos
+
+// A serial port is set to raw 9600 8N1 whatever it had before: a pseudo
+// terminal stands in for the port, first set to a cooked 1200 7E2 line.
+TEST(SerialLine, RawNineSixHundredEightNOne) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO;
+  cfsetospeed(&t, B1200);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+
+  ASSERT_TRUE(dos::set_serial_line(fd));
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);  // a line end goes out as written
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+  close(fd);
+  close(master);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_TRUE(dos::set_serial_line(fds[1]));  // not a terminal: left alone
+  close(fds[0]);
+  close(fds[1]);
+}
