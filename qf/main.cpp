@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
     case qf::Action::Help:
       std::fputs(qf::usage().c_str(), stdout);
       return 0;
+    case qf::Action::Version:
+      std::printf("qf (XELO1 for Linux) %s\n", XELO_VERSION);
+      return 0;
     case qf::Action::Show:
       return show(*o.block);
     case qf::Action::KeyTest:
