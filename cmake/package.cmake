@@ -11,6 +11,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The designer xelo1 paints data-entry screens of up to ten pages in a\n terminal and saves them as image files; qf starts it, sheetlaunch\n starts the spreadsheet.")
+    "The designer xelo1 paints data-entry screens of up to ten pages in a\nterminal and saves them as image files; qf starts it, sheetlaunch\nstarts the spreadsheet.")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -9,7 +9,7 @@ for page in "$@"; do
     if [ "$how" = man ]; then
       err=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -l "$page" 2>&1 >/dev/null)
     else
-      err=$(LC_ALL=C.UTF-8 groff -ww -man -Tutf8 -z "$page" 2>&1)
+      err=$(LC_ALL=C.UTF-8 groff -ww -t -man -Tutf8 -z "$page" 2>&1)
     fi
     if [ -n "$err" ]; then
       echo "FAIL: $page ($how):"

@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: the programs in bin, the help
 # file and the demo under share/xelo1, the manual pages under share/man; run
 # from a data directory without a help file, the installed designer finds the
-# one in share/xelo1 (F1 shows it).
+# one in share/xelo1 (F1 shows it). A Release install is stripped.
 # Usage: install.sh BUILD_DIR
 . "$(dirname "$0")/lib.sh"
 BUILD=$1
@@ -14,6 +14,15 @@ for f in bin/xelo1 bin/qf bin/sheetlaunch share/xelo1/xelodoc1.seq share/xelo1/d
   [ -f "$PREFIX/$f" ] || fail "not installed: $f"
 done
 [ ! -e "$PREFIX/bin/xelodoc1.seq" ] || fail "the help file is installed in bin"
+# The same build installed as a Release build is stripped; as built, not.
+if command -v file >/dev/null; then
+  cmake --install "$BUILD" --config Release --prefix "$WORK/release" >/dev/null ||
+    fail "cmake --install --config Release"
+  for p in xelo1 qf sheetlaunch; do
+    file "$WORK/release/bin/$p" | grep -q ", stripped" || fail "Release install: $p not stripped"
+  done
+  file "$PREFIX/bin/xelo1" | grep -q "not stripped" || fail "a RelWithDebInfo install was stripped"
+fi
 
 mkdir "$WORK/data"
 cp "$PREFIX/share/xelo1/demo/DEMO.IMG" "$WORK/data/"
