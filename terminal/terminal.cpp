@@ -8,6 +8,7 @@
 // clang-format off
 #include "console/cp437.h"
 #include "console/keydecode.h"
+#include "terminal/terminfo_keys.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -296,6 +297,7 @@ bool CursesTerminal::start(std::string& why) {
     return why = std::string("cannot set up the terminal \"") + term + "\"", false;
   set_term(sp_);
   released_ = false;
+  decoder_.set_overrides(terminfo_key_overrides());
   setup_modes();
   setup_colours();
   if (!install_signals(why)) return false;
