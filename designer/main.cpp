@@ -68,6 +68,16 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
   return 1;
 }
 
+// A hang-up or a termination signal: the work the run holds is kept beside
+// the image file, the terminal put back, and the process ends by the signal.
+[[noreturn]] void keep_work_and_end(core::Context& c, terminal::Terminal& term, int sig) {
+  const std::string sav = designer::save_on_signal(c);
+  c.dos.close_all();
+  term.release();
+  if (!sav.empty()) fprintf(stderr, "xelo1: ended by a signal; the work is kept in %s\n", sav.c_str());
+  terminal::end_by_signal(sig);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,9 +102,15 @@ int main(int argc, char** argv) {
   c.program_dir = dos::program_dir(argv[0]);
   dos.set_scrn_attr(core::normal_attr(c));
 
+  term->defer_end_signals();
   bool untouched = false;
-  core::Stage s = designer::startup(c, untouched);
-  if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
+  core::Stage s = core::Stage::Exit;
+  try {
+    s = designer::startup(c, untouched);
+    if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
+  } catch (const console::InputEnded& e) {
+    keep_work_and_end(c, *term, e.signal);
+  }
   dos.close_all();
   if (s == core::Stage::Exit) {
     term->flush();

@@ -64,6 +64,7 @@ struct Rescue {
   char reset[256] = {};  // attributes off, cursor on, bottom line, main screen
   size_t reset_len = 0;
   int winch_fd = -1;  // write end of the resize pipe
+  int end_fd = -1;    // write end of the pipe of deferred end signals
   int signo[kSignalCount] = {};
   struct sigaction old[kSignalCount] = {};
   int count = 0;
@@ -89,6 +90,13 @@ void put_back_action(int sig) {
 }
 
 void on_end_signal(int sig, siginfo_t*, void*) {
+  if (rescue.end_fd >= 0 && sig != SIGQUIT) {
+    const int saved_errno = errno;
+    const char b = static_cast<char>(sig);
+    [[maybe_unused]] auto n = write(rescue.end_fd, &b, 1);
+    errno = saved_errno;
+    return;  // the wait for a key ends with it
+  }
   rescue_terminal();
   put_back_action(sig);
   raise(sig);  // delivered with the old disposition once this handler returns
@@ -246,6 +254,7 @@ class CursesTerminal final : public Terminal {
   void flush() override;
   PcKey read_key() override;
   void release() override;
+  void defer_end_signals() override;
 
  private:
   enum class Colours { mono, eight, sixteen };
@@ -273,6 +282,7 @@ class CursesTerminal final : public Terminal {
   int cursor_shown_ = -1;  // last curs_set value
   int bells_seen_ = 0;
   int winch_read_ = -1;
+  int end_read_ = -1;  // read end of the deferred end signals' pipe
   int esc_wait_ms_ = kEscWaitMs;
 };
 
@@ -387,9 +397,13 @@ void CursesTerminal::release() {
     rescue.count = 0;
     if (rescue.winch_fd >= 0) close(rescue.winch_fd);
     rescue.winch_fd = -1;
+    if (rescue.end_fd >= 0) close(rescue.end_fd);
+    rescue.end_fd = -1;
   }
   if (winch_read_ >= 0) close(winch_read_);
   winch_read_ = -1;
+  if (end_read_ >= 0) close(end_read_);
+  end_read_ = -1;
   endwin();
   delscreen(sp_);
   sp_ = nullptr;
@@ -500,8 +514,18 @@ void CursesTerminal::on_resize() {
   screen_.mark_all_dirty();
 }
 
+void CursesTerminal::defer_end_signals() {
+  if (released_ || end_read_ >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals end the process as before
+  end_read_ = fds[0];
+  SignalBlock block;
+  rescue.end_fd = fds[1];
+}
+
 void CursesTerminal::input_lost() {
   // The terminal has gone (hung up, closed): end as a hang-up would.
+  if (end_read_ >= 0) throw InputEnded{SIGHUP};
   release();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
@@ -509,12 +533,14 @@ void CursesTerminal::input_lost() {
 }
 
 void CursesTerminal::wait_for_input() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}};
-  const int n = poll(fds, 2, decoder_.pending() ? esc_wait_ms_ : -1);
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}, {end_read_, POLLIN, 0}};
+  const int n = poll(fds, 3, decoder_.pending() ? esc_wait_ms_ : -1);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
   }
+  if (char sig = 0; (fds[2].revents & POLLIN) && read(end_read_, &sig, 1) == 1)
+    throw InputEnded{sig};
   std::vector<PcKey> out;
   if (n == 0) decoder_.timeout(out);
   if (fds[1].revents & POLLIN) on_resize();
@@ -572,5 +598,15 @@ std::unique_ptr<Terminal> Terminal::open(Screen& screen, std::string& why) {
 }
 
 Terminal::~Terminal() = default;
+
+void end_by_signal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
+}
 
 }  // namespace terminal
