@@ -2,7 +2,8 @@
 # SIGHUP and SIGTERM while painting, in image mode 1 and 3: the work goes to
 # NAME.SAV, which the image file reader reads back to the painted lines and
 # fields; the scratch file is gone, the image file is as it was, and the
-# designer ends by the signal. Unchanged work leaves no .SAV.
+# designer ends by the signal. Unchanged work leaves no .SAV, and qf offers
+# the .SAV on its next start.
 # Usage: hangup.sh QF IMAGE_DUMP DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DUMP=$(abspath "$2") DEMO=$3
@@ -78,6 +79,29 @@ for sig in HUP TERM; do
   expect_dump "$WORK/NEWIMG.SAV" "^pages 2$" "^line 1 \|HELLO {75}\|$" "^line 21 \|WORLD## {73}\|$" \
     "^fields 0$"
 done
+
+# qf's next start offers the .SAV; U takes it as the image, the old image
+# kept as DEMO.BAK.
+rm -f "$WORK"/DEMO.*
+cp "$DEMO/DEMO.IMG" "$WORK/"
+touch -d "1 hour ago" "$WORK/DEMO.IMG"
+start 80 25 "$QF" --image DEMO --mode 3 --function 1 --block "$WORK/b.blk" --run
+wait_for "CUSTOMER ORDER ENTRY" 10
+T send-keys -t e2e -l "KEPT"
+wait_for "^KEPT"
+end_by TERM
+cp "$WORK/DEMO.SAV" "$WORK/sav.copy"
+start 80 25 "$QF" "$WORK/b.blk"
+wait_for "work kept after a hang-up" 10
+wait_for "DEMO.SAV \(.*\), newer than DEMO.IMG"
+T send-keys -t e2e u
+wait_for "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK"
+cmp -s "$WORK/sav.copy" "$WORK/DEMO.IMG" || fail "DEMO.IMG is not the .SAV"
+cmp -s "$DEMO/DEMO.IMG" "$WORK/DEMO.BAK" || fail "DEMO.BAK is not the old image"
+[ ! -e "$WORK/DEMO.SAV" ] || fail "DEMO.SAV left after U"
+T send-keys -t e2e -H 1b
+[ "$(wait_dead)" = 0 ] || fail "qf did not end"
+T kill-server
 
 # A closed window: the terminal goes away under the designer.
 rm -f "$WORK"/NEWIMG.*
