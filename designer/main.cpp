@@ -74,7 +74,8 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
   const std::string sav = designer::save_on_signal(c);
   c.dos.close_all();
   term.release();
-  if (!sav.empty()) fprintf(stderr, "xelo1: ended by a signal; the work is kept in %s\n", sav.c_str());
+  if (!sav.empty())
+    fprintf(stderr, "xelo1: ended by a signal; the work is kept in %s\n", sav.c_str());
   terminal::end_by_signal(sig);
 }
 

@@ -189,8 +189,22 @@ bool set_action(Options& o, Action a, std::string& why) {
 
 // The options in getopt_long's form; `val` indexes kSetters for the options
 // with a value, and is a letter or a code above them for the actions.
-enum Code { kImage, kMode, kFunction, kNumber, kQueue, kDataPath, kHomePath, kPrinter,
-            kMenuOptions, kColours, kBlock, kRun = 100, kKeyTest, kShow };
+enum Code {
+  kImage,
+  kMode,
+  kFunction,
+  kNumber,
+  kQueue,
+  kDataPath,
+  kHomePath,
+  kPrinter,
+  kMenuOptions,
+  kColours,
+  kBlock,
+  kRun = 100,
+  kKeyTest,
+  kShow
+};
 
 using Setter = bool (*)(Options&, const std::string&);
 constexpr Setter kSetters[] = {
@@ -257,8 +271,7 @@ bool take(Options& o, int code, const char* value, const std::string& as, std::s
       o.block = value;
       return true;
     default:
-      if (!kSetters[code](o, value))
-        return refuse(why, "invalid value for " + as + ": " + value);
+      if (!kSetters[code](o, value)) return refuse(why, "invalid value for " + as + ": " + value);
       return true;
   }
 }

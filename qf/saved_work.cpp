@@ -59,7 +59,8 @@ bool use_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
   if (w.img_exists) {
     if (const int e = d.rename(w.img_name, w.bak_name)) {
-      why = "cannot keep " + w.img_name + " as " + w.bak_name + " (error " + std::to_string(e) + ")";
+      why =
+          "cannot keep " + w.img_name + " as " + w.bak_name + " (error " + std::to_string(e) + ")";
       return false;
     }
   }
@@ -84,14 +85,16 @@ SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const Save
   text_at(s, 1, 3, "qf - work kept after a hang-up", kTitle);
   text_at(s, 5, 5, "The designer was ended by a hang-up or a signal and kept its work in", kNormal);
   const std::string when = when_written(w.sav);
-  text_at(s, 6, 5, w.sav_name + (when.empty() ? "" : " (" + when + ")") +
-                       (w.img_exists ? ", newer than " + w.img_name + "." : "; there is no " +
-                                                                                w.img_name + "."),
-          kNote);
-  text_at(s, 9, 7, "U  use it as the image" +
-                       (w.img_exists ? " (" + w.img_name + " is kept as " + w.bak_name + ")"
-                                     : std::string()),
-          kNormal);
+  text_at(
+      s, 6, 5,
+      w.sav_name + (when.empty() ? "" : " (" + when + ")") +
+          (w.img_exists ? ", newer than " + w.img_name + "." : "; there is no " + w.img_name + "."),
+      kNote);
+  text_at(
+      s, 9, 7,
+      "U  use it as the image" +
+          (w.img_exists ? " (" + w.img_name + " is kept as " + w.bak_name + ")" : std::string()),
+      kNormal);
   text_at(s, 10, 7, "R  remove it", kNormal);
   text_at(s, 11, 7, "L  leave it for now (Esc)", kNormal);
   text_at(s, 13, 5, "Choose U, R or L: ", kNote);

@@ -231,7 +231,11 @@ TEST(ConsoleKeyDecoder, TerminalDescriptionWins) {
   } cases[] = {
       {"linux Shift-Tab", &kLinux, "\x1b\t", {ext(15)}},
       {"without the entry, ESC TAB is Alt-Tab", nullptr, "\x1b\t", {ext(165)}},
-      {"linux: Alt with a letter unchanged", &kLinux, "\x1b" "a", {ext(30)}},
+      {"linux: Alt with a letter unchanged",
+       &kLinux,
+       "\x1b"
+       "a",
+       {ext(30)}},
       {"linux: CSI Z still Shift-Tab", &kLinux, "\x1b[Z", {ext(15)}},
       {"linux: Esc before Shift-Tab", &kLinux, "\x1b\x1b\t", {ch(27), ext(15)}},
       {"linux: among text", &kLinux, "a\x1b\tb", {ch('a'), ext(15), ch('b')}},
@@ -263,14 +267,14 @@ TEST(ConsoleKeyDecoder, TerminalDescriptionWins) {
 // otherwise are kept.
 TEST(ConsoleKeyDecoder, DifferingKeysOnly) {
   const std::vector<KeyOverride> described = {
-      {"\x1b[Z", ext(15)},   // xterm's kcbt: read so already
-      {"\x1b\t", ext(15)},   // linux kcbt: Alt-Tab otherwise
-      {"\x1bOP", ext(59)},   // F1 as read
-      {"\x1bOt", ext(63)},   // vt100 kf5: keypad 4 otherwise
-      {"\x1b[[A", ext(59)},  // linux F1 as read
-      {"\x7f", ch(8)},       // single bytes keep their meaning
-      {"\x1b", ext(1)},      // a lone ESC too
-      {"\x1b[17~", ext(64)}, // xterm's F6 as read
+      {"\x1b[Z", ext(15)},    // xterm's kcbt: read so already
+      {"\x1b\t", ext(15)},    // linux kcbt: Alt-Tab otherwise
+      {"\x1bOP", ext(59)},    // F1 as read
+      {"\x1bOt", ext(63)},    // vt100 kf5: keypad 4 otherwise
+      {"\x1b[[A", ext(59)},   // linux F1 as read
+      {"\x7f", ch(8)},        // single bytes keep their meaning
+      {"\x1b", ext(1)},       // a lone ESC too
+      {"\x1b[17~", ext(64)},  // xterm's F6 as read
   };
   const std::vector<KeyOverride> want = {{"\x1b\t", ext(15)}, {"\x1bOt", ext(63)}};
   EXPECT_EQ(differing_keys(described), want);

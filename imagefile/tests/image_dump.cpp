@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   }
   printf("pages %d\n", c.img.page_count);
   for (int i = 1; i <= 20 * c.img.page_count && i <= 200; ++i)
-    if (!core::is_blank(c.img.image_line[i])) printf("line %d |%s|\n", i, c.img.image_line[i].c_str());
+    if (!core::is_blank(c.img.image_line[i]))
+      printf("line %d |%s|\n", i, c.img.image_line[i].c_str());
   const int n = c.img.field_total[1];
   for (int k = 1; k <= n; ++k)
     printf("field %d %s %d %d %d %s\n", k, c.ft.field_type[k].c_str(), c.ft.field_line[k],

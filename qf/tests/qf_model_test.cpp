@@ -249,8 +249,8 @@ TEST(QfArgs, RefusesBadArguments) {
       {"--run", "--keytest", "--image", "X"},
       {"--bogus"},
       {"a.blk", "b.blk"},
-      {"--m", "3"},        // --mode or --menu-options
-      {"--h"},             // --help or --home-path
+      {"--m", "3"},  // --mode or --menu-options
+      {"--h"},       // --help or --home-path
       {"--run=1", "--image", "X"},
       {"--mode=", "3"},
       {"-x"},

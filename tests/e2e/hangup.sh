@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SIGHUP and SIGTERM while painting, in image mode 1 and 3: the work goes to
+# SIGHUP, SIGTERM and SIGINT while painting, in image mode 1 and 3: the work goes to
 # NAME.SAV, which the image file reader reads back to the painted lines and
 # fields; the scratch file is gone, the image file is as it was, and the
 # designer ends by the signal. Unchanged work leaves no .SAV, and qf offers
@@ -40,7 +40,7 @@ expect_dump() {
   done
 }
 
-for sig in HUP TERM; do
+for sig in HUP TERM INT; do
   # Image mode 3: a change on page 1 (parked in the scratch file when the
   # signal comes) and a new field on page 2.
   rm -f "$WORK"/DEMO.*
