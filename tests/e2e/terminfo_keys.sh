@@ -23,9 +23,6 @@ for entry in "${cases[@]}"; do
     wait_for "Esc twice to leave"
   fi
   n=$((n + 1))
-  T send-keys -t e2e -H $hex
-  wait_for "^ +$n  \("
-  line=$(screen_text | grep -E "^ +$n  \(")
-  [[ $line == *"($want) "* ]] || fail "TERM=$term key $n (bytes $hex): want ($want), got: $line"
+  TERM_NOTE="TERM=$term " expect_key $n "$hex" "$want"
 done
 echo "ok: terminfo keys of linux and vt100"
