@@ -129,4 +129,10 @@ wait_for "CUSTOMER ORDER ENTRY" 10
 end_by TERM
 [ ! -e "$WORK/DEMO.SAV" ] || fail "a .SAV of unchanged work"
 [ ! -e "$WORK/DEMO.SCC" ] || fail "unchanged: the scratch file is left"
-echo "ok: SIGHUP and SIGTERM keep the work in .SAV"
+# A new image with nothing painted: nothing to keep.
+rm -f "$WORK"/NEWIMG.*
+start 80 25 "$QF" --image NEWIMG --mode 1 --function 1 --block "$WORK/b.blk" --run
+wait_for "1 Help  2 #" 10
+end_by HUP
+[ ! -e "$WORK/NEWIMG.SAV" ] || fail "a .SAV of an empty new image"
+echo "ok: SIGHUP, SIGTERM and SIGINT keep the work in .SAV; qf offers it"
