@@ -1,8 +1,8 @@
 # Where the installed programs find their files: the help file and the demo
 # directory under share/xelo1, found from bin by the relative path below.
 set(XELO_DATA_DIR ${CMAKE_INSTALL_DATADIR}/xelo1)
-file(RELATIVE_PATH XELO_DATA_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${XELO_DATA_DIR})
+file(RELATIVE_PATH XELO_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/xelo1)
 
 # A Release build installs stripped programs, as `cmake --install --strip`
 # would; this rule comes first so it holds for every folder's rules.

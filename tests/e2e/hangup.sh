@@ -91,6 +91,8 @@ T send-keys -t e2e -l "KEPT"
 wait_for "^KEPT"
 end_by TERM
 cp "$WORK/DEMO.SAV" "$WORK/sav.copy"
+(cd "$WORK" && "$QF" --image DEMO --mode 3 --function 1 --block x.blk --run </dev/null >/dev/null 2>err) || true
+grep -q "qf: DEMO.SAV is newer than DEMO.IMG" "$WORK/err" || fail "qf --run does not tell of DEMO.SAV"
 start 80 25 "$QF" "$WORK/b.blk"
 wait_for "work kept after a hang-up" 10
 wait_for "DEMO.SAV \(.*\), newer than DEMO.IMG"
