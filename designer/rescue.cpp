@@ -21,6 +21,10 @@ bool empty_image(const std::vector<std::string>& recs) {
 std::string save_on_signal(Context& c) {
   const std::string name = c.image_name();
   std::string written;
+  // A dialog waiting for a key may stand in another directory: the image
+  // names are the run's, from C:\ as it started.
+  c.dos.SETDRV(2);
+  c.dos.CHDIR("\\");
   if (!name.empty()) {
     try {
       const std::vector<std::string> held = imagefile::held_records(c);
