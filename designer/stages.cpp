@@ -3,7 +3,10 @@
 
 #include "core/screenio.h"
 #include "designer/run.h"
+#include "fielddefs/fieldchange.h"
+#include "fielddefs/newfield.h"
 #include "fielddefs/scan.h"
+#include "fielddefs/walk.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/legend.h"
 #include "imagestore/image_store.h"
@@ -64,8 +67,7 @@ Stage end_path(Context& c) {
 
 // The field dialogs, reports and save arrive with later work; until then a
 // SAVE ends on a clear message and the painting goes on.
-Stage not_yet(Context& c) {
-  const char* const msg = "Field definitions and saving are not available yet";
+Stage stand_in(Context& c, const char* msg) {
   if (c.function_code() == 2 || c.function_code() == 3) {
     CLEARROW(c, 25);
     SHOWERRTEXT(c, msg, 25, 1);
@@ -84,6 +86,13 @@ Stage not_yet(Context& c) {
   SHOWERRTEXT(c, msg, 25, 1);
   return Stage::EditorLoop;
 }
+Stage not_yet(Context& c) {
+  return stand_in(c, "Field definitions and saving are not available yet");
+}
+// The field definitions are done when the reports come.
+Stage reports_not_yet(Context& c) {
+  return stand_in(c, "Reports and saving are not available yet");
+}
 
 }  // namespace
 
@@ -95,10 +104,10 @@ StageTable designer_stages() {
   t[Stage::EditorLoop] = editor_loop;
   t[Stage::EscMenu] = painter::esc_menu;
   t[Stage::FieldScan] = fielddefs::FIELDSCAN;
-  t[Stage::FieldWalk] = not_yet;
-  t[Stage::NewFieldPass] = not_yet;
-  t[Stage::FieldChange] = not_yet;
-  t[Stage::Reports] = not_yet;
+  t[Stage::FieldWalk] = fielddefs::FIELDWALK;
+  t[Stage::NewFieldPass] = fielddefs::NEWFIELDPASS;
+  t[Stage::FieldChange] = fielddefs::FIELDCHANGE;
+  t[Stage::Reports] = reports_not_yet;
   t[Stage::SaveImage] = not_yet;
   t[Stage::Restart] = restart_stage;
   t[Stage::Quit] = quit_stage;
