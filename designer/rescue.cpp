@@ -29,8 +29,10 @@ std::string save_on_signal(Context& c) {
     try {
       const std::vector<std::string> held = imagefile::held_records(c);
       std::vector<std::string> on_disk;
+      // Nothing painted is no work, whatever an image file of that name holds.
       const bool unchanged =
-          imagefile::read_records(c, name + ".IMG", on_disk) ? held == on_disk : empty_image(held);
+          empty_image(held) ||
+          (imagefile::read_records(c, name + ".IMG", on_disk) && held == on_disk);
       if (!unchanged && imagefile::write_records(c, name + ".SAV", held) == 0)
         written = name + ".SAV";
     } catch (const core::RuntimeError&) {
