@@ -4,12 +4,30 @@
 
 #include "core/stage.h"
 #include "designer/run.h"
+#include "fileaccess/go.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
 
 namespace designer {
 
 namespace {
+
+// A file number of its own: whatever the run had open stays as it was.
+constexpr int kKeepFile = 31;
+
+// Writes the records to name + ".$SV", which takes the place of name + ".SAV"
+// only once complete, so an older .SAV is never left half overwritten.
+int keep_records(Context& c, const std::string& name, const std::vector<std::string>& recs) {
+  if (const int e = fileaccess::go(c, name + ".$SV", kKeepFile, 0, "O")) return e;
+  for (const std::string& r : recs) {
+    if (const int e = c.dos.write_line(kKeepFile, r)) {
+      c.dos.discard(kKeepFile);
+      return e;
+    }
+  }
+  const std::string sav = name + ".SAV";
+  return c.dos.commit_as(kKeepFile, sav.substr(sav.find_last_of("\\:") + 1));
+}
 
 // An image with no line of text and no field: nothing to keep.
 bool empty_image(const std::vector<std::string>& recs) {
@@ -33,8 +51,7 @@ std::string save_on_signal(Context& c) {
       const bool unchanged =
           empty_image(held) ||
           (imagefile::read_records(c, name + ".IMG", on_disk) && held == on_disk);
-      if (!unchanged && imagefile::write_records(c, name + ".SAV", held) == 0)
-        written = name + ".SAV";
+      if (!unchanged && keep_records(c, name, held) == 0) written = name + ".SAV";
     } catch (const core::RuntimeError&) {
       // The scratch file could not be read: nothing whole to keep.
     }

@@ -12,6 +12,7 @@
 #include "imagestore/image_store.h"
 #include "painter/editor.h"
 #include "painter/escmenu.h"
+#include "reports/reports.h"
 
 namespace designer {
 
@@ -65,35 +66,6 @@ Stage end_path(Context& c) {
   return Stage::HandBack;
 }
 
-// The field dialogs, reports and save arrive with later work; until then a
-// SAVE ends on a clear message and the painting goes on.
-Stage stand_in(Context& c, const char* msg) {
-  if (c.function_code() == 2 || c.function_code() == 3) {
-    CLEARROW(c, 25);
-    SHOWERRTEXT(c, msg, 25, 1);
-    console::GETKEY(c.keys);
-    return Stage::Quit;
-  }
-  c.img.page_offset = 0;
-  if (c.img.load_mode == 1)
-    imagestore::PADLINES(c);
-  else
-    imagestore::reload_page_alone(c);
-  imagefile::SHOWPAGE(c);
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
-  // Over the key legend, as every row-25 message; the next redraw clears it.
-  SHOWERRTEXT(c, msg, 25, 1);
-  return Stage::EditorLoop;
-}
-Stage not_yet(Context& c) {
-  return stand_in(c, "Field definitions and saving are not available yet");
-}
-// The field definitions are done when the reports come.
-Stage reports_not_yet(Context& c) {
-  return stand_in(c, "Reports and saving are not available yet");
-}
-
 }  // namespace
 
 StageTable designer_stages() {
@@ -107,8 +79,8 @@ StageTable designer_stages() {
   t[Stage::FieldWalk] = fielddefs::FIELDWALK;
   t[Stage::NewFieldPass] = fielddefs::NEWFIELDPASS;
   t[Stage::FieldChange] = fielddefs::FIELDCHANGE;
-  t[Stage::Reports] = reports_not_yet;
-  t[Stage::SaveImage] = not_yet;
+  t[Stage::Reports] = reports::report_step;
+  t[Stage::SaveImage] = reports::save_image;
   t[Stage::Restart] = restart_stage;
   t[Stage::Quit] = quit_stage;
   t[Stage::EndPath] = end_path;

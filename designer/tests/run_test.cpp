@@ -278,14 +278,14 @@ TEST_F(Stages, RestartOfANewImageStartsItBlankAgain) {
 TEST_F(Stages, ChangeAndHelpFunctionsRunToTheReportStep) {
   struct Case {
     int mode, function_code;
-    std::string keys;  // from the change prompt to the report step's key
+    std::string keys;  // from the change prompt through the report questions
   } cases[] = {
       // Name kept, type I, column D over the C offered, requirement and check
-      // as offered; then DONE.
-      {3, 2, "amt\r\ri\rd\r\r\rdone\rx"},
-      {2, 2, "amt\r\ri\rd\r\r\rDONE\rx"},
-      {3, 3, "amt\rHow much\rDone\rx"},
-      {2, 3, "amt\rHow much\rdone\rx"},
+      // as offered; then DONE, no reports, and N to the save.
+      {3, 2, "amt\r\ri\rd\r\r\rdone\r\r\rn\r"},
+      {2, 2, "amt\r\ri\rd\r\r\rDONE\r\r\rn\r"},
+      {3, 3, "amt\rHow much\rDone\r\r\rn\r"},
+      {2, 3, "amt\rHow much\rdone\r\r\rn\r"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.keys);
@@ -301,7 +301,7 @@ TEST_F(Stages, ChangeAndHelpFunctionsRunToTheReportStep) {
     } else {
       EXPECT_EQ(c_.ft.field_help[1], "How much");
     }
-    // The report step is still a stand-in that leaves without saving.
+    // N to the save leaves without saving.
     EXPECT_EQ(c_.hb.get_int(Item::run_marker), 0);
     EXPECT_FALSE(scratch_exists());
   }
@@ -352,6 +352,7 @@ TEST_F(Stages, SaveOnSignalKeepsWhatTheRunHolds) {
     EXPECT_FALSE(scratch_exists()) << c.what;
     EXPECT_EQ(t_.read("PLAN.IMG"), image) << c.what;
     EXPECT_FALSE(fs::exists(t_.dir.path() / "SUB" / "PLAN.SAV")) << c.what;
+    EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.$SV")) << c.what;  // written whole, then renamed
     if (*c.saved == '\0') {
       EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.SAV")) << c.what;
       continue;

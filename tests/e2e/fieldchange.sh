@@ -16,12 +16,16 @@ run() {
   wait_for "CUSTOMER ORDER ENTRY" 10
 }
 
-# done_and_back: DONE at the change prompt reaches the report step, which in
-# this build says it is missing and leaves; qf shows what came back.
+# done_and_back: DONE at the change prompt reaches the report step; no
+# reports and N to the save leave without saving; qf shows what came back.
 done_and_back() {
   T send-keys -t e2e done Enter
-  wait_for "Reports and saving are not available yet"
+  wait_for "WANT TO SEE FIELD DEFINITIONS\(Y/N\): +N"
   T send-keys -t e2e Enter
+  wait_for "WANT SCREEN DEFINITIONS TO PRINTER\(Y/N\): +N"
+  T send-keys -t e2e Enter
+  wait_for "WANT TO SAVE YOUR IMAGE\(Y/N\): +Y"
+  T send-keys -t e2e n Enter
   wait_for "left without saving" 10
   T send-keys -t e2e -H 1b
   status=$(wait_dead)
