@@ -28,6 +28,17 @@ void move_up(core::Context& c);
 void move_down(core::Context& c);
 void move_left(core::Context& c);
 void move_right(core::Context& c);
+void move_home(core::Context& c);             // row 1, column 1
+void move_end(core::Context& c);              // row 20, column 80
+void move_enter(core::Context& c);            // column 1 of the next row
+void move_tab(core::Context& c);              // the next tab stop, at most 80
+void move_arrow(core::Context& c, int code);  // arrow key code 1..4
+
+// The legend rows 21 to 25 as the editor shows them; and the rows a mode
+// takes: columns 1..width of rows 21 to 24 (the status values beyond stay)
+// and row 25.
+void restore_bottom_rows(core::Context& c);
+void clear_mode_rows(core::Context& c, int width);
 
 // Typing, insert and field marks.
 Flow OVERTYPE(core::Context& c, unsigned char ch);
