@@ -22,6 +22,8 @@ std::string& line_text(core::Context& c, int n);
 std::string& cursor_text(core::Context& c);
 // MARKKIND of the character at column col of the cursor line; 0 outside 1..80.
 int kind_at(core::Context& c, int col);
+// The cursor on a field mark while the field table is kept.
+bool cursor_on_kept_mark(core::Context& c);
 
 // Cursor steps with the wrap-arounds of the page.
 void move_up(core::Context& c);
@@ -47,6 +49,9 @@ Flow DELETECHAR(core::Context& c);
 Flow toggle_insert(core::Context& c);
 void LEAVEINSERT(core::Context& c);
 Flow SETFIELDLEN(core::Context& c);
+
+// Screen row 1..20 drawn again from its image line.
+void redraw_row(core::Context& c, int row);
 
 // Line operations on the cursor line of the page shown.
 void CENTRELINE(core::Context& c);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/screenio.h"
-#include "imagestore/image_store.h"
 #include "painter/actions.h"
 
 namespace painter {
@@ -20,25 +19,16 @@ bool is_mark(char ch) {
   return core::MARKKIND(ch) >= 2;
 }
 
-void redraw_row(Context& c, int row) {
-  core::SHOWTEXT(c, line_text(c, c.img.page_offset + row), row, 1);
-}
-
 // Puts ch at column col of screen row row's line unless a field mark is there.
 void put(Context& c, int row, int col, unsigned char ch) {
   char& cell = line_text(c, c.img.page_offset + row)[static_cast<size_t>(col - 1)];
   if (!is_mark(cell)) cell = static_cast<char>(ch);
 }
 
-// The cursor on a field mark while the field table is kept.
-bool on_kept_mark(Context& c) {
-  return imagestore::keeps_fields(c) && kind_at(c, c.img.cursor_col) >= 2;
-}
-
 void place_corner(Context& c) {
   auto& ed = c.ed;
   if (ed.corner_set != 0) return;
-  if (on_kept_mark(c)) {
+  if (cursor_on_kept_mark(c)) {
     core::BELL(c);
     return;
   }
@@ -58,7 +48,7 @@ void draw_box(Context& c) {
     core::BELL(c);
     return;
   }
-  if (on_kept_mark(c)) return;
+  if (cursor_on_kept_mark(c)) return;
   ed.corner_set = 0;
   for (int col = left + 1; col < right; ++col) {
     put(c, top, col, kHorizontal);

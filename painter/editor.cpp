@@ -304,6 +304,10 @@ int kind_at(Context& c, int col) {
   return core::MARKKIND(cursor_text(c)[static_cast<size_t>(col - 1)]);
 }
 
+bool cursor_on_kept_mark(Context& c) {
+  return imagestore::keeps_fields(c) && kind_at(c, c.img.cursor_col) >= 2;
+}
+
 void move_up(Context& c) {
   c.img.cursor_row = c.img.cursor_row == 1 ? 20 : c.img.cursor_row - 1;
 }

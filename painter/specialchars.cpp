@@ -7,7 +7,6 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
-#include "imagestore/image_store.h"
 #include "painter/actions.h"
 
 namespace painter {
@@ -38,10 +37,6 @@ void show_swatch(Context& c, int code) {
 void show_char_number(Context& c, int code) {
   core::SHOWTEXT(c, "Char Number: " + core::fit(std::to_string(code), 3), 23, 1);
   show_swatch(c, code);
-}
-
-bool on_kept_mark(Context& c) {
-  return imagestore::keeps_fields(c) && kind_at(c, c.img.cursor_col) >= 2;
 }
 
 void put_at_cursor(Context& c, int code) {
@@ -77,7 +72,7 @@ int direction_of(int arrow) {
 void pen_step(Context& c, int arrow) {
   auto& ed = c.ed;
   ed.pen_direction = direction_of(arrow);
-  if (ed.paint_mode != kNoPrint && on_kept_mark(c)) {
+  if (ed.paint_mode != kNoPrint && cursor_on_kept_mark(c)) {
     core::BELL(c);
     return;
   }
@@ -95,7 +90,7 @@ void pen_step(Context& c, int arrow) {
 // not written over, as the pen does not paint over it either.
 void step_change_char(Context& c, int step) {
   auto& ed = c.ed;
-  if (on_kept_mark(c)) {
+  if (cursor_on_kept_mark(c)) {
     core::BELL(c);
     return;
   }
