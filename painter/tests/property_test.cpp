@@ -360,8 +360,11 @@ class RandomKeys : public console::KeyInput {
   KeyEvent last_{};
 };
 
-class RandomStreams : public Painter {
+// Each instance runs a few seeds, so the streams spread over parallel test runs.
+class RandomStreams : public Painter, public ::testing::WithParamInterface<unsigned> {
  protected:
+  static constexpr unsigned kSeedsEach = 5;
+
   void SetUp() override {
     existing({{1, line_with("Name: %%%%%%  Amount: ####  Date: &&&&&&&&&&")},
               {3, line_with("!!! ## %% ##", 59)},
@@ -381,8 +384,9 @@ class RandomStreams : public Painter {
   }
 };
 
-TEST_F(RandomStreams, FieldTableAndPageStayInStepWithTheMarks) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+TEST_P(RandomStreams, FieldTableAndPageStayInStepWithTheMarks) {
+  const unsigned first = GetParam() * kSeedsEach + 1;
+  for (unsigned seed = first; seed < first + kSeedsEach; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     SetUp();
     // The editor runs on a context whose keys check the invariants first.
@@ -404,6 +408,8 @@ TEST_F(RandomStreams, FieldTableAndPageStayInStepWithTheMarks) {
     c().ft.clear_all();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStreams, ::testing::Range(0u, 8u));
 
 }  // namespace
 }  // namespace painter::testing
