@@ -298,7 +298,12 @@ TEST_F(Painter, BlockScripts) {
     image(t.mode, t.before, t.fields_before);
     const int bells = screen_.bells();
     play(t.steps);
-    for (const auto& [n, text] : t.after) EXPECT_EQ(line(n), text) << "line " << n;
+    for (const auto& [n, text] : t.after) {
+      EXPECT_EQ(line(n), text) << "line " << n;
+      if (imagestore::on_page_shown(c(), n)) {
+        EXPECT_EQ(screen_.row_text(n - c().img.page_offset), text) << "row of line " << n;
+      }
+    }
     EXPECT_EQ(fields(), t.fields_after);
     EXPECT_EQ(screen_.bells() - bells, t.bells);
     EXPECT_EQ(c().ed.block_state, t.block_state);
