@@ -75,12 +75,7 @@ class Painter : public ::testing::Test {
   // the scratch file as the load leaves it, page 1 in memory.
   void existing(std::initializer_list<std::pair<int, std::string>> lines,
                 std::initializer_list<Field> fields, int mode = 3) {
-    c().img.load_mode = mode;
-    for (auto& l : c().img.image_line) l.clear();
-    for (const auto& [n, text] : lines) c().img.image_line[n] = text;
-    set_fields(fields);
-    imagestore::fill_scratch(c());
-    imagefile::SHOWPAGE(c());
+    load(lines, fields, mode);
   }
 
   // A new image (mode 1) or an existing one (mode 3) with these lines and
@@ -92,13 +87,15 @@ class Painter : public ::testing::Test {
     c().ed = core::EditorState{};
     c().img.page_offset = 0;
     dos_->close_all();
-    if (mode == 1) {
-      for (auto& l : c().img.image_line) l.clear();
-      new_image();
-      for (const auto& [n, text] : lines) c().img.image_line[n] = text;
-      imagefile::SHOWPAGE(c());
-      return;
-    }
+    if (mode != 1) return load(lines, fields, mode);
+    for (auto& l : c().img.image_line) l.clear();
+    new_image();
+    for (const auto& [n, text] : lines) c().img.image_line[n] = text;
+    imagefile::SHOWPAGE(c());
+  }
+
+  template <typename Lines, typename Fields>
+  void load(const Lines& lines, const Fields& fields, int mode) {
     c().img.load_mode = mode;
     for (auto& l : c().img.image_line) l.clear();
     for (const auto& [n, text] : lines) c().img.image_line[n] = text;
