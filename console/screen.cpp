@@ -18,7 +18,16 @@ void Screen::touch(int row, int col) {
   Span& s = dirty_[row - 1];
   if (col < s.lo) s.lo = col;
   if (col > s.hi) s.hi = col;
-  ++version_;
+  row_version_[row - 1] = ++version_;
+  if (row == legend_row_) legend_row_ = 0;
+}
+
+uint64_t Screen::row_version(int row) const {
+  return row < 1 || row > kRows ? 0 : row_version_[row - 1];
+}
+
+void Screen::mark_legend(int row) {
+  legend_row_ = row >= 1 && row <= kRows ? row : 0;
 }
 
 void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {

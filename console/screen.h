@@ -52,6 +52,12 @@ class Screen {
   void mark_all_dirty();
   // Incremented by every change; lets a backend skip a flush cheaply.
   uint64_t version() const { return version_; }
+  // The version at the last change of a row: which rows hold older news.
+  uint64_t row_version(int row) const;
+  // A row that shows the function-key legend, until a cell of it changes: on
+  // a terminal one row short it is the row that gives way. 0 when none.
+  void mark_legend(int row);
+  int legend_row() const { return legend_row_; }
 
   // The 80 character bytes of a row, and the attribute bytes.
   std::string row_text(int row) const;
@@ -72,6 +78,8 @@ class Screen {
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   std::array<Span, kRows> dirty_{};
+  std::array<uint64_t, kRows> row_version_{};
+  int legend_row_ = 0;
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   bool cursor_visible_ = false;

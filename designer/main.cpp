@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   c.hb = hb;
   c.program_dir = dos::program_dir(argv[0]);
   dos.set_scrn_attr(core::normal_attr(c));
+  term->set_normal(core::normal_attr(c));
 
   bool untouched = false;
   core::Stage s = designer::startup(c, untouched);

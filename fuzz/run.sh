@@ -14,9 +14,9 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DXELO_SANITIZE=address,undefined \
   -DXELO_TESTS=OFF \
   -DXELO_FUZZ=ON
-cmake --build "$build" --target fuzz_scr fuzz_handover fuzz_drvmap fuzz_xelodoc
+cmake --build "$build" --target fuzz_scr fuzz_handover fuzz_drvmap fuzz_xelodoc fuzz_fld
 
-for target in scr handover drvmap xelodoc; do
+for target in scr handover drvmap xelodoc fld; do
   # New inputs go to a work corpus; the seeds in the tree stay as they are.
   work="$build/corpus-$target"
   mkdir -p "$work" "$build/crashes-$target"

@@ -283,27 +283,33 @@ std::vector<std::string> image_records(const std::array<std::string, core::kImag
   return recs;
 }
 
-void write_image(core::Context& c) {
-  const std::string name = c.image_name() + ".IMG";
-  fileaccess::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+int write_records(core::Context& c, int fileno) {
   // With the pages in the scratch file each line is fetched for its record
   // and parked again.
-  const bool paged = c.img.load_mode == 3;
+  const bool paged = imagestore::pages_in_scratch(c);
   const auto line = [&c, paged](int i) {
     if (paged) imagestore::READLINE(c, i);
     std::string text = c.img.image_line[static_cast<size_t>(i)];
     if (paged) imagestore::WRITELINE(c, i);
     return text;
   };
-  // The file is closed before the error goes on, so it stays as far as it
-  // was written.
-  const auto put = [&c](const std::string& rec) {
-    if (const int e = c.dos.write_line(kWriteFile, rec)) {
-      c.dos.close(kWriteFile);
-      throw core::RuntimeError(e, core::kLocImageWrite, "Error updating image file");
-    }
+  int err = 0;
+  const auto put = [&c, fileno, &err](const std::string& rec) {
+    if (err == 0) err = c.dos.write_line(fileno, rec);
   };
   emit_records(c.img.used_pages, c.ft, c.ft.current_field, line, put);
+  return err;
+}
+
+void write_image(core::Context& c) {
+  const std::string name = c.image_name() + ".IMG";
+  fileaccess::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  // The file is closed before the error goes on, so it stays as far as it
+  // was written.
+  if (const int e = write_records(c, kWriteFile)) {
+    c.dos.close(kWriteFile);
+    throw core::RuntimeError(e, core::kLocImageWrite, "Error updating image file");
+  }
   c.dos.close(kWriteFile);
 }
 

@@ -34,8 +34,14 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
 std::vector<std::string> image_records(const std::array<std::string, core::kImageLines + 1>& lines,
                                        int pages, const core::FieldTable& t, int field_count);
 
+// The records of the image (the image lines, fetched from the scratch file
+// when the pages are there, used_pages and fields 1..current_field) to the
+// open file `fileno`; 0, or the error of the first write that failed (the
+// records after it are not written).
+int write_records(core::Context& c, int fileno);
+
 // Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines
-// (READLINE / WRITELINE with load_mode 3), used_pages and fields
+// (through write_records), used_pages and fields
 // 1..current_field, then closes file 1. A failed write closes the file and
 // throws core::RuntimeError at the image-write location. Bytes 10 and 13 in
 // an image line are written as blanks, so they cannot split its record.
