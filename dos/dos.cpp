@@ -437,6 +437,14 @@ int Dos::open_text_input(int fileno, const std::filesystem::path& host) {
 }
 
 int Dos::open_output(int fileno, std::string_view name) {
+  return open_written(fileno, name, O_TRUNC);
+}
+
+int Dos::open_append(int fileno, std::string_view name) {
+  return open_written(fileno, name, O_APPEND);
+}
+
+int Dos::open_written(int fileno, std::string_view name, int how) {
   if (int e = fileno_free(files_, fileno)) return e;
   if (is_device_name(name)) {
     std::unique_ptr<OpenFile> f;
@@ -450,7 +458,7 @@ int Dos::open_output(int fileno, std::string_view name) {
   if (faults_.on_open)
     if (int e = faults_.on_open(r.host)) return e;
   int err = kOk;
-  int fd = open_regular(r.host, O_WRONLY | O_CREAT | O_TRUNC, err);
+  int fd = open_regular(r.host, O_WRONLY | O_CREAT | how, err);
   if (fd < 0) return err;
   auto f = std::make_unique<OpenFile>(FileKind::Output);
   f->fd = fd;

@@ -95,6 +95,9 @@ class Dos {
   // C:, such as the help file beside the programs) for text input.
   int open_resource(int fileno, const std::filesystem::path& host);
   int open_output(int fileno, std::string_view name);
+  // As open_output, but a disk file keeps what it holds and is written on
+  // at its end (a device is opened as for output).
+  int open_append(int fileno, std::string_view name);
   int open_records(int fileno, std::string_view name, int reclen);
   int remove(std::string_view name);
   // Gives a file another name, replacing a file of that name in one step:
@@ -146,6 +149,8 @@ class Dos {
 
  private:
   int open_text_input(int fileno, const std::filesystem::path& host);
+  // A disk file or device opened for writing; how: O_TRUNC or O_APPEND.
+  int open_written(int fileno, std::string_view name, int how);
   // Whether a disk file open on some number has this host name.
   bool is_open_on(const std::filesystem::path& host) const;
   // The text input channel of fileno with something left to read, or

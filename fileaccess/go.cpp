@@ -62,7 +62,7 @@ void set_back(core::Context& c, int drive, const std::string& dir) {
 
 bool valid_mode(const std::string& mode, char& m) {
   std::string t = upper(trim(mode));
-  if (t.size() != 1 || std::string_view("IORK").find(t[0]) == std::string_view::npos) return false;
+  if (t.size() != 1 || std::string_view("IOARK").find(t[0]) == std::string_view::npos) return false;
   m = t[0];
   return true;
 }
@@ -73,6 +73,8 @@ int open_by_mode(core::Context& c, char mode, const std::string& f, int fileno, 
       return c.dos.open_input(fileno, f);
     case 'O':
       return c.dos.open_output(fileno, f);
+    case 'A':
+      return c.dos.open_append(fileno, f);
     case 'R':
       return c.dos.open_records(fileno, f, reclen);
     default:

@@ -11,9 +11,9 @@ namespace fileaccess {
 // Error numbers of GO beyond those of the file services.
 enum GoError : int { kGoBadMode = 1, kGoBadDrive = 57, kGoBadName = 64, kGoBadDir = 76 };
 
-// Opens `name` on `fileno` by mode "I", "O", "R" (records of `reclen`) or
-// deletes it ("K"). error := 0, or the error number; drive and directory are
-// always as before on return.
+// Opens `name` on `fileno` by mode "I", "O", "A" (output written on at the
+// end of what the file holds), "R" (records of `reclen`) or deletes it ("K"). error := 0, or the
+// error number; drive and directory are always as before on return.
 void GO(core::Context& c, std::string& name, int& fileno, int& reclen, std::string& mode,
         int& error);
 // Convenience form: returns the error number.

@@ -90,11 +90,15 @@ void show_report_failure(Context& c, int err) {
   console::GETKEY(c.keys);
 }
 
-// Opens the device as fileno, falling back to the screen.
-void open_report(Context& c, const std::string& device, int fileno) {
-  if (fileaccess::go(c, device, fileno, 0, "O") == 0) return;
+// Opens the device as fileno, falling back to the screen; true when the
+// report goes to the screen. A printer file that an earlier report of this
+// save wrote is written on, so that report is kept.
+bool open_report(Context& c, const std::string& device, int fileno, bool append) {
+  if (fileaccess::go(c, device, fileno, 0, append ? "A" : "O") == 0)
+    return core::upper(core::trim(device)) == "SCRN:";
   c.dos.close(fileno);
   fileaccess::go(c, "SCRN:", fileno, 0, "O");
+  return true;
 }
 
 // Writes the lines; false (after the failure is shown) when a write failed.
@@ -136,6 +140,15 @@ bool list_fields(Context& c, bool paging) {
   return true;
 }
 
+// A page of the screen print shown on the screen stays until a key; false
+// when the user left with Esc.
+bool page_read(Context& c) {
+  int style = 1;
+  const int r = dialogs::PAUSE(c, style, 2);
+  core::CLEARSCREEN(c);
+  return r != dialogs::kInrEsc;
+}
+
 }  // namespace
 
 std::vector<std::string> listing_header(const std::string& name, int fields, int pages) {
@@ -168,21 +181,24 @@ std::vector<std::string> field_listing(const core::FieldTable& t, int k) {
   return lines;
 }
 
-void IDD(Context& c, int destination) {
+void IDD(Context& c, int destination, bool append) {
   const bool printer = destination == 1;
   std::string device = "SCRN:";
   if (printer) {
     device = c.hb.get_text(core::Item::printer_device);
     if (core::upper(core::trim(device)) == "PRT1:") device = "LPT1:";
   }
-  open_report(c, device, kListingFile);
+  // A printer listing that falls back to the screen pauses as the screen
+  // listing does: otherwise the next question would wipe it unread.
+  const bool on_screen = open_report(c, device, kListingFile, append);
   core::CLEARSCREEN(c);
-  if (!list_fields(c, !printer)) return;
+  if (!list_fields(c, on_screen)) return;
   if (const int e = c.dos.close(kListingFile)) show_report_failure(c, e);
 }
 
-void screen_print(Context& c) {
-  open_report(c, c.hb.get_text(core::Item::printer_device), kPrintFile);
+void screen_print(Context& c, bool append) {
+  const bool on_screen =
+      open_report(c, c.hb.get_text(core::Item::printer_device), kPrintFile, append);
   const bool paged = imagestore::pages_in_scratch(c);
   for (int i = 1; i <= kPageLines * c.img.used_pages; ++i) {
     if (paged) imagestore::READLINE(c, i);
@@ -192,6 +208,7 @@ void screen_print(Context& c) {
     std::vector<std::string> lines = {text};
     if (i % kPageLines == 0) lines.push_back(std::string(80, '*'));
     if (!print_lines(c, kPrintFile, lines)) return;
+    if (on_screen && i % kPageLines == 0 && !page_read(c)) break;
   }
   if (const int e = c.dos.close(kPrintFile)) show_report_failure(c, e);
 }

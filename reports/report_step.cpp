@@ -23,9 +23,9 @@ void exchange_counts(Context& c) {
   std::swap(c.img.field_total[static_cast<size_t>(c.image_slot())], c.ft.current_field);
 }
 
-void listing(Context& c, int destination) {
+void listing(Context& c, int destination, bool append) {
   exchange_counts(c);
-  IDD(c, destination);
+  IDD(c, destination, append);
   exchange_counts(c);
 }
 
@@ -55,24 +55,25 @@ Stage report_step(Context& c) {
   core::SHOWPROCESSING(c);
   compute_used_pages(c);
   enum Step { See, Print, Screens, Save } step = See;
+  bool printed = false;  // a report went to the printer device
   for (;;) {
     switch (step) {
       case See: {
         const int r = ASKYN(c, "WANT TO SEE FIELD DEFINITIONS(Y/N):", "N");
-        if (r == kYes) listing(c, 0);
+        if (r == kYes) listing(c, 0, false);
         if (r != kYes && r != kNo) return back_from_reports(c);
         step = r == kYes ? Print : Screens;
         break;
       }
       case Print: {
         const int r = ASKYN(c, "WANT FIELD DEFINITIONS TO PRINTER(Y/N): ", "N");
-        if (r == kYes) listing(c, 1);
+        if (r == kYes) listing(c, 1, std::exchange(printed, true));
         step = r == kYes || r == kNo ? Screens : See;
         break;
       }
       case Screens: {
         const int r = ASKYN(c, "WANT SCREEN DEFINITIONS TO PRINTER(Y/N): ", "N");
-        if (r == kYes) screen_print(c);
+        if (r == kYes) screen_print(c, std::exchange(printed, true));
         step = r == kYes || r == kNo ? Save : See;
         break;
       }

@@ -27,13 +27,16 @@ std::vector<std::string> listing_header(const std::string& name, int fields, int
 // IDD(destination): 1 the printer device, anything else the screen (with
 // pauses). Fields 1..field_total(image_number), page_count as the header's
 // counts. Catches its own failures: they end the listing with a message on
-// row 25.
-void IDD(core::Context& c, int destination);
+// row 25. append: a printer file is written on after what it holds. A
+// listing that goes to the screen, asked for or for want of a printer, has
+// pauses.
+void IDD(core::Context& c, int destination, bool append = false);
 
 // The painted pages 1..used_pages to printer_device (else the screen), each
 // page followed by a line of 80 asterisks. Its failures are caught as the
-// listing's are.
-void screen_print(core::Context& c);
+// listing's are. append as for IDD; on the screen each page waits for a key
+// (Esc ends the print).
+void screen_print(core::Context& c, bool append = false);
 
 // The report step: used_pages, the three report questions and the save
 // question. Returns SaveImage, Quit (no save), EditorLoop (back to the

@@ -90,6 +90,9 @@ TEST_F(GoTest, ErrorsAndOpensByCase) {
       {"", "Z:A", "I", kGoBadDir, false},
       {"", "NEW.SCC", "R", 0, true},
       {"", "SCRN:", "O", 0, true},
+      {"", "SCRN:", "A", 0, true},
+      {"DATA", "F.TXT", "a", 0, true},
+      {"", "\\NODIR\\X.PRN", "A", kGoBadDir, false},
   };
   for (const auto& t : cases) {
     ASSERT_EQ(dos_.CHDIR("\\" + t.cwd), 0);
@@ -100,6 +103,7 @@ TEST_F(GoTest, ErrorsAndOpensByCase) {
   }
   EXPECT_TRUE(fs::exists(root_ / "TWELVELETTER"));
   EXPECT_TRUE(fs::exists(root_ / "NEW.SCC"));
+  EXPECT_EQ(t_.read("DATA/F.TXT"), "f\r\n") << "mode A keeps what the file holds";
   for (const char* n : {"X.IMG", "A", "B:X.IMG", "U:A", "DATA/X.IMG", "LOTUS/DATA/A"})
     EXPECT_FALSE(fs::exists(root_ / n)) << n;
 }

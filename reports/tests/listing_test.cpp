@@ -198,13 +198,16 @@ TEST_F(Listing, SpoolerWithoutPrinterIsReportedNotLost) {
   EXPECT_EQ(seen(0).at(25, 1).attr, 0x1C);
 }
 
-TEST_F(Listing, UnopenablePrinterFallsBackToTheScreen) {
+TEST_F(Listing, UnopenablePrinterFallsBackToTheScreenAndWaits) {
   SpoolerPath spool(root_ / "bin");  // no lp at all
   three_fields();
   c_.hb.set_text(core::Item::printer_device, "LPT1:");
+  keys_.add(console::key::Enter);
   IDD(c_, 1);
-  EXPECT_EQ(core::trim_right(screen_.row_text(4)), core::trim_right(three_lines_[3]));
-  EXPECT_EQ(reads(), 0u) << "a printer listing shown for want of a printer has no pauses";
+  // Without the pause the next question would wipe the listing unread.
+  ASSERT_EQ(reads(), 1u);
+  EXPECT_EQ(core::trim_right(seen(0).row_text(4)), core::trim_right(three_lines_[3]));
+  EXPECT_EQ(core::trim(seen(0).row_text(25)), "Hit RETURN(\x11\xC4\xD9) to continue");
 }
 
 TEST_F(Listing, FullDiskEndsTheListingQuietlyForTheNextQuestion) {
@@ -237,21 +240,55 @@ TEST_F(Listing, TwoPageScreenPrint) {
   EXPECT_EQ(want.substr(82, 3), " \r\n");
 }
 
-TEST_F(Listing, ScreenPrintWithoutAPrinterGoesToTheScreen) {
+TEST_F(Listing, ScreenPrintWithoutAPrinterShowsEachPageUntilAKey) {
+  struct Case {
+    const char* what;
+    std::vector<console::KeyEvent> keys;
+    size_t pages_shown;
+  };
+  const Case cases[] = {
+      {"a key after each page", {console::key::Enter, console::key::Enter}, 2},
+      {"Esc after the first page ends the print", {console::key::Esc}, 1},
+  };
   SpoolerPath spool(root_ / "bin");  // no lp at all
-  paint({{1, "FIRST"}, {20, "LAST OF ONE"}});
+  for (const auto& k : cases) {
+    watched_.seen.clear();
+    paint({{1, "FIRST"}, {20, "LAST OF ONE"}, {21, "PAGE TWO"}, {40, "LAST OF TWO"}});
+    c_.img.used_pages = 2;
+    c_.hb.set_text(core::Item::printer_device, "LPT1:");
+    core::CLEARSCREEN(c_);
+    for (const auto& e : k.keys) keys_.add(e);
+    screen_print(c_);
+    ASSERT_EQ(reads(), k.pages_shown) << k.what;
+    for (size_t p = 0; p < k.pages_shown; ++p) {
+      // Each page stands whole above the pause: its text, its last line and
+      // its asterisks on rows of their own.
+      const console::Screen& s = seen(p);
+      const std::string first = p == 0 ? "FIRST" : "PAGE TWO";
+      const std::string last = p == 0 ? "LAST OF ONE" : "LAST OF TWO";
+      EXPECT_EQ(core::trim(s.row_text(1)), first) << k.what;
+      EXPECT_EQ(core::trim(s.row_text(20)), last) << k.what;
+      EXPECT_EQ(s.row_text(21), std::string(80, '*')) << k.what;
+      EXPECT_EQ(core::trim(s.row_text(25)), "Hit <ESC> to exit") << k.what;
+    }
+    EXPECT_TRUE(keys_.empty()) << k.what;
+    EXPECT_FALSE(exists("LPT1:"));
+    EXPECT_FALSE(dos_.is_open(3)) << k.what;
+  }
+}
+
+TEST_F(Listing, SecondReportToAPrinterFileKeepsTheFirst) {
+  three_fields();
+  paint({{1, "PAGE ONE"}});
   c_.img.used_pages = 1;
-  c_.hb.set_text(core::Item::printer_device, "LPT1:");
-  core::CLEARSCREEN(c_);
-  screen_print(c_);
-  // The screen scrolled: the end of the page and its asterisks are last, on
-  // rows of their own (a line of 80 and its line end make one row).
-  int last = 25;
-  while (last > 1 && core::is_blank(screen_.row_text(last))) --last;
-  EXPECT_EQ(screen_.row_text(last), std::string(80, '*'));
-  EXPECT_EQ(core::trim(screen_.row_text(last - 1)), "LAST OF ONE");
-  EXPECT_FALSE(exists("LPT1:"));
-  EXPECT_FALSE(dos_.is_open(3));
+  c_.hb.set_text(core::Item::printer_device, "REPORTS.PRN");
+  IDD(c_, 1);
+  screen_print(c_, true);
+  const std::string both = file("REPORTS.PRN");
+  EXPECT_EQ(both.substr(0, 13), "Image: DEMO\r\n");
+  EXPECT_NE(both.find("PAGE ONE"), std::string::npos);
+  IDD(c_, 1);  // the first report of the next save starts the file afresh
+  EXPECT_EQ(file("REPORTS.PRN").find("PAGE ONE"), std::string::npos);
 }
 
 }  // namespace

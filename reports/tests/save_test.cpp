@@ -212,6 +212,18 @@ TEST_F(Session, QuestionsAndTheirWaysBack) {
   }
 }
 
+TEST_F(Session, ListingAndScreenPrintToOnePrinterFileKeepBoth) {
+  const console::KeyEvent Y{1, 'Y'};
+  two_page_session();
+  c_.ft.current_field = 1;  // one field: the listing fits one screen
+  c_.hb.set_text(core::Item::printer_device, "PRINTER.TXT");
+  for (const auto& e : {Y, Enter, Enter, Y, Enter, Y, Enter, Enter}) keys_.add(e);
+  EXPECT_EQ(report_step(c_), Stage::SaveImage);
+  const std::string printed = file("PRINTER.TXT");
+  EXPECT_EQ(printed.substr(0, 13), "Image: DEMO\r\n") << "the listing came first";
+  EXPECT_NE(printed.find("Name:    %%%%"), std::string::npos) << "then the pages";
+}
+
 TEST_F(Session, AskynRefusesOtherAnswers) {
   keys_.text("X\r").text("y\r");
   EXPECT_EQ(ASKYN(c_, kSave, "Y"), 1);

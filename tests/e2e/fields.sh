@@ -118,8 +118,8 @@ printf '%s\r\n' "Image: FIELDS" "#Fields: 4 #Pages: 1 V1.0" \
   " 4   BORN       E    10   D    O     Range name: DATES" >"$WORK/want.lst"
 cmp -s "$WORK/FIELDS.LST" "$WORK/want.lst" || fail "the printed listing differs: $(cat -A "$WORK/FIELDS.LST")"
 
-# The screen print to the same device: the page (its empty lines as one
-# blank each) and a line of asterisks.
+# The screen print to the same device, after the listing it holds: the page
+# (its empty lines as one blank each) and a line of asterisks.
 text "y" && keys Enter
 wait_for "WANT TO SAVE YOUR IMAGE\(Y/N\): +Y"
 pad() { printf '%-80s\r\n' "$1"; }
@@ -127,7 +127,7 @@ pad() { printf '%-80s\r\n' "$1"; }
   pad "Name: %%%%%%%%" && pad "Qty: ####" && pad "Count: !!!" && pad "Born: &&&&&&&&&&"
   for _ in $(seq 5 20); do printf ' \r\n'; done
   pad "$(printf '%080d' 0 | tr 0 '*')"
-} >"$WORK/want.prn"
+} | cat "$WORK/want.lst" - >"$WORK/want.prn"
 cmp -s "$WORK/FIELDS.LST" "$WORK/want.prn" || fail "the screen print differs: $(head -c 400 "$WORK/FIELDS.LST" | cat -A)"
 
 keys Enter
