@@ -37,6 +37,22 @@ void FieldTable::clear_all() {
   current_field = 0;
 }
 
+void FieldTable::sort_by_place() {
+  auto before = [this](int a, int b) {
+    return field_line[a] < field_line[b] ||
+           (field_line[a] == field_line[b] && field_col[a] < field_col[b]);
+  };
+  // Insertion through entry 0, which the table never uses.
+  for (int k = 2; k <= current_field && k <= kMaxFields; ++k) {
+    if (!before(k, k - 1)) continue;
+    copy_entry(0, k);
+    int i = k;
+    for (; i > 1 && before(0, i - 1); --i) copy_entry(i, i - 1);
+    copy_entry(i, 0);
+  }
+  clear_entry(0);
+}
+
 int FIELDAT(const FieldTable& t, int line, int col) {
   for (int k = 1; k <= t.current_field && k <= kMaxFields; ++k) {
     if (t.field_line[k] == line && col >= t.field_col[k] &&

@@ -33,6 +33,10 @@ struct FieldTable {
   void copy_entry(int to, int from);
   // Empties every entry, new_field_list included (RESTART).
   void clear_all();
+  // Puts entries 1..current_field back in reading order (by line, then
+  // column; equal places keep their order), every attribute but
+  // new_field_list going along: a moved block can carry fields past others.
+  void sort_by_place();
 };
 
 // The entry among 1..current_field on image line `line` whose columns cover

@@ -198,6 +198,7 @@ Flow place(Context& c, bool copy) {
     line_text(c, t).replace(static_cast<size_t>(dc - 1), w, text);
     core::SHOWTEXT(c, text, t - c.img.page_offset, dc);
   }
+  if (imagestore::keeps_fields(c)) c.ft.sort_by_place();
   if (copy) return Flow::Top;
   core::CLEARROW(c, 21);
   ed.block_state = 0;

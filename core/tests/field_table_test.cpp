@@ -112,6 +112,24 @@ TEST_F(TableTest, FielddelOutsideTheTableChangesNothing) {
   EXPECT_EQ(names(), (std::vector<std::string>{"A"}));
 }
 
+TEST_F(TableTest, SortByPlacePutsEntriesInReadingOrder) {
+  add(5, 1, 2, "E");
+  add(1, 40, 2, "B");
+  add(3, 1, 2, "C");
+  add(1, 10, 2, "A");
+  add(3, 1, 2, "D");  // the same place as C: stays after it
+  t.sort_by_place();
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+  // Every attribute but the work list goes with its entry.
+  EXPECT_EQ(t.field_line[1], 1);
+  EXPECT_EQ(t.field_col[1], 10);
+  EXPECT_EQ(t.field_sheet_col[1], 4);
+  EXPECT_EQ(t.field_help[1], "help A");
+  EXPECT_EQ(t.field_low[5], "loE");
+  EXPECT_EQ(t.new_field_list[1], 101);
+  expect_empty(0);
+}
+
 TEST_F(TableTest, NewfieldKeepsReadingOrder) {
   // Keys: 105, 120, 301.
   add(1, 5, 2, "A");
