@@ -199,6 +199,7 @@ void IDD(Context& c, int destination, bool append) {
 void screen_print(Context& c, bool append) {
   const bool on_screen =
       open_report(c, c.hb.get_text(core::Item::printer_device), kPrintFile, append);
+  if (on_screen) core::CLEARSCREEN(c);  // the question would run into the first page
   const bool paged = imagestore::pages_in_scratch(c);
   for (int i = 1; i <= kPageLines * c.img.used_pages; ++i) {
     if (paged) imagestore::READLINE(c, i);

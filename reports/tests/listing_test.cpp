@@ -256,7 +256,7 @@ TEST_F(Listing, ScreenPrintWithoutAPrinterShowsEachPageUntilAKey) {
     paint({{1, "FIRST"}, {20, "LAST OF ONE"}, {21, "PAGE TWO"}, {40, "LAST OF TWO"}});
     c_.img.used_pages = 2;
     c_.hb.set_text(core::Item::printer_device, "LPT1:");
-    core::CLEARSCREEN(c_);
+    core::SHOWTEXT(c_, "WANT SCREEN DEFINITIONS TO PRINTER(Y/N):  Y", 13, 17);
     for (const auto& e : k.keys) keys_.add(e);
     screen_print(c_);
     ASSERT_EQ(reads(), k.pages_shown) << k.what;
