@@ -38,7 +38,16 @@ std::string leaf_of(const std::string& name) {
 Failure store(Context& c, const std::string& name) {
   if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O"))
     return {err, core::kLocImageWrite};
-  if (const int err = imagefile::write_records(c, kImageFile)) {
+  int err = 0;
+  try {
+    err = imagefile::write_records(c, kImageFile);
+  } catch (const core::RuntimeError& e) {
+    // The scratch file failed while a line was fetched for its record: a
+    // failure of the image's writing, not one the end path may cover.
+    c.dos.discard(kImageFile);
+    throw core::RuntimeError(e.code, core::kLocImageWrite, "Error updating image file");
+  }
+  if (err) {
     c.dos.discard(kImageFile);
     return {err, core::kLocImageWrite};
   }
