@@ -529,13 +529,15 @@ int Dos::close(int fileno) {
   return err;
 }
 
-int Dos::commit_as(int fileno, std::string_view leaf) {
+int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
+  if (not_placed) *not_placed = false;
   OpenFile* f = find_open(files_, fileno);
   if (!f) return kErrBadFileNumber;
   if (f->kind != FileKind::Output) return kErrBadFileMode;
   const fs::path tmp = f->host;
   int err = ::fsync(f->fd) != 0 ? dos_error_of(errno) : kOk;
   if (const int e = close(fileno); err == kOk) err = e;
+  const bool closed = err == kOk;
   const fs::path dir = tmp.parent_path();
   fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
   std::error_code ec;
@@ -546,6 +548,7 @@ int Dos::commit_as(int fileno, std::string_view leaf) {
   if (err == kOk && ::rename(tmp.c_str(), target.c_str()) != 0) err = dos_error_of(errno);
   if (err != kOk) {
     ::unlink(tmp.c_str());
+    if (not_placed) *not_placed = closed;
     return err;
   }
   return sync_dir(dir);

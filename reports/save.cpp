@@ -51,7 +51,12 @@ Failure store(Context& c, const std::string& name) {
     c.dos.discard(kImageFile);
     return {err, core::kLocImageWrite};
   }
-  return {c.dos.commit_as(kImageFile, leaf_of(name + ".IMG")), core::kLocImageClose};
+  // A complete file that cannot take the old one's place (a directory of
+  // that name, say) fails as an open of the image file for output would: a
+  // failure of the writing, not of the close.
+  bool not_placed = false;
+  err = c.dos.commit_as(kImageFile, leaf_of(name + ".IMG"), &not_placed);
+  return {err, not_placed ? core::kLocImageWrite : core::kLocImageClose};
 }
 
 // A full disk, a write-protected disk or directory, a missing path or drive
