@@ -40,4 +40,8 @@ Stage fatal_error(Context& c, int code, int location);
 // "Can't find program QF.EXE." on a cleared screen.
 void SOLONG(Context& c);
 
+// The block file could not be written at hand-back: says so, with why, and
+// waits for a key before the menu program is started without the codes.
+void codes_not_handed_back(Context& c, const std::string& why);
+
 }  // namespace designer

@@ -159,6 +159,13 @@ std::vector<std::string> describe(const core::Handover& hb) {
   return {words, codes};
 }
 
+std::vector<std::string> describe_unhanded(const std::string& why) {
+  std::string shown = why;
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return {"The designer could not hand its codes back: the block file was not written.", shown};
+}
+
 namespace {
 
 struct ValueOption {
@@ -202,6 +209,11 @@ const ValueOption kValueOptions[] = {
      [](Options& o, const std::string& s) { return !s.empty() && set_text(o.block, s); }},
 };
 
+// What a refused value must be, where the option name alone does not say.
+std::string value_rule(const ValueOption& vo) {
+  return std::string(vo.name) == "--colours" ? " (five colours, each 0 to 15)" : "";
+}
+
 const ValueOption* find_value_option(const std::string& a) {
   for (const auto& vo : kValueOptions)
     if (a == vo.name) return &vo;
@@ -240,7 +252,8 @@ bool parse_args(const std::vector<std::string>& args, Options& out, std::string&
       o.block = args[++i];
     } else if (const ValueOption* vo = find_value_option(a)) {
       if (i + 1 == args.size()) return refuse(why, a + " needs a value");
-      if (!vo->set(o, args[++i])) return refuse(why, "invalid value for " + a + ": " + args[i]);
+      if (!vo->set(o, args[++i]))
+        return refuse(why, "invalid value for " + a + ": " + args[i] + value_rule(*vo));
     } else if (!a.empty() && a[0] != '-' && !o.block) {
       o.block = a;
     } else {
