@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 
 extern char** environ;
@@ -68,7 +69,7 @@ void write_all(const char* p, size_t n) {
 
 }  // namespace
 
-int main() {
+int main() try {
   // The DOS launcher first gave back the memory beyond its own first 4096
   // bytes so the spreadsheet could have it; a Linux process has nothing to
   // give back, so that step has no counterpart here.
@@ -76,4 +77,9 @@ int main() {
     if (start_and_wait(name)) return 0;
   write_all(kNotFound, sizeof kNotFound - 1);
   return 0;
+} catch (const std::exception& e) {
+  // Only memory can run out here: said, rather than ended by an abort.
+  const std::string why = std::string("sheetlaunch: ") + e.what() + "\r\n";
+  write_all(why.data(), why.size());
+  return 1;
 }
