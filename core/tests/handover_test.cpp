@@ -125,14 +125,20 @@ class BlockFile : public ::testing::Test {
   std::filesystem::path dir_, path_;
 };
 
-TEST_F(BlockFile, RoundTripThroughTheFile) {
+// A block as qf hands it over, written to p and read back.
+Handover written_block(const std::filesystem::path& p) {
   Handover hb;
   hb.set_text(Item::image_name, "DEMO");
   hb.set_int(Item::image_mode, 3);
   std::string why;
-  ASSERT_TRUE(write_block_file(path_, hb, why)) << why;
+  EXPECT_TRUE(write_block_file(p, hb, why)) << why;
   Handover back;
-  ASSERT_TRUE(read_block_file(path_, back, why)) << why;
+  EXPECT_TRUE(read_block_file(p, back, why)) << why;
+  return back;
+}
+
+TEST_F(BlockFile, RoundTripThroughTheFile) {
+  const Handover back = written_block(path_);
   EXPECT_EQ(back.get_text(Item::image_name), "DEMO");
   EXPECT_EQ(back.get_int(Item::image_mode), 3);
 }
@@ -214,23 +220,12 @@ class SmallDisk : public ::testing::Test {
   void read_only() {
     ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   }
-  // A block as qf hands it over, written before the disk fills.
-  Handover written_block() {
-    Handover hb;
-    hb.set_text(Item::image_name, "DEMO");
-    hb.set_int(Item::image_mode, 3);
-    std::string why;
-    EXPECT_TRUE(write_block_file(path_, hb, why)) << why;
-    Handover back;
-    EXPECT_TRUE(read_block_file(path_, back, why)) << why;
-    return back;
-  }
   std::filesystem::path dir_, path_;
   bool mounted_ = false;
 };
 
 TEST_F(SmallDisk, AFullDiskGetsTheBlockRewrittenInPlace) {
-  Handover hb = written_block();
+  Handover hb = written_block(path_);
   fill();
   hb.set_int(Item::run_marker, 4000);
   hb.set_int(Item::quit_code, -14);
@@ -243,7 +238,7 @@ TEST_F(SmallDisk, AFullDiskGetsTheBlockRewrittenInPlace) {
 }
 
 TEST_F(SmallDisk, ADiskThatTakesNothingLeavesTheOldBlockWhole) {
-  Handover hb = written_block();
+  Handover hb = written_block(path_);
   const std::vector<uint8_t> before = file_bytes(path_);
   read_only();
   hb.set_int(Item::quit_code, -14);
