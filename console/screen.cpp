@@ -18,7 +18,16 @@ void Screen::touch(int row, int col) {
   Span& s = dirty_[row - 1];
   if (col < s.lo) s.lo = col;
   if (col > s.hi) s.hi = col;
-  ++version_;
+  row_version_[row - 1] = ++version_;
+  if (row == legend_row_) legend_row_ = 0;
+}
+
+uint64_t Screen::row_version(int row) const {
+  return row < 1 || row > kRows ? 0 : row_version_[row - 1];
+}
+
+void Screen::mark_legend(int row) {
+  legend_row_ = row >= 1 && row <= kRows ? row : 0;
 }
 
 void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {
@@ -42,6 +51,7 @@ void Screen::set_cursor(int row, int col) {
   if (col < 1) col = 1;
   if (col > kCols) col = kCols;
   if (row != cursor_row_ || col != cursor_col_) ++version_;
+  tty_wrap_pending_ = false;
   cursor_row_ = row;
   cursor_col_ = col;
 }
@@ -57,29 +67,34 @@ void Screen::scroll_up(uint8_t attr) {
 
 void Screen::tty_write(std::string_view bytes, uint8_t attr) {
   int row = cursor_row_, col = cursor_col_;
+  bool pending = tty_wrap_pending_;
+  auto next_row = [&] {
+    col = 1;
+    if (++row > kRows) {
+      scroll_up(attr);
+      row = kRows;
+    }
+  };
   for (unsigned char b : bytes) {
     if (b == '\r') {
       col = 1;
+      pending = false;
     } else if (b == '\n') {
-      col = 1;
-      if (++row > kRows) {
-        scroll_up(attr);
-        row = kRows;
-      }
+      next_row();
+      pending = false;
     } else if (b == 7) {
       bell();
     } else {
+      if (pending) next_row();
       put(row, col, b, attr);
-      if (++col > kCols) {
-        col = 1;
-        if (++row > kRows) {
-          scroll_up(attr);
-          row = kRows;
-        }
-      }
+      // A full row leaves the cursor on its last cell until more text comes,
+      // so a line of 80 characters and its line end make one row, not two.
+      pending = col == kCols;
+      if (!pending) ++col;
     }
   }
   set_cursor(row, col);
+  tty_wrap_pending_ = pending;
 }
 
 bool Screen::take_dirty(int row, int& lo, int& hi) {

@@ -43,7 +43,9 @@ class Screen {
   int bells() const { return bells_; }
 
   // Teletype output of the "SCRN:" device: text at the cursor, CR and LF move
-  // the cursor, the screen scrolls up at the bottom.
+  // the cursor, the screen scrolls up at the bottom. A character written in
+  // column 80 wraps only when the next character comes (a line end does not
+  // make an empty row).
   void tty_write(std::string_view bytes, uint8_t attr);
 
   // Changed span of a row since the last take, for the terminal backend.
@@ -52,6 +54,12 @@ class Screen {
   void mark_all_dirty();
   // Incremented by every change; lets a backend skip a flush cheaply.
   uint64_t version() const { return version_; }
+  // The version at the last change of a row: which rows hold older news.
+  uint64_t row_version(int row) const;
+  // A row that shows the function-key legend, until a cell of it changes: on
+  // a terminal one row short it is the row that gives way. 0 when none.
+  void mark_legend(int row);
+  int legend_row() const { return legend_row_; }
 
   // The 80 character bytes of a row, and the attribute bytes.
   std::string row_text(int row) const;
@@ -72,9 +80,12 @@ class Screen {
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   std::array<Span, kRows> dirty_{};
+  std::array<uint64_t, kRows> row_version_{};
+  int legend_row_ = 0;
   int cursor_row_ = 1;
   int cursor_col_ = 1;
   bool cursor_visible_ = false;
+  bool tty_wrap_pending_ = false;  // tty_write filled column 80
   int bells_ = 0;
   uint64_t version_ = 0;
 };

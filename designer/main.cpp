@@ -74,6 +74,7 @@ int main(int argc, char** argv) try {
   c.hb = hb;
   c.program_dir = dos::program_dir(argv[0]);
   dos.set_scrn_attr(core::normal_attr(c));
+  term->set_normal(core::normal_attr(c));
 
   bool untouched = false;
   core::Stage s = designer::startup(c, untouched);

@@ -91,6 +91,9 @@ Stage fatal_error(Context& c, int code, int location) {
     return Stage::Exit;
   }
   if (disk_error_group(code)) {
+    // A close that failed left the old image file in place: the end path
+    // must not tell the menu program that the image was saved.
+    if (location == kLocImageClose) c.hb.set_int(Item::run_marker, 0);
     BELL(c);
     CLEARSCREEN(c);
     c.dos.close_all();

@@ -3,12 +3,16 @@
 
 #include "core/screenio.h"
 #include "designer/run.h"
+#include "fielddefs/fieldchange.h"
+#include "fielddefs/newfield.h"
 #include "fielddefs/scan.h"
+#include "fielddefs/walk.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/legend.h"
 #include "imagestore/image_store.h"
 #include "painter/editor.h"
 #include "painter/escmenu.h"
+#include "reports/reports.h"
 
 namespace designer {
 
@@ -75,29 +79,6 @@ Stage end_path(Context& c) {
   return Stage::HandBack;
 }
 
-// The field dialogs, reports and save arrive with later work; until then a
-// SAVE ends on a clear message and the painting goes on.
-Stage not_yet(Context& c) {
-  const char* const msg = "Field definitions and saving are not available yet";
-  if (c.function_code() == 2 || c.function_code() == 3) {
-    CLEARROW(c, 25);
-    SHOWERRTEXT(c, msg, 25, 1);
-    console::GETKEY(c.keys);
-    return Stage::Quit;
-  }
-  c.img.page_offset = 0;
-  if (c.img.load_mode == 1)
-    imagestore::PADLINES(c);
-  else
-    imagestore::reload_page_alone(c);
-  imagefile::SHOWPAGE(c);
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
-  // Over the key legend, as every row-25 message; the next redraw clears it.
-  SHOWERRTEXT(c, msg, 25, 1);
-  return Stage::EditorLoop;
-}
-
 }  // namespace
 
 StageTable designer_stages() {
@@ -108,11 +89,11 @@ StageTable designer_stages() {
   t[Stage::EditorLoop] = editor_loop;
   t[Stage::EscMenu] = painter::esc_menu;
   t[Stage::FieldScan] = fielddefs::FIELDSCAN;
-  t[Stage::FieldWalk] = not_yet;
-  t[Stage::NewFieldPass] = not_yet;
-  t[Stage::FieldChange] = not_yet;
-  t[Stage::Reports] = not_yet;
-  t[Stage::SaveImage] = not_yet;
+  t[Stage::FieldWalk] = fielddefs::FIELDWALK;
+  t[Stage::NewFieldPass] = fielddefs::NEWFIELDPASS;
+  t[Stage::FieldChange] = fielddefs::FIELDCHANGE;
+  t[Stage::Reports] = reports::report_step;
+  t[Stage::SaveImage] = reports::save_image;
   t[Stage::Restart] = restart_stage;
   t[Stage::Quit] = quit_stage;
   t[Stage::EndPath] = end_path;

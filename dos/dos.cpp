@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_internal.h"
@@ -323,6 +324,17 @@ double leading_number(const std::string& s) {
   return res.ec == std::errc() ? v : 0;
 }
 
+// The directory's own entry list to the disk, so that a rename in it
+// survives a crash.
+int sync_dir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dos_error_of(errno);
+  // Some file systems cannot flush a directory and say so with EINVAL.
+  const int err = ::fsync(fd) != 0 && errno != EINVAL ? dos_error_of(errno) : kOk;
+  ::close(fd);
+  return err;
+}
+
 }  // namespace
 
 int dos_error_of(int err, bool path_part) {
@@ -504,8 +516,47 @@ bool Dos::is_open_on(const std::filesystem::path& host) const {
   return false;
 }
 
-void Dos::close(int fileno) {
-  files_.erase(fileno);
+int Dos::close(int fileno) {
+  auto it = files_.find(fileno);
+  if (it == files_.end()) return kOk;
+  std::unique_ptr<OpenFile> f = std::move(it->second);
+  files_.erase(it);
+  if (f->is_device()) return close_device(*f, device_message_);
+  if (f->kind != FileKind::Output) return kOk;
+  int err = faults_.on_close ? faults_.on_close(f->host) : kOk;
+  const int fd = std::exchange(f->fd, -1);
+  if (::close(fd) != 0 && err == kOk) err = dos_error_of(errno);
+  return err;
+}
+
+int Dos::commit_as(int fileno, std::string_view leaf) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f) return kErrBadFileNumber;
+  if (f->kind != FileKind::Output) return kErrBadFileMode;
+  const fs::path tmp = f->host;
+  int err = ::fsync(f->fd) != 0 ? dos_error_of(errno) : kOk;
+  if (const int e = close(fileno); err == kOk) err = e;
+  const fs::path dir = tmp.parent_path();
+  fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
+  std::error_code ec;
+  if (err == kOk && (is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos))
+    err = kErrBadFileName;
+  if (err == kOk && fs::is_directory(fs::symlink_status(target, ec))) err = kErrPathFileAccess;
+  if (err == kOk && is_open_on(target)) err = kErrFileAlreadyOpen;
+  if (err == kOk && ::rename(tmp.c_str(), target.c_str()) != 0) err = dos_error_of(errno);
+  if (err != kOk) {
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  return sync_dir(dir);
+}
+
+void Dos::discard(int fileno) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f || f->kind != FileKind::Output) return;
+  const fs::path host = f->host;
+  close(fileno);
+  ::unlink(host.c_str());
 }
 void Dos::close_all() {
   files_.clear();
@@ -576,6 +627,11 @@ int Dos::read_number(int fileno, double& value) {
 bool Dos::at_eof(int fileno) const {
   const OpenFile* f = find_open(files_, fileno);
   return !f || f->kind != FileKind::Input || f->pos >= f->data.size();
+}
+
+size_t Dos::position(int fileno) const {
+  const OpenFile* f = find_open(files_, fileno);
+  return f && f->kind == FileKind::Input ? f->pos : 0;
 }
 
 int Dos::write_line(int fileno, std::string_view text) {

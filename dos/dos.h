@@ -55,6 +55,9 @@ struct DosFaults {
   // record file that does not exist yet); a non-zero return is taken as the
   // error number of that open, and nothing is created.
   std::function<int(const std::filesystem::path&)> on_open;
+  // Called when a disk file written by open_output is closed (close or
+  // commit_as); a non-zero return is taken as the error number of the close.
+  std::function<int(const std::filesystem::path&)> on_close = {};
 };
 
 class Dos {
@@ -97,8 +100,21 @@ class Dos {
   // Gives a file another name, replacing a file of that name in one step:
   // a new file can be written beside the old and take its place whole.
   int rename(std::string_view from, std::string_view to);
-  void close(int fileno);
+  // Closes fileno (nothing open: 0). A file written by open_output reports
+  // a failed close; the printer reports a spooler that failed (its exit
+  // status), kErrDeviceFault, with its words in device_message().
+  int close(int fileno);
   void close_all();
+  // For a file written by open_output: flushed to the disk and closed, then
+  // renamed to `leaf` in its own directory (replacing a file of that name in
+  // one step, letter case of an existing name kept), and the directory
+  // flushed. On any failure the new file is removed and a file named leaf
+  // stays as it was.
+  int commit_as(int fileno, std::string_view leaf);
+  // Closes a file written by open_output and removes it.
+  void discard(int fileno);
+  // What the spooler said when its last close failed ("" when it said nothing).
+  const std::string& device_message() const { return device_message_; }
   bool is_open(int fileno) const;
 
   // LINE INPUT: the rest of the current line without its line end (CR LF or
@@ -112,6 +128,9 @@ class Dos {
   // the leading numeric part (0 when none).
   int read_number(int fileno, double& value);
   bool at_eof(int fileno) const;
+  // Byte offset of the next read of a text input channel, 0 when none is
+  // open: lets a tool name the record a reader stopped at.
+  size_t position(int fileno) const;
 
   // PRINT: the text followed by CR LF, or without a line end.
   int write_line(int fileno, std::string_view text);
@@ -139,6 +158,7 @@ class Dos {
   int drive_ = 2;
   std::string dir_;  // current directory of C:, without leading "\"
   DosFaults faults_;
+  std::string device_message_;
   std::map<int, std::unique_ptr<OpenFile>> files_;
   struct Search;
   std::unique_ptr<Search> search_;

@@ -10,7 +10,10 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/dos_internal.h"
 
@@ -29,30 +32,74 @@ struct SpawnActions {
   ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
 };
 
+// The queue of LPTn: from XELO_LPTn when set, else the spooler's default.
+std::string printer_queue(std::string_view device) {
+  const std::string var = "XELO_" + upper(device.substr(0, 4));
+  const char* q = std::getenv(var.c_str());
+  return q ? q : "";
+}
+
 // The spooler reads the text from a socket rather than a pipe: a spooler
 // that dies early then gives an error on send (MSG_NOSIGNAL), never SIGPIPE.
-int open_printer(std::unique_ptr<OpenFile>& out) {
+// Its error output goes to a pipe that the close reads, so that a spooler
+// without a printer is reported rather than lost.
+int open_printer(std::string_view device, std::unique_ptr<OpenFile>& out) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return kErrDeviceUnavailable;
+  int ep[2];
+  if (pipe2(ep, O_CLOEXEC) != 0) {
+    ::close(sv[0]);
+    ::close(sv[1]);
+    return kErrDeviceUnavailable;
+  }
   shutdown(sv[0], SHUT_RD);
   SpawnActions fa;
   posix_spawn_file_actions_adddup2(&fa.a, sv[1], 0);
   posix_spawn_file_actions_addopen(&fa.a, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa.a, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa.a, ep[1], 2);
+  std::string queue = printer_queue(device);
   char arg0[] = "lp";
-  char* argv[] = {arg0, nullptr};
+  char arg1[] = "-d";
+  std::vector<char*> argv = {arg0};
+  if (!queue.empty()) argv.insert(argv.end(), {arg1, queue.data()});
+  argv.push_back(nullptr);
   pid_t pid = -1;
   // glibc reports a failed exec through the return value of posix_spawnp.
-  int rc = posix_spawnp(&pid, "lp", &fa.a, nullptr, argv, environ);
+  int rc = posix_spawnp(&pid, "lp", &fa.a, nullptr, argv.data(), environ);
   ::close(sv[1]);
+  ::close(ep[1]);
   if (rc != 0) {
     ::close(sv[0]);
+    ::close(ep[0]);
     return kErrDeviceUnavailable;
   }
   out = std::make_unique<OpenFile>(FileKind::Printer);
   out->fd = sv[0];
+  out->err_fd = ep[0];
   out->child = pid;
   return kOk;
+}
+
+// The first line of what the spooler wrote to its error output.
+std::string drain(int fd) {
+  std::string text;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (text.size() < 4096) text.append(buf, static_cast<size_t>(n));
+  }
+  const size_t nl = text.find('\n');
+  return nl == std::string::npos ? text : text.substr(0, nl);
+}
+
+int wait_child(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 int open_serial(const char* dev, std::unique_ptr<OpenFile>& out) {
@@ -102,11 +149,19 @@ int printer_write(int fd, std::string_view bytes) {
 
 OpenFile::~OpenFile() {
   if (fd >= 0) ::close(fd);
-  if (child > 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (err_fd >= 0) ::close(err_fd);
+  if (child > 0) wait_child(child);
+}
+
+int close_device(OpenFile& f, std::string& message) {
+  if (f.kind != FileKind::Printer) return kOk;
+  ::close(std::exchange(f.fd, -1));  // the end of the text for the spooler
+  message = drain(f.err_fd);
+  ::close(std::exchange(f.err_fd, -1));
+  const int status = wait_child(std::exchange(f.child, -1));
+  const bool ok = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (ok) message.clear();
+  return ok ? kOk : kErrDeviceFault;
 }
 
 bool is_device_name(std::string_view name) {
@@ -127,7 +182,7 @@ int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& 
   }
   if (u == "COM1:") return open_serial("/dev/ttyS0", out);
   if (u == "COM2:") return open_serial("/dev/ttyS1", out);
-  return open_printer(out);
+  return open_printer(u, out);
 }
 
 int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr) {

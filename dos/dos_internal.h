@@ -33,6 +33,7 @@ class OpenFile {
   int reclen = 0;  // Records
   bool writable = true;
   pid_t child = -1;  // Printer: the spooler
+  int err_fd = -1;   // Printer: the spooler's error output
 };
 
 // The error number of a host errno; path_part: the failure was on a
@@ -48,6 +49,9 @@ inline std::string upper(std::string_view s) {
 
 // Opens a device for output; 0 or an error number.
 int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out);
+// Closes a device channel: for the printer, waits for the spooler and
+// returns kErrDeviceFault when it failed, with its error output in message.
+int close_device(OpenFile& f, std::string& message);
 // Writes bytes to an open device channel.
 int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr);
 

@@ -68,6 +68,13 @@ def handover_seeds():
     write("handover", "texts.bin", block({0: b"TEST;?;", 10: b"C:\\DATA", 18: b"LPT1:", 84: b"TEST"}))
 
 
+def fld_seeds():
+    write("fld", "names.fld", b"A ID\r\n BNAME\r\nABZIPCODE\r\nA1BAD\r\nIVLAST\r\n")
+    write("fld", "odd_lines.fld", b"C 1234567890LONGER\r\n\r\nD\nE  small \x1aafter\r\n")
+    write("fld", "many.fld", b"".join(b"A N%d\r\n" % i for i in range(1, 301)))
+
+
 if __name__ == "__main__":
     scr_seeds()
     handover_seeds()
+    fld_seeds()

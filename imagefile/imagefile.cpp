@@ -101,7 +101,7 @@ void emit_records(int pages, const core::FieldTable& t, int field_count, LineFn 
 // forms of the image file.
 class ImageReader {
  public:
-  explicit ImageReader(dos::Dos& dos) : dos_(dos) {}
+  ImageReader(dos::Dos& dos, ReadTrace* trace) : dos_(dos), trace_(trace) {}
   int error() const { return err_; }
   bool failed() const { return err_ != 0; }
   void fail(int e) {
@@ -112,17 +112,24 @@ class ImageReader {
   std::string line() {
     std::string s;
     if (failed()) return s;
+    mark();
     fail(dos_.read_line(kReadFile, s));
     return s;
   }
   std::string item() {
     std::string s;
-    if (!failed()) fail(dos_.read_item(kReadFile, s));
+    if (!failed()) {
+      mark();
+      fail(dos_.read_item(kReadFile, s));
+    }
     return s;
   }
   double number() {
     double v = 0;
-    if (!failed()) fail(dos_.read_number(kReadFile, v));
+    if (!failed()) {
+      mark();
+      fail(dos_.read_number(kReadFile, v));
+    }
     return v;
   }
   int16_t small_number() {
@@ -132,7 +139,11 @@ class ImageReader {
   }
 
  private:
+  void mark() {
+    if (trace_) trace_->reads.push_back(dos_.position(kReadFile));
+  }
   dos::Dos& dos_;
+  ReadTrace* trace_;
   int err_ = 0;
 };
 
@@ -290,37 +301,44 @@ std::vector<std::string> image_records(const std::array<std::string, core::kImag
   return recs;
 }
 
-void write_image(core::Context& c) {
-  const std::string name = c.image_name() + ".IMG";
-  fileaccess::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+int write_records(core::Context& c, int fileno) {
   // With the pages in the scratch file each line is fetched for its record
   // and parked again.
-  const bool paged = c.img.load_mode == 3;
+  const bool paged = imagestore::pages_in_scratch(c);
   const auto line = [&c, paged](int i) {
     if (paged) imagestore::READLINE(c, i);
     std::string text = c.img.image_line[static_cast<size_t>(i)];
     if (paged) imagestore::WRITELINE(c, i);
     return text;
   };
-  // The file is closed before the error goes on, so it stays as far as it
-  // was written.
-  const auto put = [&c](const std::string& rec) {
-    if (const int e = c.dos.write_line(kWriteFile, rec)) {
-      c.dos.close(kWriteFile);
-      throw core::RuntimeError(e, core::kLocImageWrite, "Error updating image file");
-    }
+  int err = 0;
+  const auto put = [&c, fileno, &err](const std::string& rec) {
+    if (err == 0) err = c.dos.write_line(fileno, rec);
   };
   emit_records(c.img.used_pages, c.ft, c.ft.current_field, line, put);
+  return err;
+}
+
+void write_image(core::Context& c) {
+  const std::string name = c.image_name() + ".IMG";
+  fileaccess::go(c, name, kWriteFile, 0, "O");  // a failed open fails the first write
+  // The file is closed before the error goes on, so it stays as far as it
+  // was written.
+  if (const int e = write_records(c, kWriteFile)) {
+    c.dos.close(kWriteFile);
+    throw core::RuntimeError(e, core::kLocImageWrite, "Error updating image file");
+  }
   c.dos.close(kWriteFile);
 }
 
-bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
+bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadTrace* trace) {
   result = 0;
   const int slot = c.image_slot();
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);
   if (const int e = fileaccess::go(c, name + ".IMG", kReadFile, 0, "I")) {
+    if (trace) trace->error = e;
     show_failure(c, name, e);
     return false;
   }
@@ -328,10 +346,11 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
   const bool keep_lines = flag == 0;
   if (keep_lines)
     for (auto& line : c.img.image_line) line.clear();
-  ImageReader r(c.dos);
+  ImageReader r(c.dos, trace);
   c.img.damaged_line = 0;
   int count = 0;
   read_header(r, c.img, count);
+  if (trace) trace->line_records = count;
   read_lines(r, c.img, count, keep_lines);
   const int last = r.failed() ? base : read_fields(r, c.ft, base);
   c.dos.close(kReadFile);
@@ -343,6 +362,7 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result) {
   // designer like a missing one.
   core::CLEARSCREEN(c);
   const int e = r.error();
+  if (trace) trace->error = e;
   if (e == dos::kErrDiskFull || e > 68) {
     result = e;
     return true;

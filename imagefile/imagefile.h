@@ -34,8 +34,14 @@ std::string encode_field_bound(const std::string& value, const std::string& low,
 std::vector<std::string> image_records(const std::array<std::string, core::kImageLines + 1>& lines,
                                        int pages, const core::FieldTable& t, int field_count);
 
+// The records of the image (the image lines, fetched from the scratch file
+// when the pages are there, used_pages and fields 1..current_field) to the
+// open file `fileno`; 0, or the error of the first write that failed (the
+// records after it are not written).
+int write_records(core::Context& c, int fileno);
+
 // Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines
-// (READLINE / WRITELINE with load_mode 3), used_pages and fields
+// (through write_records), used_pages and fields
 // 1..current_field, then closes file 1. A failed write closes the file and
 // throws core::RuntimeError at the image-write location. Bytes 10 and 13 in
 // an image line are written as blanks, so they cannot split its record.
@@ -48,6 +54,16 @@ void write_image(core::Context& c);
 // failure screen. Returns false when the designer must go
 // back to the menu program (the failure screen has been shown and a key
 // read); result holds 0 or the error code returned to the caller.
-bool SCR(core::Context& c, const std::string& name, int flag, int& result);
+// trace, for tools that report on a file record by record: the byte offset
+// at which each read began, in order, and the count of line records the
+// header asked for. After a refusal the last offset is the read that failed,
+// and error holds the code the failure screen shows.
+struct ReadTrace {
+  std::vector<size_t> reads;
+  int line_records = 0;
+  int error = 0;
+};
+bool SCR(core::Context& c, const std::string& name, int flag, int& result,
+         ReadTrace* trace = nullptr);
 
 }  // namespace imagefile

@@ -104,6 +104,7 @@ void SHOWKEYS(Context& c) {
     core::SHOWTEXT(c, std::to_string(i), 25, 8 * i - 7);
     core::SHOWINVERSE(c, core::label_table[static_cast<size_t>(13 + i)], 25, 8 * i - 5);
   }
+  c.screen.mark_legend(25);
 }
 
 void SHOWSTATUS(Context& c) {

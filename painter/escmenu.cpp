@@ -58,18 +58,6 @@ int CQRS(Context& c) {
   return dialogs::CHOOSE(c, kMenu, 4, 21, 24);
 }
 
-Stage continue_branch(Context& c) {
-  if (c.img.load_mode == 1) imagestore::PADLINES(c);
-  c.img.page_offset = 0;
-  // The pass kept every line in memory; only the page stays there.
-  if (imagestore::pages_in_scratch(c)) imagestore::reload_page_alone(c);
-  imagefile::SHOWPAGE(c);
-  // The loop does not redraw the legend the pass blanked.
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
-  return Stage::EditorLoop;
-}
-
 // The menu until a branch is taken; no choice, or SAVE on an image without
 // text, shows it again without a second pass.
 Stage menu(Context& c) {
@@ -85,7 +73,7 @@ Stage menu(Context& c) {
         }
         return Stage::FieldScan;
       case 2:
-        return continue_branch(c);
+        return continue_painting(c);
       case 3:
         return Stage::Restart;
       case 4:
@@ -97,6 +85,18 @@ Stage menu(Context& c) {
 }
 
 }  // namespace
+
+Stage continue_painting(Context& c) {
+  if (c.img.load_mode == 1) imagestore::PADLINES(c);
+  c.img.page_offset = 0;
+  // The pass kept every line in memory; only the page stays there.
+  if (imagestore::pages_in_scratch(c)) imagestore::reload_page_alone(c);
+  imagefile::SHOWPAGE(c);
+  // The loop does not redraw the legend the pass blanked.
+  imagefile::SHOWLEGEND(c);
+  imagefile::SHOWKEYS(c);
+  return Stage::EditorLoop;
+}
 
 Stage esc_menu(Context& c) {
   processing_pass(c);

@@ -103,6 +103,7 @@ int keytest() {
   std::string why;
   auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
+  term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
   qf::run_keytest(screen, *term);
   term->release();
   return 0;
@@ -126,6 +127,7 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   console::Screen screen;
   auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
+  term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
   std::string message;
   while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
     message = missing_designer(xelo1);

@@ -1,35 +1,29 @@
-// The ncurses backend. Input does not go through curses: the bytes are read
-// from standard input and decoded by KeyDecoder, so every terminal's
-// sequences are handled alike and can be tested without a terminal.
+// The terminal backend. Output goes through Writer, which draws from the
+// terminal database's capabilities; input is read raw from standard input
+// and decoded by KeyDecoder, so every terminal's sequences are handled alike
+// and both can be tested without a terminal.
 #include "terminal/terminal.h"
 
-// The console headers come before curses and terminfo, whose macros
-// (timeout, cursor_visible) would rewrite their declarations.
 // clang-format off
-#include "console/cp437.h"
 #include "console/keydecode.h"
+#include "terminal/writer.h"
 
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 // clang-format on
-
-#undef timeout
-#undef cursor_visible
 
 namespace terminal {
 
@@ -69,8 +63,8 @@ struct Rescue {
 };
 Rescue rescue;
 
-class CursesTerminal;
-CursesTerminal* live = nullptr;  // "only one may exist at a time"
+class TtyTerminal;
+TtyTerminal* live = nullptr;  // "only one may exist at a time"
 std::terminate_handler previous_terminate = nullptr;
 
 // Async-signal-safe: write() and tcsetattr() only.
@@ -132,26 +126,15 @@ class SignalBlock {
   sigset_t old_;
 };
 
-void append_cap(std::string& out, const char* cap) {
-  const char* s = tigetstr(cap);
-  if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-}
-
 // Pre: handled signals blocked.
-void build_reset(int rows) {
-  std::string s;
-  append_cap(s, "sgr0");
-  append_cap(s, "cnorm");
-  if (const char* cup = tigetstr("cup"); cup && cup != reinterpret_cast<const char*>(-1))
-    if (const char* at = tiparm(cup, rows - 1, 0)) s += at;
-  s += "\r\n";
-  append_cap(s, "rmcup");
+void build_reset(const Caps& caps, int rows) {
+  const std::string s =
+      caps.sgr0 + caps.cnorm + expand(caps.cup, rows - 1, 0) + "\r\n" + caps.rmcup;
   rescue.reset_len = s.size() < sizeof rescue.reset ? s.size() : 0;
   std::memcpy(rescue.reset, s.data(), rescue.reset_len);
 }
 
-// Pre: before newterm(), which puts in handlers of its own when it finds the
-// defaults; these are the dispositions release() gives back.
+// The dispositions release() gives back.
 void save_original_actions() {
   rescue.count = 0;
   auto save = [](int sig) {
@@ -167,183 +150,101 @@ bool ignored(const struct sigaction& a) {
   return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN;
 }
 
-// Typed characters and cells beyond ASCII are code page 437 shown as UTF-8;
-// a process started without any locale setting gets C.UTF-8, as every
-// terminal named in the requirements speaks it.
+// Typed characters and cells beyond ASCII are code page 437 shown as UTF-8
+// when the locale's name says UTF-8, or no locale is set at all, as every
+// terminal named in the requirements speaks it. Told by the name alone: the
+// C library's locale tables are not needed for this.
 bool choose_utf8() {
-  const char* loc = std::setlocale(LC_CTYPE, "");
-  if (loc && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
-  auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
-  if (set(getenv("LC_ALL")) || set(getenv("LC_CTYPE")) || set(getenv("LANG"))) return false;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  const char* name = nullptr;
+  for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* s = getenv(v); name == nullptr && s != nullptr && *s != '\0') name = s;
+  if (name == nullptr) return true;
+  std::string n;
+  for (const char* p = name; *p; ++p)
+    if (*p != '-') n.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+  return n.find(".utf8") != std::string::npos;
 }
 
-// Without UTF-8: the line-drawing set of the terminal for the box characters
-// 179..218, in the letters of its alternate character set.
-constexpr char kBoxAcs[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
-static_assert(sizeof kBoxAcs == 218 - 179 + 2);
-
-chtype narrow_glyph(uint8_t b) {
-  if (b >= 32 && b < 127) return b;
-  if (b >= 179 && b <= 218) return NCURSES_ACS(kBoxAcs[b - 179]);
-  switch (b) {
-    case 176:
-      return ACS_BOARD;
-    case 177:
-    case 178:
-      return ACS_CKBOARD;
-    case 219:
-    case 220:
-    case 221:
-    case 222:
-    case 223:
-      return ACS_BLOCK;
-    case 248:
-      return ACS_DEGREE;
-    case 241:
-      return ACS_PLMINUS;
-    case 242:
-      return ACS_GEQUAL;
-    case 243:
-      return ACS_LEQUAL;
-    case 227:
-      return ACS_PI;
-    case 156:
-      return ACS_STERLING;
-    case 7:
-    case 249:
-    case 250:
-    case 254:
-      return ACS_BULLET;
-    case 4:
-      return ACS_DIAMOND;
-    case 24:
-      return ACS_UARROW;
-    case 25:
-      return ACS_DARROW;
-    case 26:
-      return ACS_RARROW;
-    case 27:
-      return ACS_LARROW;
-    case 0:
-      return ' ';
-    default:
-      return '?';
-  }
-}
-
-// The PC's colour numbers in curses' order.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-class CursesTerminal final : public Terminal {
+class TtyTerminal final : public Terminal {
  public:
-  explicit CursesTerminal(Screen& screen) : screen_(screen) {}
-  ~CursesTerminal() override { release(); }
+  explicit TtyTerminal(Screen& screen) : screen_(screen) {}
+  ~TtyTerminal() override { release(); }
 
   bool start(std::string& why);
   void flush() override;
   PcKey read_key() override;
   void release() override;
+  void set_normal(uint8_t attr) override;
 
  private:
-  enum class Colours { mono, eight, sixteen };
   void setup_modes();
-  void setup_colours();
   bool install_signals(std::string& why);
-  short pair_of(int fg, int bg) const;
-  attr_t attrs_of(uint8_t attr, short& pair) const;
-  void draw_span(int row, int lo, int hi);
-  void draw_cursor();
-  bool too_small() const { return LINES < kRows || COLS < kCols; }
+  bool too_small() const { return !writer_->fits(); }
   void show_too_small();
+  void read_size();
   void on_resize();
+  void send(const std::string& bytes);
+  void open_dump();
+  void answer_dump();
   void wait_for_input();
   [[noreturn]] void input_lost();
 
   Screen& screen_;
-  SCREEN* sp_ = nullptr;
+  Caps caps_;
+  std::optional<Writer> writer_;
+  std::string out_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
-  Colours colours_ = Colours::mono;
   bool utf8_ = true;
   bool released_ = true;
   bool small_shown_ = false;
-  int cursor_shown_ = -1;  // last curs_set value
-  int bells_seen_ = 0;
+  int rows_ = kRows, cols_ = kCols;
   int winch_read_ = -1;
+  int dump_fd_ = -1;
   int esc_wait_ms_ = kEscWaitMs;
 };
 
-bool CursesTerminal::start(std::string& why) {
+bool TtyTerminal::start(std::string& why) {
   if (!isatty(STDIN_FILENO)) return why = "standard input is not a terminal", false;
   if (!isatty(STDOUT_FILENO)) return why = "standard output is not a terminal", false;
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return why = "TERM is not set", false;
+  // Asked before anything is drawn: a terminal that cannot place the cursor
+  // gets nothing.
+  if (!load_caps(term, caps_, why)) return false;
   if (tcgetattr(STDIN_FILENO, &rescue.saved) != 0)
     return why = std::string("cannot read the terminal settings: ") + std::strerror(errno), false;
   utf8_ = choose_utf8();
   decoder_ = KeyDecoder(utf8_);
   esc_wait_ms_ = esc_wait_ms();
-  // Asked first, as a failed newterm() leaves memory behind.
-  int err = 0;
-  if (setupterm(term, STDOUT_FILENO, &err) != OK)
-    return why = std::string("unknown terminal type \"") + term + "\"", false;
-  del_curterm(cur_term);
+  writer_.emplace(caps_, Style{colours_for(caps_, getenv("NO_COLOR")), 0x07, utf8_});
+  read_size();
   save_original_actions();
-  sp_ = newterm(nullptr, stdout, stdin);
-  if (sp_ == nullptr)
-    return why = std::string("cannot set up the terminal \"") + term + "\"", false;
-  set_term(sp_);
   released_ = false;
   setup_modes();
-  setup_colours();
   if (!install_signals(why)) return false;
-  bells_seen_ = screen_.bells();
+  open_dump();
+  send(caps_.smcup);
   screen_.mark_all_dirty();
   return true;
 }
 
-void CursesTerminal::setup_modes() {
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // keys are decoded here, not by curses
-  meta(stdscr, TRUE);
-  typeahead(-1);
-  scrollok(stdscr, FALSE);
+void TtyTerminal::setup_modes() {
   // Raw bytes in: no signals from keys (Ctrl-C and Ctrl-\ are ordinary keys),
-  // no flow control (Ctrl-S, Ctrl-Q), CR kept as CR, all eight bits.
+  // no flow control (Ctrl-S, Ctrl-Q), CR kept as CR, all eight bits; bytes
+  // out as written, so a line feed only moves down.
   termios t{};
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
     t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
     t.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_oflag &= ~OPOST;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &t);
   }
-  def_prog_mode();  // so curses' own suspend and resume come back to this
 }
 
-void CursesTerminal::setup_colours() {
-  colours_ = Colours::mono;
-  if (!has_colors() || start_color() != OK) return;
-  // Pair 0 is fixed by curses: make it light grey on black, the PC's 0x07.
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  if (COLORS >= 16 && COLOR_PAIRS >= 128)
-    colours_ = Colours::sixteen;
-  else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-    colours_ = Colours::eight;
-  else
-    return;
-  const int fgs = colours_ == Colours::sixteen ? 16 : 8;
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < fgs; ++fg)
-      if (short p = pair_of(fg, bg); p != 0)
-        init_pair(p, static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
-}
-
-bool CursesTerminal::install_signals(std::string& why) {
+bool TtyTerminal::install_signals(std::string& why) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     why = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -353,7 +254,7 @@ bool CursesTerminal::install_signals(std::string& why) {
   winch_read_ = fds[0];
   SignalBlock block;
   rescue.winch_fd = fds[1];
-  build_reset(LINES);
+  build_reset(caps_, rows_);
   for (int i = 0; i < rescue.count; ++i) {
     const int sig = rescue.signo[i];
     struct sigaction sa {};
@@ -375,7 +276,7 @@ bool CursesTerminal::install_signals(std::string& why) {
   return true;
 }
 
-void CursesTerminal::release() {
+void TtyTerminal::release() {
   if (released_) return;
   released_ = true;
   {
@@ -388,117 +289,116 @@ void CursesTerminal::release() {
   }
   if (winch_read_ >= 0) close(winch_read_);
   winch_read_ = -1;
-  endwin();
-  delscreen(sp_);
-  sp_ = nullptr;
+  if (dump_fd_ >= 0) close(dump_fd_);
+  dump_fd_ = -1;
+  send(std::string(rescue.reset, rescue.reset_len));
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rescue.saved);
-  fflush(stdout);
   if (live == this) live = nullptr;
 }
 
-// (bg, fg) to a pair number with light grey on black (0x07) on pair 0.
-short CursesTerminal::pair_of(int fg, int bg) const {
-  const int fgs = colours_ == Colours::sixteen ? 16 : 8;
-  return static_cast<short>((bg * fgs + fg) ^ 7);
-}
-
-attr_t CursesTerminal::attrs_of(uint8_t attr, short& pair) const {
-  const int fg = attr & 15, bg = (attr >> 4) & 7;
-  attr_t a = attr & 0x80 ? A_BLINK : A_NORMAL;
-  switch (colours_) {
-    case Colours::sixteen:
-      pair = pair_of(fg, bg);
-      return a;
-    case Colours::eight:
-      pair = pair_of(fg & 7, bg);
-      return a | (fg & 8 ? A_BOLD : A_NORMAL);
-    case Colours::mono:
-      pair = 0;
-      return a | (bg != 0 ? A_REVERSE : A_NORMAL) | (fg & 8 ? A_BOLD : A_NORMAL);
-  }
-  return a;
-}
-
-void CursesTerminal::draw_span(int row, int lo, int hi) {
-  const int n = hi - lo + 1;
-  if (utf8_) {
-    cchar_t cells[kCols];
-    for (int c = lo; c <= hi; ++c) {
-      const Cell& cell = screen_.at(row, c);
-      short pair = 0;
-      const attr_t a = attrs_of(cell.attr, pair);
-      const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), L'\0'};
-      setcchar(&cells[c - lo], text, a, pair, nullptr);
-    }
-    mvadd_wchnstr(row - 1, lo - 1, cells, n);
-  } else {
-    chtype cells[kCols + 1];
-    for (int c = lo; c <= hi; ++c) {
-      const Cell& cell = screen_.at(row, c);
-      short pair = 0;
-      const attr_t a = attrs_of(cell.attr, pair);
-      cells[c - lo] = narrow_glyph(cell.ch) | a | COLOR_PAIR(pair);
-    }
-    cells[n] = 0;
-    mvaddchnstr(row - 1, lo - 1, cells, n);
-  }
-}
-
-void CursesTerminal::draw_cursor() {
-  const int want = screen_.cursor_visible() ? 1 : 0;
-  if (want != cursor_shown_) {
-    curs_set(want);
-    cursor_shown_ = want;
-  }
-  move(screen_.cursor_row() - 1, screen_.cursor_col() - 1);
-}
-
-void CursesTerminal::show_too_small() {
-  erase();
-  curs_set(0);
-  cursor_shown_ = 0;
-  mvaddnstr(0, 0, "The screen needs 80 columns and 25 rows.", COLS);
-  const std::string now = "This terminal has " + std::to_string(COLS) + " x " +
-                          std::to_string(LINES) + ": please make it larger.";
-  if (LINES > 1) mvaddnstr(1, 0, now.c_str(), COLS);
-  refresh();
-  small_shown_ = true;
-}
-
-void CursesTerminal::flush() {
-  if (released_) return;
-  if (too_small()) return show_too_small();
-  if (small_shown_) {
-    small_shown_ = false;
-    erase();
-    screen_.mark_all_dirty();
-  }
-  for (int r = 1; r <= kRows; ++r)
-    if (int lo = 0, hi = 0; screen_.take_dirty(r, lo, hi)) draw_span(r, lo, hi);
-  if (screen_.bells() != bells_seen_) {
-    bells_seen_ = screen_.bells();
-    beep();
-  }
-  draw_cursor();
-  refresh();
-}
-
-void CursesTerminal::on_resize() {
-  char drain[64];
-  while (read(winch_read_, drain, sizeof drain) > 0) {
-  }
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
-  {
-    SignalBlock block;
-    build_reset(LINES);
-  }
-  clearok(curscr, TRUE);
+void TtyTerminal::set_normal(uint8_t attr) {
+  writer_->set_normal(attr);
   screen_.mark_all_dirty();
 }
 
-void CursesTerminal::input_lost() {
+void TtyTerminal::send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return;  // the terminal has gone; reading will notice
+    }
+  }
+}
+
+void TtyTerminal::show_too_small() {
+  out_.clear();
+  writer_->message("The screen needs 80 columns and 24 rows.",
+                   "This terminal has " + std::to_string(cols_) + " x " + std::to_string(rows_) +
+                       ": please make it larger.",
+                   out_);
+  send(out_);
+  small_shown_ = true;
+}
+
+void TtyTerminal::flush() {
+  if (released_) return;
+  if (too_small()) {
+    if (!small_shown_) show_too_small();
+    return;
+  }
+  if (small_shown_) {
+    small_shown_ = false;
+    screen_.mark_all_dirty();
+  }
+  out_.clear();
+  writer_->update(screen_, out_);
+  send(out_);
+}
+
+void TtyTerminal::read_size() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+  }
+  writer_->resize(rows_, cols_);
+}
+
+void TtyTerminal::on_resize() {
+  char drain[64];
+  while (read(winch_read_, drain, sizeof drain) > 0) {
+  }
+  read_size();
+  {
+    SignalBlock block;
+    build_reset(caps_, rows_);
+  }
+  small_shown_ = false;
+  screen_.mark_all_dirty();
+}
+
+// XELO1_SCREEN_DUMP=FD: a socket on which each byte read is answered by the
+// grid this program holds, for a benchmark or test that compares it with
+// what a terminal emulator shows.
+void TtyTerminal::open_dump() {
+  const char* v = getenv("XELO1_SCREEN_DUMP");
+  if (v == nullptr || *v < '0' || *v > '9') return;
+  char* end = nullptr;
+  const long fd = strtol(v, &end, 10);
+  if (*end != '\0' || fd <= STDERR_FILENO || fd > 1024 ||
+      fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
+    return;
+  dump_fd_ = static_cast<int>(fd);
+}
+
+// The grid as 25 x 80 pairs of character and attribute bytes, then the
+// cursor's row, column and whether it is shown.
+void TtyTerminal::answer_dump() {
+  char req[16];
+  if (read(dump_fd_, req, sizeof req) <= 0) {
+    close(dump_fd_);
+    dump_fd_ = -1;
+    return;
+  }
+  std::string d;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      d.push_back(static_cast<char>(screen_.at(r, c).ch));
+      d.push_back(static_cast<char>(screen_.at(r, c).attr));
+    }
+  d.push_back(static_cast<char>(screen_.cursor_row()));
+  d.push_back(static_cast<char>(screen_.cursor_col()));
+  d.push_back(screen_.cursor_visible() ? 1 : 0);
+  [[maybe_unused]] auto n = write(dump_fd_, d.data(), d.size());
+}
+
+void TtyTerminal::input_lost() {
   // The terminal has gone (hung up, closed): end as a hang-up would.
   release();
   signal(SIGHUP, SIG_DFL);
@@ -506,9 +406,9 @@ void CursesTerminal::input_lost() {
   std::_Exit(128 + SIGHUP);
 }
 
-void CursesTerminal::wait_for_input() {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}};
-  const int n = poll(fds, 2, decoder_.pending() ? esc_wait_ms_ : -1);
+void TtyTerminal::wait_for_input() {
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}, {dump_fd_, POLLIN, 0}};
+  const int n = poll(fds, 3, decoder_.pending() ? esc_wait_ms_ : -1);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
@@ -516,6 +416,7 @@ void CursesTerminal::wait_for_input() {
   std::vector<PcKey> out;
   if (n == 0) decoder_.timeout(out);
   if (fds[1].revents & POLLIN) on_resize();
+  if (fds[2].revents & (POLLIN | POLLHUP)) answer_dump();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     unsigned char buf[256];
     const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
@@ -528,7 +429,7 @@ void CursesTerminal::wait_for_input() {
   keys_.insert(keys_.end(), out.begin(), out.end());
 }
 
-PcKey CursesTerminal::read_key() {
+PcKey TtyTerminal::read_key() {
   for (;;) {
     while (!keys_.empty()) {
       const PcKey k = keys_.front();
@@ -557,7 +458,7 @@ std::unique_ptr<Terminal> Terminal::open(Screen& screen, std::string& why) {
     why = "the terminal is already in use";
     return nullptr;
   }
-  auto t = std::make_unique<CursesTerminal>(screen);
+  auto t = std::make_unique<TtyTerminal>(screen);
   if (!t->start(why)) return nullptr;
   live = t.get();
   static const bool hooks = [] {

@@ -25,12 +25,17 @@ class Terminal : public KeyInput {
   // Draws the cells that changed since the last flush, the cursor and any
   // bells. read_key flushes before it waits.
   virtual void flush() = 0;
-  // Waits for one key and decodes it. A terminal smaller than 80 x 25 shows
-  // a message until it grows; a resize redraws the whole screen.
+  // Waits for one key and decodes it. A terminal smaller than 80 x 24 shows
+  // a message until it grows; a resize redraws the whole screen. On 24 rows
+  // one of rows 21..25 gives way (see Writer); a larger terminal shows the
+  // screen at its top left.
   PcKey read_key() override = 0;
   // Puts the terminal back as it was, before this process execs another
   // program or ends. Idempotent.
   virtual void release() = 0;
+  // The attribute of normal text: on a terminal without colours it is
+  // shown plain and the other roles are told apart from it.
+  virtual void set_normal(uint8_t attr) = 0;
 
  protected:
   Terminal() = default;

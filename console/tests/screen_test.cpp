@@ -71,6 +71,32 @@ TEST(ConsoleTtyWrite, LongLineWrapsAndBellRings) {
   EXPECT_EQ(s.bells(), 1);
 }
 
+// A report line of exactly 80 characters and its line end fill one row: the
+// screen print and the listing on "SCRN:" must not come out double-spaced.
+TEST(ConsoleTtyWrite, FullRowAndLineEndMakeOneRow) {
+  struct Case {
+    std::vector<std::string> writes;
+    std::string row1, row2;
+    int cursor_row, cursor_col;
+  };
+  const std::string full(80, '*');
+  const Case cases[] = {
+      {{full + "\r\n", "next\r\n"}, full, "next", 3, 1},
+      {{full, "\r\n", "next"}, full, "next", 2, 5},            // line end in a write of its own
+      {{full, "x"}, full, "x", 2, 2},                          // more text wraps as before
+      {{full + "\r", "ab"}, "ab" + full.substr(2), "", 1, 3},  // CR stays on the row
+  };
+  for (const Case& k : cases) {
+    Screen s;
+    s.set_cursor(1, 1);
+    for (const std::string& w : k.writes) s.tty_write(w, 0x07);
+    EXPECT_EQ(s.row_text(1), k.row1);
+    EXPECT_EQ(s.text(2, 1, static_cast<int>(k.row2.size())), k.row2);
+    EXPECT_EQ(s.cursor_row(), k.cursor_row);
+    EXPECT_EQ(s.cursor_col(), k.cursor_col);
+  }
+}
+
 TEST(ConsoleDirty, SpansCoverOnlyChangedCellsAndAreTakenOnce) {
   Screen s;
   int lo = 0, hi = 0;

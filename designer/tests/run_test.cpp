@@ -323,5 +323,37 @@ TEST_F(Stages, RestartOfANewImageStartsItBlankAgain) {
   EXPECT_EQ(c_.ft.current_field, 0);
 }
 
+TEST_F(Stages, ChangeAndHelpFunctionsRunToTheReportStep) {
+  struct Case {
+    int mode, function_code;
+    std::string keys;  // from the change prompt through the report questions
+  } cases[] = {
+      // Name kept, type I, column D over the C offered, requirement and check
+      // as offered; then DONE, no reports, and N to the save.
+      {3, 2, "amt\r\ri\rd\r\r\rdone\r\r\rn\r"},
+      {2, 2, "amt\r\ri\rd\r\r\rDONE\r\r\rn\r"},
+      {3, 3, "amt\rHow much\rDone\r\r\rn\r"},
+      {2, 3, "amt\rHow much\rdone\r\r\rn\r"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.keys);
+    c_.hb.set_int(Item::function_code, static_cast<int16_t>(k.function_code));
+    t_.keys.text(k.keys);
+    c_.hb.set_int(Item::image_mode, static_cast<int16_t>(k.mode));
+    bool untouched = false;
+    EXPECT_EQ(drive(c_, startup(c_, untouched), table_), Stage::HandBack);
+    EXPECT_TRUE(t_.keys.empty());
+    if (k.function_code == 2) {
+      EXPECT_EQ(c_.ft.field_type[1], "I");
+      EXPECT_EQ(c_.ft.field_sheet_col[1], 4);
+    } else {
+      EXPECT_EQ(c_.ft.field_help[1], "How much");
+    }
+    // N to the save leaves without saving.
+    EXPECT_EQ(c_.hb.get_int(Item::run_marker), 0);
+    EXPECT_FALSE(scratch_exists());
+  }
+}
+
 }  // namespace
 }  // namespace designer

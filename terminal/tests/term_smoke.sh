@@ -64,7 +64,7 @@ key BSpace "{8,0} Backspace"
 T send-keys -l "é"
 expect "{130,0} char 130"
 T resize-window -x 70 -y 20
-expect "needs 80 columns and 25 rows"
+expect "needs 80 columns and 24 rows"
 T send-keys x
 T resize-window -x 80 -y 25
 expect "╔═╗"

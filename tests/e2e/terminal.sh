@@ -20,7 +20,7 @@ echo "ok: non-tty standard input refused"
 
 # Too small: a message until the window grows, then the screen.
 start 60 20 "$QF" --keytest
-wait_for "[Tt]oo small|needs 80 columns and 25 rows"
+wait_for "[Tt]oo small|needs 80 columns and 24 rows"
 T resize-window -t e2e -x 100 -y 30
 wait_for "Esc twice to leave"
 T kill-session -t e2e

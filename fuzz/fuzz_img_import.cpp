@@ -1,0 +1,28 @@
+// xelo-img's import over any text as JSON: a refusal, or an image file that
+// the designer's reader takes and that comes back byte for byte.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "xeloimg/image.h"
+#include "xeloimg/json.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  xeloimg::Image img;
+  if (!xeloimg::from_json(text, img).empty()) return 0;
+  const std::string bytes = xeloimg::file_bytes(img);
+  const xeloimg::Loaded l = xeloimg::load(bytes);
+  check(l.read);
+  check(xeloimg::file_bytes(l.image) == bytes);
+  return 0;
+}

@@ -1,0 +1,199 @@
+// IDD, the definition listing, and the screen print of the painted pages.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "core/screenio.h"
+#include "core/text.h"
+#include "dialogs/inr.h"
+#include "dialogs/menus.h"
+#include "fileaccess/go.h"
+#include "imagefile/convert.h"
+#include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
+#include "reports/reports.h"
+
+namespace reports {
+
+using core::Context;
+namespace {
+
+constexpr int kListingFile = 8;
+constexpr int kPrintFile = 3;
+constexpr int kPageLines = 20;
+constexpr int kPauseAt = 17;  // lines counted on a screen page before the pause
+
+// text placed from print position col (counted from 1) of the line.
+void place(std::string& line, int col, const std::string& text) {
+  if (line.size() < static_cast<size_t>(col - 1)) line.resize(static_cast<size_t>(col - 1), ' ');
+  line += text;
+}
+
+std::string stamp_text(const std::string& kind) {
+  static const char* const kKinds[] = {"Date of edit", "Time of edit", "Date of add",
+                                       "Time of add"};
+  const std::string k = core::trim(kind);
+  if (k.size() == 1 && k[0] >= '1' && k[0] <= '4') return kKinds[k[0] - '1'];
+  return "";
+}
+
+// A bound value as the listing shows it.
+std::string bound_text(const std::string& v) {
+  if (!v.empty() && v[0] == '>') return "Field:(" + v.substr(1) + ")";
+  if (!v.empty() && v[0] == '!') return "Cell:(" + v.substr(1) + ")";
+  return v;
+}
+
+std::string list_text(const std::string& slots, int len) {
+  std::string text = "List: ";
+  if (len < 1) return text;
+  for (size_t at = 0; at < slots.size(); at += static_cast<size_t>(len)) {
+    const std::string entry = core::trim_right(slots.substr(at, static_cast<size_t>(len)));
+    if (!entry.empty()) text += entry + " ";
+  }
+  return text;
+}
+
+// The text at position 38; empty for no check (the line then ends in a blank).
+std::string attribute_text(const core::FieldTable& t, int k) {
+  const std::string& low = t.field_low[k];
+  if (t.field_req[k] == 'S') return stamp_text(low);
+  if (low == "@VERIFY") return "Verify: " + t.field_high[k];
+  if (low == "@RANGE") return "Range name: " + t.field_high[k];
+  if (low == "@DISPLAY") return "Display field";
+  if (low == "@UNIQUE") return "Unique";
+  if (low == "@LIST@") return list_text(t.field_high[k], t.field_len[k]);
+  if (low == core::kNoBound) return "";
+  return "Bound: " + bound_text(low) + " to " + bound_text(t.field_high[k]);
+}
+
+// Lines a field adds to the page counter. The header counts 6 and a bound 2
+// although fewer lines are printed; a list counts its field line and its
+// blank line, so that a page of lists cannot run past the screen.
+int counted_lines(const core::FieldTable& t, int k) {
+  const std::string& low = t.field_low[k];
+  const bool list = t.field_req[k] != 'S' && low == "@LIST@";
+  int n = list || imagefile::has_bound_check(low, t.field_req[k]) ? 2 : 1;
+  if (!core::is_blank(t.field_help[k])) ++n;
+  return n;
+}
+
+// A report failure ends the report, never the run: it is shown on row 25
+// until a key is pressed, and the report step goes on.
+void show_report_failure(Context& c, int err) {
+  std::string text = "Report not completed, error" + imagefile::number_form(err);
+  const std::string& said = c.dos.device_message();
+  if (err == dos::kErrDeviceFault && !said.empty()) text += "- " + said;
+  core::CLEARROW(c, 25);
+  core::SHOWERRTEXT(c, core::fit(text, 79), 25, 1);
+  console::GETKEY(c.keys);
+}
+
+// Opens the device as fileno, falling back to the screen.
+void open_report(Context& c, const std::string& device, int fileno) {
+  if (fileaccess::go(c, device, fileno, 0, "O") == 0) return;
+  c.dos.close(fileno);
+  fileaccess::go(c, "SCRN:", fileno, 0, "O");
+}
+
+// Writes the lines; false (after the failure is shown) when a write failed.
+bool print_lines(Context& c, int fileno, const std::vector<std::string>& lines) {
+  for (const auto& l : lines)
+    if (const int e = c.dos.write_line(fileno, l)) {
+      c.dos.close(fileno);
+      show_report_failure(c, e);
+      return false;
+    }
+  return true;
+}
+
+// The listing's fields; false when it stopped (a failure or Esc).
+bool list_fields(Context& c, bool paging) {
+  const core::FieldTable& t = c.ft;
+  const int n = std::min(c.img.field_total[static_cast<size_t>(c.image_slot())], core::kMaxFields);
+  int counter = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (counter == 0) {
+      if (!print_lines(c, kListingFile, listing_header(c.image_name(), n, c.img.page_count)))
+        return false;
+      counter = 6;
+    }
+    if (!print_lines(c, kListingFile, field_listing(t, k))) return false;
+    counter += counted_lines(t, k);
+    if (paging && counter >= kPauseAt) {
+      int style = 1;
+      const int r = dialogs::PAUSE(c, style, 2);
+      core::CLEARSCREEN(c);
+      if (r == dialogs::kInrEsc) return true;
+      counter = 0;
+    }
+  }
+  if (paging && counter != 0) {
+    int style = 1;
+    dialogs::PAUSE(c, style, 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> listing_header(const std::string& name, int fields, int pages) {
+  std::string cols = "Fld# Field Name";
+  place(cols, 17, "Col");
+  place(cols, 22, "Len");
+  place(cols, 27, "Type");
+  place(cols, 32, "Req");
+  place(cols, 38, "Attributes");
+  return {"Image: " + name,
+          "#Fields: " + std::to_string(fields) + " #Pages: " + std::to_string(pages) + " V1.0",
+          cols};
+}
+
+std::vector<std::string> field_listing(const core::FieldTable& t, int k) {
+  std::string line = core::trim_right(imagefile::number_form(k));
+  place(line, 6, t.field_name[k]);
+  place(line, 17, imagefile::colnam(t.field_sheet_col[k]));
+  place(line, 21, imagefile::number_form(t.field_len[k]));
+  place(line, 27, t.field_type[k].substr(0, 1));
+  place(line, 32, std::string(1, static_cast<char>(t.field_req[k])));
+  const std::string attr = attribute_text(t, k);
+  if (attr.empty())
+    line += " ";
+  else
+    place(line, 38, attr);
+  std::vector<std::string> lines = {line};
+  if (t.field_req[k] != 'S' && t.field_low[k] == "@LIST@") lines.push_back(" ");
+  if (!core::is_blank(t.field_help[k])) lines.push_back(t.field_help[k]);
+  return lines;
+}
+
+void IDD(Context& c, int destination) {
+  const bool printer = destination == 1;
+  std::string device = "SCRN:";
+  if (printer) {
+    device = c.hb.get_text(core::Item::printer_device);
+    if (core::upper(core::trim(device)) == "PRT1:") device = "LPT1:";
+  }
+  open_report(c, device, kListingFile);
+  core::CLEARSCREEN(c);
+  if (!list_fields(c, !printer)) return;
+  if (const int e = c.dos.close(kListingFile)) show_report_failure(c, e);
+}
+
+void screen_print(Context& c) {
+  open_report(c, c.hb.get_text(core::Item::printer_device), kPrintFile);
+  const bool paged = imagestore::pages_in_scratch(c);
+  for (int i = 1; i <= kPageLines * c.img.used_pages; ++i) {
+    if (paged) imagestore::READLINE(c, i);
+    std::string text = c.img.image_line[static_cast<size_t>(i)];
+    if (paged) imagestore::WRITELINE(c, i);
+    if (text.size() < 80) text += " ";
+    std::vector<std::string> lines = {text};
+    if (i % kPageLines == 0) lines.push_back(std::string(80, '*'));
+    if (!print_lines(c, kPrintFile, lines)) return;
+  }
+  if (const int e = c.dos.close(kPrintFile)) show_report_failure(c, e);
+}
+
+}  // namespace reports

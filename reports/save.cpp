@@ -1,0 +1,126 @@
+// The save of the image file and the alternate-drive dialog after a failure
+// that another disk could avoid.
+#include <cctype>
+#include <string>
+
+#include "core/screenio.h"
+#include "core/text.h"
+#include "dialogs/inr.h"
+#include "fileaccess/go.h"
+#include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
+#include "reports/reports.h"
+
+namespace reports {
+
+using core::Context;
+using core::Stage;
+namespace {
+
+constexpr int kImageFile = 1;
+
+// The new image is written under this extension beside the old one.
+constexpr const char* kNewExt = ".$IM";
+
+struct Failure {
+  int code = 0;
+  int location = core::kLocImageWrite;
+};
+
+// The last component of a DOS name: what the file is called in its directory.
+std::string leaf_of(const std::string& name) {
+  const size_t cut = name.find_last_of("\\:");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// Writes the records to name.$IM and lets it take the place of name.IMG.
+// The open's own error counts as the failure of the first write.
+Failure store(Context& c, const std::string& name) {
+  if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O"))
+    return {err, core::kLocImageWrite};
+  if (const int err = imagefile::write_records(c, kImageFile)) {
+    c.dos.discard(kImageFile);
+    return {err, core::kLocImageWrite};
+  }
+  return {c.dos.commit_as(kImageFile, leaf_of(name + ".IMG")), core::kLocImageClose};
+}
+
+// A full disk, a write-protected disk or directory, a missing path or drive
+// may all be cured by another drive; the other failures would not be.
+bool another_drive_may_help(int code) {
+  return code == dos::kErrDiskFull || code == dos::kErrPermissionDenied ||
+         code == dos::kErrPathNotFound || code == fileaccess::kGoBadDrive;
+}
+
+bool has_drive(const std::string& name) {
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// C: exists; any other letter only as the drive mapping table maps it.
+bool drive_exists(Context& c, char letter) {
+  if (letter < 'A' || letter > 'Z') return false;
+  if (letter == 'A' + c.dos.current_drive()) return true;
+  std::string drive, dir;
+  int status = 0;
+  fileaccess::DRVMAP(c, 15, std::string(1, letter), drive, dir, status);
+  return status == 0;
+}
+
+// The alternate-drive dialog: false for Esc, else the new image name.
+bool ask_alternate_drive(Context& c, std::string& name) {
+  core::CLEARSCREEN(c);
+  core::SHOWPROMPT(c, "There is a problem saving your image on this disk", 12, 25);
+  core::SHOWPROMPT(c, "Alternate drive for saving your image:", 14, 1);
+  const bool drive_given = has_drive(name);
+  const std::string prefill =
+      drive_given ? name.substr(0, 1) : std::string(1, char('A' + c.dos.current_drive()));
+  for (;;) {
+    std::string answer = prefill;
+    if (dialogs::ASKTEXT(c, 14, 46, 1, answer) == dialogs::kInrEsc) return false;
+    if (c.input_aborted) continue;
+    answer = core::trim(answer);
+    if (answer.empty()) answer = prefill;
+    if (drive_exists(c, answer[0])) {
+      name = drive_given ? answer + name.substr(1) : answer + ":" + name;
+      return true;
+    }
+    core::SHOWERR(c, 2);
+  }
+}
+
+// After a save under another name the scratch file of the old name goes.
+void drop_old_scratch(Context& c, const std::string& old_name) {
+  if (!imagestore::pages_in_scratch(c) || c.image_name() == old_name) return;
+  const std::string saved = c.image_name();
+  c.hb.set_text(core::Item::image_name, old_name);
+  imagestore::delete_scratch(c);
+  c.hb.set_text(core::Item::image_name, saved);
+}
+
+}  // namespace
+
+Stage save_image(Context& c) {
+  const std::string first_name = c.image_name();
+  for (;;) {
+    const std::string name = c.image_name();
+    core::CLEARSCREEN(c);
+    core::SHOWPROMPT(c, "SAVING YOUR IMAGE", 10, 31);
+    core::SHOWPROMPT(c, name, 12, 38);
+    const Failure f = store(c, name);
+    if (f.code == 0) {
+      drop_old_scratch(c, first_name);
+      return Stage::EndPath;
+    }
+    if (!another_drive_may_help(f.code))
+      throw core::RuntimeError(f.code, f.location, "Error updating image file");
+    std::string next = name;
+    if (!ask_alternate_drive(c, next)) {
+      // Abandoned: the run leaves as if it had not been entered.
+      c.hb.set_text(core::Item::image_name, first_name);
+      return Stage::Quit;
+    }
+    c.hb.set_text(core::Item::image_name, next);
+  }
+}
+
+}  // namespace reports

@@ -1,0 +1,518 @@
+#include "terminal/writer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace terminal {
+
+using console::kCols;
+using console::kRows;
+using console::Screen;
+
+namespace {
+
+// The PC's colour numbers in the terminal's (ANSI) order.
+constexpr int8_t kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool is_blank(uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 255;
+}
+
+// Without UTF-8: the VT100 line-drawing letters that stand for code page
+// 437's box characters 179..218 and a few others; 0 where there is none.
+constexpr char kBoxAcs[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+static_assert(sizeof kBoxAcs == 218 - 179 + 2);
+
+char acs_letter(uint8_t b) {
+  if (b >= 179 && b <= 218) return kBoxAcs[b - 179];
+  switch (b) {
+    case 176:
+      return 'h';
+    case 177:
+    case 178:
+      return 'a';
+    case 219:
+    case 220:
+    case 221:
+    case 222:
+    case 223:
+      return '0';
+    case 248:
+      return 'f';
+    case 241:
+      return 'g';
+    case 242:
+      return 'z';
+    case 243:
+      return 'y';
+    case 227:
+      return '{';
+    case 156:
+      return '}';
+    case 7:
+    case 249:
+    case 250:
+    case 254:
+      return '~';
+    case 4:
+      return '`';
+    case 24:
+      return '-';
+    case 25:
+      return '.';
+    case 26:
+      return '+';
+    case 27:
+      return ',';
+    default:
+      return 0;
+  }
+}
+
+// What a line-drawing letter looks like in plain ASCII.
+char ascii_stand_in(char letter) {
+  switch (letter) {
+    case 'q':
+      return '-';
+    case 'x':
+      return '|';
+    case 0:
+      return '?';
+    case '~':
+    case '`':
+      return 'o';
+    default:
+      return '+';
+  }
+}
+
+int utf8_encode(char32_t u, char* out) {
+  if (u < 0x80) return out[0] = static_cast<char>(u), 1;
+  if (u < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (u >> 6));
+    out[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (u >> 12));
+  out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (u & 0x3F));
+  return 3;
+}
+
+// The parameters of an ECMA-48 "select graphic rendition", or false when the
+// string is something else.
+bool sgr_params(const std::string& s, std::string& params) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+  params = s.substr(2, s.size() - 3);
+  for (char ch : params)
+    if (!(ch >= '0' && ch <= '9') && ch != ';') return false;
+  if (params.empty()) params = "0";
+  return true;
+}
+
+// The pieces as one sequence when each is a rendition, else one after another.
+void append_renditions(const std::vector<std::string>& pieces, std::string& out) {
+  std::string merged = "\x1b[", p;
+  bool all = true;
+  for (size_t i = 0; i < pieces.size() && all; ++i) {
+    all = sgr_params(pieces[i], p);
+    merged += (i ? ";" : "") + p;
+  }
+  if (all && pieces.size() > 1) {
+    out += merged + "m";
+    return;
+  }
+  for (const auto& s : pieces) out += s;
+}
+
+bool shorter(const std::string& a, const std::string& b) {
+  return !a.empty() && (b.empty() || a.size() < b.size());
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The shortest move along one axis: to the absolute place, the one-step
+// move repeated, or the counted move n steps.
+std::string axis_move(const std::string& absolute, int to, const std::string& one,
+                      const std::string& counted, int n) {
+  std::string best = expand(absolute, to);
+  if (n <= 4 && !one.empty() && shorter(repeated(one, n), best)) best = repeated(one, n);
+  if (const std::string p = expand(counted, n); shorter(p, best)) best = p;
+  return best;
+}
+
+}  // namespace
+
+Colours colours_for(const Caps& caps, const char* no_color) {
+  if (no_color != nullptr && *no_color != '\0') return Colours::mono;
+  if (caps.setaf.empty() || caps.setab.empty()) return Colours::mono;
+  if (caps.colours >= 16) return Colours::sixteen;
+  if (caps.colours >= 8) return Colours::eight;
+  return Colours::mono;
+}
+
+Look look_of(uint8_t attr, const Style& style) {
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  Look l;
+  l.blink = (attr & 0x80) != 0;
+  switch (style.colours) {
+    case Colours::sixteen:
+      l.fg = static_cast<int8_t>(kAnsi[fg & 7] + (fg & 8));
+      l.bg = kAnsi[bg];
+      break;
+    case Colours::eight:
+      l.fg = kAnsi[fg & 7];
+      l.bg = kAnsi[bg];
+      l.bold = (fg & 8) != 0;
+      break;
+    case Colours::mono:
+      l.reverse = bg != ((style.normal >> 4) & 7);
+      l.bold = !l.reverse && fg != (style.normal & 15);
+      l.underline = l.blink;
+      l.blink = false;
+      break;
+  }
+  return l;
+}
+
+bool looks_alike(uint8_t ch_a, const Look& a, uint8_t ch_b, const Look& b) {
+  const bool blank_a = is_blank(ch_a), blank_b = is_blank(ch_b);
+  if (blank_a != blank_b || (!blank_a && ch_a != ch_b)) return false;
+  if (!blank_a) return a == b;
+  return a.bg == b.bg && a.reverse == b.reverse && a.underline == b.underline &&
+         (!a.reverse || a.fg == b.fg);
+}
+
+Writer::Writer(Caps caps, Style style) : caps_(std::move(caps)), style_(style) {
+  build_tables();
+  forget();
+}
+
+void Writer::build_tables() {
+  for (int a = 0; a < 256; ++a) looks_[a] = look_of(static_cast<uint8_t>(a), style_);
+  for (int b = 0; b < 256; ++b) {
+    Glyph& g = glyphs_[b];
+    g.acs = false;
+    if (style_.utf8) {
+      g.len = static_cast<uint8_t>(
+          utf8_encode(b == 0 ? U' ' : console::cp437_to_unicode(static_cast<uint8_t>(b)), g.bytes));
+      continue;
+    }
+    g.len = 1;
+    if (b >= 32 && b < 127) {
+      g.bytes[0] = static_cast<char>(b);
+      continue;
+    }
+    const char letter = acs_letter(static_cast<uint8_t>(b));
+    size_t at = letter ? caps_.acsc.find(letter) : std::string::npos;
+    while (at != std::string::npos && at % 2 != 0) at = caps_.acsc.find(letter, at + 1);
+    if (at != std::string::npos && at + 1 < caps_.acsc.size() && !caps_.smacs.empty()) {
+      g.bytes[0] = caps_.acsc[at + 1];
+      g.acs = true;
+    } else {
+      g.bytes[0] = is_blank(static_cast<uint8_t>(b)) ? ' ' : ascii_stand_in(letter);
+    }
+  }
+}
+
+void Writer::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  forget();
+}
+
+void Writer::forget() {
+  fresh_ = true;
+  sgr_known_ = false;
+  acs_ = -1;
+  row_ = col_ = -1;
+  cursor_shown_ = -1;
+  map_.fill(0);
+  hidden_ = 0;
+}
+
+void Writer::set_normal(uint8_t attr) {
+  if (attr == style_.normal) return;
+  style_.normal = attr;
+  build_tables();
+  if (style_.colours == Colours::mono) forget();
+}
+
+int Writer::shown_row(int t) const {
+  return t >= 1 && t <= kRows ? map_[t - 1] : 0;
+}
+
+// One row short: a blank row of 21..25 gives way, else the function-key
+// legend, else the row unchanged the longest; never the cursor's row.
+int Writer::choose_hidden(const Screen& s) const {
+  const int cursor = s.cursor_visible() ? s.cursor_row() : 0;
+  for (int r = 21; r <= kRows; ++r) {
+    bool blank = r != cursor;
+    for (int c = 1; c <= kCols && blank; ++c) blank = is_blank(s.at(r, c).ch);
+    if (blank) return r;
+  }
+  if (s.legend_row() == kRows && cursor != kRows) return kRows;
+  int oldest = 0;
+  for (int r = 21; r <= kRows; ++r)
+    if (r != cursor && (oldest == 0 || s.row_version(r) < s.row_version(oldest))) oldest = r;
+  return oldest;
+}
+
+void Writer::start_fresh(const Screen& s, std::string& out) {
+  // The clear paints the commonest background where the terminal erases in
+  // the current colours and shows exactly the screen.
+  Look base;
+  if (caps_.bce && cols_ == kCols && rows_ <= kRows) {
+    std::array<int, 256> count{};
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c <= kCols; ++c) ++count[s.at(r, c).attr];
+    base = looks_[std::max_element(count.begin(), count.end()) - count.begin()];
+    base.underline = base.reverse = false;
+  }
+  out += caps_.sgr0;
+  sgr_ = Look{};
+  sgr_known_ = true;
+  acs_ = caps_.rmacs.empty() || caps_.sgr0.find(caps_.rmacs) != std::string::npos ? 0 : -1;
+  set_look(base, out);
+  out += caps_.clear;
+  row_ = col_ = 0;
+  for (auto& row : shown_) row.fill(Shown{' ', base, true});
+  fresh_ = false;
+}
+
+void Writer::update(Screen& screen, std::string& out) {
+  if (!fits()) return;
+  std::array<int, kRows> map{};
+  const int shown_rows = std::min(rows_, kRows);
+  hidden_ = shown_rows < kRows ? choose_hidden(screen) : 0;
+  for (int r = 1, t = 0; r <= kRows && t < shown_rows; ++r)
+    if (r != hidden_) map[t++] = r;
+  std::array<bool, kRows + 1> dirty{};
+  for (int r = 1; r <= kRows; ++r) {
+    int lo = 0, hi = 0;
+    dirty[r] = screen.take_dirty(r, lo, hi);
+  }
+  const bool all = fresh_;
+  if (fresh_) start_fresh(screen, out);
+  target_row_ = target_col_ = -1;
+  for (int t = 0; t < shown_rows; ++t)
+    if (screen.cursor_visible() && map[t] == screen.cursor_row()) {
+      target_row_ = t;
+      target_col_ = screen.cursor_col() - 1;
+    }
+  mark_ = Mark{};
+  note_position(out);
+  for (int t = 0; t < shown_rows; ++t) {
+    const bool moved = map[t] != map_[t];
+    map_[t] = map[t];
+    if (all || moved || dirty[map[t]]) draw_row(screen, t, out);
+  }
+  place_cursor(out);
+  if (bells_seen_ >= 0 && screen.bells() != bells_seen_) out += caps_.bel;
+  bells_seen_ = screen.bells();
+}
+
+void Writer::draw_row(const Screen& s, int t, std::string& out) {
+  const int sr = map_[t];
+  for (int c = 0; c < kCols; ++c) {
+    const console::Cell& cell = s.at(sr, c + 1);
+    const Shown& sh = shown_[t][c];
+    if (sh.known && looks_alike(sh.ch, sh.look, cell.ch, looks_[cell.attr])) continue;
+    if (const int n = erase_run(s, t, c, out)) {
+      c += n - 1;
+      continue;
+    }
+    if (row_ == t && col_ >= 0 && col_ < c) {
+      const int bridge = bridge_cost(s, t, col_, c);
+      if (bridge >= 0 && static_cast<size_t>(bridge) <= cheapest_move(t, c).size())
+        while (col_ < c) put_cell(s, t, col_, out);
+    }
+    move_to(t, c, out);
+    put_cell(s, t, c, out);
+  }
+}
+
+// A run of blanks in one look from column c, erased in place (to the end
+// of the row, or so many cells) when that is shorter than writing them.
+// Returns the cells it took, 0 when writing is shorter.
+int Writer::erase_run(const Screen& s, int t, int c, std::string& out) {
+  const int sr = map_[t];
+  const console::Cell& first = s.at(sr, c + 1);
+  const Look l = looks_[first.attr];
+  if (!is_blank(first.ch) || l.reverse || l.underline) return 0;
+  int end = c, last_changed = c;
+  for (; end < kCols; ++end) {
+    const console::Cell& cell = s.at(sr, end + 1);
+    if (!looks_alike(cell.ch, looks_[cell.attr], ' ', l)) break;
+    const Shown& sh = shown_[t][end];
+    if (!sh.known || !looks_alike(sh.ch, sh.look, ' ', l)) last_changed = end;
+  }
+  const bool to_end = end == kCols;
+  const bool painted = l.bg < 0 || caps_.bce;  // erased cells take the background
+  std::string seq;
+  if (to_end && !caps_.el.empty() && (l.bg < 0 || (caps_.bce && cols_ == kCols)))
+    seq = caps_.el;
+  else if (painted && !caps_.ech.empty())
+    seq = expand(caps_.ech, end - c);
+  if (seq.empty()) return 0;
+  // Erasing leaves the cursor at the run's start: what moving past it costs.
+  const size_t past = to_end ? 0 : 4;
+  if (seq.size() + past >= static_cast<size_t>(last_changed - c + 1)) return 0;
+  move_to(t, c, out);
+  if (!sgr_known_ || !looks_alike(' ', sgr_, ' ', l)) set_look(l, out);
+  out += seq;
+  for (int k = c; k < end; ++k) shown_[t][k] = Shown{' ', sgr_, true};
+  return end - c;
+}
+
+// Bytes that rewrite the unchanged cells from..to-1 in the present look, or
+// -1 when one of them needs another look or character set.
+int Writer::bridge_cost(const Screen& s, int t, int from, int to) const {
+  if (!sgr_known_) return -1;
+  int cost = 0;
+  for (int c = from; c < to; ++c) {
+    const console::Cell& cell = s.at(map_[t], c + 1);
+    const Glyph& g = glyphs_[cell.ch];
+    if (!looks_alike(cell.ch, looks_[cell.attr], cell.ch, sgr_)) return -1;
+    if (g.acs != (acs_ == 1)) return -1;
+    cost += g.len;
+  }
+  return cost;
+}
+
+void Writer::put_cell(const Screen& s, int t, int c, std::string& out) {
+  const console::Cell& cell = s.at(map_[t], c + 1);
+  // The terminal would scroll after the last cell of its last row.
+  if (t == rows_ - 1 && c == cols_ - 1 && caps_.am && !caps_.xenl) return;
+  const Look& l = looks_[cell.attr];
+  // A blank needs only its background.
+  if (!(is_blank(cell.ch) && sgr_known_ && looks_alike(' ', sgr_, ' ', l))) set_look(l, out);
+  const Glyph& g = glyphs_[cell.ch];
+  set_acs(g.acs, out);
+  out.append(g.bytes, g.len);
+  shown_[t][c] = Shown{cell.ch, sgr_, true};
+  if (++col_ >= cols_) row_ = col_ = -1;  // where a full row leaves the cursor differs
+  note_position(out);
+}
+
+void Writer::set_look(const Look& l, std::string& out) {
+  if (sgr_known_ && sgr_ == l) return;
+  const bool reset = !sgr_known_ || (sgr_.bold && !l.bold) || (sgr_.blink && !l.blink) ||
+                     (sgr_.reverse && !l.reverse) || (sgr_.underline && !l.underline) ||
+                     (l.fg < 0 && sgr_.fg >= 0) || (l.bg < 0 && sgr_.bg >= 0);
+  const Look base = reset ? Look{} : sgr_;
+  std::vector<std::string> pieces;
+  if (reset) {
+    // The character-set part of the reset matters only where line drawing
+    // is in use.
+    std::string p;
+    const bool plain = style_.utf8 && caps_.sgr0.size() > 3 &&
+                       caps_.sgr0.compare(caps_.sgr0.size() - 3, 3, "\x1b[m") == 0;
+    pieces.push_back(plain ? "\x1b[0m" : caps_.sgr0);
+    if (!plain && !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos)
+      acs_ = 0;
+  }
+  if (l.bold && !base.bold) pieces.push_back(caps_.bold);
+  if (l.blink && !base.blink) pieces.push_back(caps_.blink);
+  if (l.reverse && !base.reverse) pieces.push_back(caps_.rev);
+  if (l.underline && !base.underline) pieces.push_back(caps_.smul);
+  if (l.fg >= 0 && l.fg != base.fg) pieces.push_back(expand(caps_.setaf, l.fg));
+  if (l.bg >= 0 && l.bg != base.bg) pieces.push_back(expand(caps_.setab, l.bg));
+  append_renditions(pieces, out);
+  sgr_ = l;
+  sgr_known_ = true;
+}
+
+void Writer::set_acs(bool on, std::string& out) {
+  if (acs_ == (on ? 1 : 0)) return;
+  if (!on && acs_ < 0 && caps_.rmacs.empty()) return;
+  out += on ? caps_.smacs : caps_.rmacs;
+  acs_ = on ? 1 : 0;
+}
+
+void Writer::move_to(int row, int col, std::string& out) {
+  if (row == row_ && col == col_) return;
+  out += cheapest_move(row, col);
+  row_ = row;
+  col_ = col;
+  note_position(out);
+}
+
+// The shortest of an absolute move and the relative and one-axis moves
+// from where the cursor stands. A line feed keeps the column: output is
+// not post-processed.
+std::string Writer::cheapest_move(int row, int col) const {
+  std::string best = expand(caps_.cup, row, col);
+  if (row == 0 && col == 0 && shorter(caps_.home, best)) best = caps_.home;
+  if (row_ < 0 || col_ < 0) return best;
+  std::string v, h;
+  if (row != row_) {
+    v = row > row_ ? axis_move(caps_.vpa, row, caps_.cud1, caps_.cud, row - row_)
+                   : axis_move(caps_.vpa, row, caps_.cuu1, caps_.cuu, row_ - row);
+    if (v.empty()) return best;
+  }
+  if (col != col_) {
+    h = col > col_ ? axis_move(caps_.hpa, col, caps_.cuf1, caps_.cuf, col - col_)
+                   : axis_move(caps_.hpa, col, caps_.cub1, caps_.cub, col_ - col);
+    if (!caps_.cr.empty()) {
+      std::string p = caps_.cr;
+      if (col > 0)
+        p += col <= 4 && !caps_.cuf1.empty() && caps_.cuf1.size() == 1 ? repeated(caps_.cuf1, col)
+                                                                       : expand(caps_.cuf, col);
+      if ((col == 0 || p.size() > caps_.cr.size()) && shorter(p, h)) h = p;
+    }
+    if (h.empty()) return best;
+  }
+  return v.size() + h.size() < best.size() ? v + h : best;
+}
+
+void Writer::note_position(const std::string& out) {
+  if (target_row_ < 0 || row_ != target_row_ || col_ != target_col_) return;
+  mark_ = Mark{out.size(), sgr_, sgr_known_, acs_, true};
+}
+
+// The cursor to the screen's, by a saved position when the cursor passed
+// there and saving is shorter than moving back.
+void Writer::place_cursor(std::string& out) {
+  const int want = target_row_ >= 0 ? 1 : 0;
+  if (want && (row_ != target_row_ || col_ != target_col_)) {
+    const std::string move = cheapest_move(target_row_, target_col_);
+    // Saving the cursor this way saves the rendition with it.
+    const bool saves_all = caps_.sc ==
+                               "\x1b"
+                               "7" &&
+                           caps_.rc ==
+                               "\x1b"
+                               "8";
+    if (mark_.set && saves_all && caps_.sc.size() + caps_.rc.size() < move.size()) {
+      out.insert(mark_.at, caps_.sc);
+      out += caps_.rc;
+      sgr_ = mark_.sgr;
+      sgr_known_ = mark_.sgr_known;
+      acs_ = mark_.acs;
+    } else {
+      out += move;
+    }
+    row_ = target_row_;
+    col_ = target_col_;
+  }
+  if (want != cursor_shown_) {
+    out += want ? caps_.cnorm : caps_.civis;
+    cursor_shown_ = want;
+  }
+}
+
+void Writer::message(const std::string& line1, const std::string& line2, std::string& out) {
+  forget();
+  out += caps_.sgr0 + caps_.clear + line1.substr(0, static_cast<size_t>(std::max(cols_, 0)));
+  if (rows_ > 1) out += expand(caps_.cup, 1, 0) + line2.substr(0, static_cast<size_t>(cols_));
+  out += caps_.civis;
+}
+
+}  // namespace terminal

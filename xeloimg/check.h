@@ -1,0 +1,28 @@
+// The checks of xelo-img check: what the designer's reader refuses, and
+// what its scan, field dialog and data-entry program would not accept.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xeloimg/image.h"
+
+namespace xeloimg {
+
+struct Finding {
+  int record = 0;  // record number in the file, from 1
+  bool error = true;
+  std::string text;
+  bool operator==(const Finding&) const = default;
+};
+
+// Findings for the file bytes as the reader took them (loaded), in record
+// order. set_name tells a refusal past 256 fields that earlier images of a
+// set count too.
+std::vector<Finding> check_image(std::string_view bytes, const Loaded& loaded);
+
+// "FILE:RECORD: error: text".
+std::string finding_line(const std::string& file, const Finding& f);
+
+}  // namespace xeloimg

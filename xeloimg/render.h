@@ -1,0 +1,25 @@
+// The image for people: text for the terminal (xelo-img show) and one
+// self-contained HTML page (xelo-img html).
+#pragma once
+
+#include <string>
+
+#include "xeloimg/image.h"
+
+namespace xeloimg {
+
+// A field's definition in one line: name, type, place, worksheet column,
+// requirement, check and help text.
+std::string describe(const Field& f);
+
+// Page page (1..pages) as text: 20 lines, then a line per field of the
+// page. With colour, the designer's default colours as terminal escape
+// sequences and the fields' marks highlighted.
+std::string show_page(const Image& img, int page, bool colour);
+
+// Every page drawn as the designer shows it, 80 x 20 cells, with the fields
+// outlined and their definitions on hover and in a table under each page.
+// Page 1's cells start at the top left corner, 10 x 20 pixels each.
+std::string html_page(const Image& img, const std::string& title);
+
+}  // namespace xeloimg
