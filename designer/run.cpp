@@ -139,6 +139,8 @@ Stage drive(Context& c, Stage s, const StageTable& table) {
       s = fatal_error(c, 7, kLocUnknown);
     } catch (const console::ScriptExhausted&) {
       throw;  // a test's key script ran out: not a failure of the run
+    } catch (const console::InputEnded&) {
+      throw;  // a hang-up: main keeps the work and ends
     } catch (const std::exception&) {
       // Any other failure still ends on the fatal screen and goes back to
       // the menu program rather than leaving the terminal as it was.

@@ -331,7 +331,37 @@ void write_image(core::Context& c) {
   c.dos.close(kWriteFile);
 }
 
+std::vector<std::string> held_records(core::Context& c) {
+  std::array<std::string, core::kImageLines + 1> lines;
+  const bool paged = imagestore::pages_in_scratch(c);
+  int last = 0;
+  for (int i = 1; i <= 200; ++i) {
+    auto& line = c.img.image_line[static_cast<size_t>(i)];
+    if (paged && !imagestore::on_page_shown(c, i)) {
+      imagestore::READLINE(c, i);
+      lines[static_cast<size_t>(i)] = line;
+      imagestore::WRITELINE(c, i);
+    } else {
+      lines[static_cast<size_t>(i)] = line;
+    }
+    if (!core::is_blank(lines[static_cast<size_t>(i)])) last = i;
+  }
+  const int pages = last == 0 ? 0 : (last - 1) / 20 + 1;
+  return image_records(lines, pages, c.ft, c.ft.current_field);
+}
+
+bool read_records(core::Context& c, const std::string& name, std::vector<std::string>& out) {
+  out.clear();
+  c.dos.close(kReadFile);
+  if (fileaccess::go(c, name, kReadFile, 0, "I") != 0) return false;
+  for (std::string rec; !c.dos.at_eof(kReadFile) && c.dos.read_line(kReadFile, rec) == 0;)
+    out.push_back(rec);
+  c.dos.close(kReadFile);
+  return true;
+}
+
 bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadTrace* trace) {
+
   result = 0;
   const int slot = c.image_slot();
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);

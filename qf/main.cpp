@@ -17,6 +17,7 @@
 #include "dos/programs.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
+#include "qf/saved_work.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +129,8 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
   term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
-  std::string message;
+  std::error_code ec;
+  std::string message = qf::offer_saved_work(screen, *term, fs::current_path(ec), v);
   while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
     message = missing_designer(xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
@@ -142,6 +144,10 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   qf::apply(o, v);
   if (std::string why = qf::validate(v); !why.empty()) return fail(why);
   if (std::string why = missing_designer(xelo1); !why.empty()) return fail(why);
+  std::error_code ec;
+  if (const auto w = qf::find_saved_work(fs::current_path(ec), v.image_name))
+    std::fprintf(stderr, "qf: %s is newer than %s; start qf without --run to use or remove it\n",
+                 w->sav_name.c_str(), w->img_name.c_str());
   core::Handover hb;
   bool existed = false;
   std::string why;
@@ -161,6 +167,9 @@ int main(int argc, char** argv) try {
   switch (o.action) {
     case qf::Action::Help:
       std::fputs(qf::usage().c_str(), stdout);
+      return 0;
+    case qf::Action::Version:
+      std::printf("qf (XELO1 for Linux) %s\n", XELO_VERSION);
       return 0;
     case qf::Action::Show:
       return show(*o.block);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
 #include "tests/support/test_context.h"
 
 namespace designer {
@@ -356,4 +357,61 @@ TEST_F(Stages, ChangeAndHelpFunctionsRunToTheReportStep) {
 }
 
 }  // namespace
+// After a hang-up: a change on the page shown and one on a page parked in
+// the scratch file both reach PLAN.SAV, beside the image even while a
+// dialog stands in another directory; the image file and an unchanged or
+// empty run are left alone; the scratch file goes either way.
+TEST_F(Stages, SaveOnSignalKeepsWhatTheRunHolds) {
+  const std::string image = t_.read("PLAN.IMG");
+  struct Case {
+    const char* what;
+    int mode;
+    bool change;
+    const char* saved;
+  } cases[] = {
+      {"unchanged", 3, false, ""},
+      {"changed", 3, true, "PLAN.SAV"},
+      {"a new image, nothing painted", 1, false, ""},
+      {"a new image painted", 1, true, "PLAN.SAV"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(t_.dir.path() / "PLAN.SAV");
+    c_.img = core::ImageModel{};  // each case a run of its own
+    c_.ft = core::FieldTable{};
+    ASSERT_EQ(c_.dos.CHDIR("\\"), 0);
+    ASSERT_EQ(start(c.mode), Stage::EditorEntry) << c.what;
+    std::array<std::string, kImageLines + 1> want{};
+    if (c.mode == 3) {
+      want[1] = "Amount ###";
+      want[30] = "page two";
+    }
+    if (c.change) {
+      c_.img.image_line[2] = "shown page";
+      want[2] = "shown page";
+      if (c.mode == 3) {
+        imagestore::READLINE(c_, 30);
+        c_.img.image_line[30] = "parked and changed";
+        imagestore::WRITELINE(c_, 30);
+        want[30] = "parked and changed";
+      }
+    }
+    fs::create_directory(t_.dir.path() / "SUB");
+    ASSERT_EQ(c_.dos.CHDIR("SUB"), 0);
+    EXPECT_EQ(save_on_signal(c_), c.saved) << c.what;
+    EXPECT_FALSE(scratch_exists()) << c.what;
+    EXPECT_EQ(t_.read("PLAN.IMG"), image) << c.what;
+    EXPECT_FALSE(fs::exists(t_.dir.path() / "SUB" / "PLAN.SAV")) << c.what;
+    EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.$SV")) << c.what;  // written whole, then renamed
+    if (*c.saved == '\0') {
+      EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.SAV")) << c.what;
+      continue;
+    }
+    const int pages = c.mode == 3 ? 2 : 1;
+    std::string bytes;
+    for (const auto& r : imagefile::image_records(want, pages, c_.ft, c.mode == 3 ? 1 : 0))
+      bytes += r + "\r\n";
+    EXPECT_EQ(t_.read("PLAN.SAV"), bytes) << c.what;
+  }
+}
+
 }  // namespace designer
