@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,6 +83,7 @@ int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuV
   const bool written = core::write_block_file(block, hb, why);
   if (term) term->release();
   if (!written) return fail(why);
+  unsetenv(core::kUnhandedEnv);  // said once, by this menu, not by the next run's
   execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
@@ -120,7 +122,8 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
   qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
-  const std::vector<std::string> notes = qf::describe(hb);
+  std::vector<std::string> notes = qf::describe(hb);
+  if (const char* unhanded = getenv(core::kUnhandedEnv)) notes = qf::describe_unhanded(unhanded);
   qf::apply(o, v);
   console::Screen screen;
   auto term = terminal::Terminal::open(screen, why);
@@ -154,7 +157,7 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   qf::Options o;
   std::string why;
   if (!qf::parse_args(std::vector<std::string>(argv + 1, argv + argc), o, why)) {
@@ -183,4 +186,6 @@ int main(int argc, char** argv) {
   }
   const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
+} catch (const std::exception& e) {
+  return fail(e.what());
 }

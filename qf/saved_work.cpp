@@ -6,6 +6,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "core/text.h"
 #include "dos/dos.h"
 
 namespace qf {
@@ -20,8 +21,10 @@ constexpr uint8_t kNormal = make_attr(7, 1);
 constexpr uint8_t kTitle = make_attr(1, 7);
 constexpr uint8_t kNote = make_attr(14, 1);
 
-void text_at(console::Screen& s, int row, int col, const std::string& t, uint8_t attr) {
-  for (size_t i = 0; i < t.size() && col + static_cast<int>(i) <= console::kCols; ++i)
+// A text too long for the rest of its row ends in the cut mark there.
+void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
+  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
+  for (size_t i = 0; i < t.size(); ++i)
     s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
 }
 
