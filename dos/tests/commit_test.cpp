@@ -59,6 +59,16 @@ TEST_F(Commit, TheNewFileTakesTheOldOnesPlaceOrNothingChanges) {
        kErrPathFileAccess,
        "DEMO.IMG/IN",
        "old"},
+      {"a write-protected old file",
+       [](const fs::path& r) {
+         write_file(r / "DEMO.IMG", "old");
+         fs::permissions(r / "DEMO.IMG", fs::perms::owner_read | fs::perms::group_read);
+       },
+       {},
+       "DEMO.IMG",
+       kErrPermissionDenied,
+       "DEMO.IMG",
+       "old"},
       {"a device name", {}, {}, "LPT1:", kErrBadFileName, nullptr, nullptr},
       {"a path instead of a name", {}, {}, "..\\X.IMG", kErrBadFileName, nullptr, nullptr},
   };
