@@ -17,3 +17,11 @@ function(xelo_test name)
   xelo_set_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# One of the programs: warnings, the version it reports, installed in bin.
+function(xelo_program name)
+  add_executable(${name} ${ARGN})
+  xelo_set_warnings(${name})
+  target_compile_definitions(${name} PRIVATE XELO_VERSION="${PROJECT_VERSION}")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

@@ -206,6 +206,29 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<PcKey>& out) {
 }
 
 void KeyDecoder::feed(uint8_t b, std::vector<PcKey>& out) {
+  if (!seq_.empty() && seq_.size() <= kMaxParams + 2) {
+    seq_.push_back(static_cast<char>(b));
+    if (overridden(out)) return;
+  }
+  step(b, out);
+  if (state_ == State::ground)
+    seq_.clear();
+  else if (b == kEsc)
+    seq_.assign(1, static_cast<char>(kEsc));  // a sequence begins, or begins again
+}
+
+bool KeyDecoder::overridden(std::vector<PcKey>& out) {
+  for (const KeyOverride& o : overrides_) {
+    if (o.bytes != seq_) continue;
+    reset();
+    seq_.clear();
+    out.push_back(o.key);
+    return true;
+  }
+  return false;
+}
+
+void KeyDecoder::step(uint8_t b, std::vector<PcKey>& out) {
   switch (state_) {
     case State::ground:
       return ground(b, out);
@@ -369,7 +392,17 @@ void KeyDecoder::timeout(std::vector<PcKey>& out) {
     out.push_back(PcKey{0, 24});  // Alt-O
   }
   reset();
+  seq_.clear();
   after_cr_ = false;
+}
+
+std::vector<KeyOverride> differing_keys(const std::vector<KeyOverride>& described) {
+  std::vector<KeyOverride> out;
+  for (const KeyOverride& d : described) {
+    if (d.bytes.size() < 2 || d.bytes[0] != static_cast<char>(kEsc)) continue;
+    if (decode_keys(d.bytes) != std::vector<PcKey>{d.key}) out.push_back(d);
+  }
+  return out;
 }
 
 std::vector<PcKey> decode_keys(std::string_view bytes, bool utf8) {

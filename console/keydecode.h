@@ -6,17 +6,34 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
 
 namespace console {
 
+// A key sequence as a terminal's own description names it, and the key.
+struct KeyOverride {
+  std::string bytes;
+  PcKey key;
+  bool operator==(const KeyOverride&) const = default;
+};
+
+// The entries of a terminal's description that the fixed tables read as
+// another key, or not as one key: those the decoder must be told. Only
+// sequences that start with ESC are taken; single bytes keep their meaning.
+std::vector<KeyOverride> differing_keys(const std::vector<KeyOverride>& described);
+
 class KeyDecoder {
  public:
   // utf8: the terminal sends characters beyond ASCII as UTF-8; they are
   // mapped back to code page 437. Otherwise such bytes are taken as they are.
   explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // Sequences that win over the fixed tables, for this terminal: each is
+  // read as its key when it arrives whole.
+  void set_overrides(std::vector<KeyOverride> overrides) { overrides_ = std::move(overrides); }
 
   // Appends the keys this byte completes to out.
   void feed(uint8_t byte, std::vector<PcKey>& out);
@@ -40,6 +57,8 @@ class KeyDecoder {
   void finish_csi(uint8_t final_byte, std::vector<PcKey>& out);
   void finish_ss3(uint8_t final_byte, std::vector<PcKey>& out);
   void start_utf8(uint8_t lead, bool alt);
+  void step(uint8_t b, std::vector<PcKey>& out);
+  bool overridden(std::vector<PcKey>& out);
   void reset();
 
   bool utf8_;
@@ -51,6 +70,8 @@ class KeyDecoder {
   char32_t utf8_code_ = 0;
   int utf8_left_ = 0;
   int utf8_len_ = 0;
+  std::vector<KeyOverride> overrides_;
+  std::string seq_;  // the bytes since the ESC that began the sequence
 };
 
 // Decodes a whole string, then lets the input go quiet: for tests and tools.

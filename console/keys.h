@@ -57,6 +57,13 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
+// Thrown by a key source when a hang-up or a termination signal (or the
+// loss of the terminal) ends the input: the run keeps its work and ends.
+// Not a std::exception, so no handler of failures takes it for one.
+struct InputEnded {
+  int signal;
+};
+
 class ScriptedKeys : public KeyInput {
  public:
   ScriptedKeys() = default;

@@ -1,14 +1,17 @@
 // xelo1 BLOCKFILE: the designer, started by the menu program with a block
 // file, handing control back to it by exec when the run ends.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/handover.h"
 #include "core/screenio.h"
 #include "designer/run.h"
 #include "dos/dos.h"
@@ -19,12 +22,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: xelo1 BLOCKFILE\n"
+    "       xelo1 --help | --version\n"
+    "The designer of data-entry screens. It is started by the menu program qf\n"
+    "with a block file and hands back to qf when the run ends; see qf --help\n"
+    "and xelo1(1).\n";
+
+// The block file named on the command line, or an exit status when the
+// options were answered (--help, --version) or refused.
+int parse_command_line(int argc, char** argv, fs::path& block) {
+  static constexpr option kLong[] = {{"help", no_argument, nullptr, 'h'},
+                                     {"version", no_argument, nullptr, 'V'},
+                                     {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv, "+hV", kLong, nullptr)) != -1;) {
+    if (code == 'h') return fputs(kUsage, stdout), 0;
+    if (code == 'V') return printf("xelo1 (XELO1 for Linux) %s\n", XELO_VERSION), 0;
+    fprintf(stderr, "xelo1: unknown option %s\n", argv[optind - 1]);
+    return fputs(kUsage, stderr), 2;
+  }
+  if (argc - optind != 1) return fputs(kUsage, stderr), 2;
+  block = argv[optind];
+  return -1;
+}
+
+// A block that cannot be written still ends in qf, told so, rather than
+// leaving the user at a shell with the run's codes lost.
 int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
   std::string why;
   if (write && !core::write_block_file(block, c.hb, why)) {
-    term.release();
+    designer::codes_not_handed_back(c, why);
     fprintf(stderr, "xelo1: %s\n", why.c_str());
-    return 1;
+    setenv(core::kUnhandedEnv, why.c_str(), 1);
   }
   const fs::path qf = c.program_dir / "qf";
   if (access(qf.c_str(), X_OK) != 0) {
@@ -42,16 +72,22 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
   return 1;
 }
 
+// A hang-up or a termination signal: the work the run holds is kept beside
+// the image file, the terminal put back, and the process ends by the signal.
+[[noreturn]] void keep_work_and_end(core::Context& c, terminal::Terminal& term, int sig) {
+  const std::string sav = designer::save_on_signal(c);
+  c.dos.close_all();
+  term.release();
+  if (!sav.empty())
+    fprintf(stderr, "xelo1: ended by a signal; the work is kept in %s\n", sav.c_str());
+  terminal::end_by_signal(sig);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    fprintf(stderr,
-            "usage: xelo1 BLOCKFILE\n"
-            "The designer is started by the menu program qf; see qf --help.\n");
-    return 2;
-  }
-  const fs::path block = argv[1];
+int main(int argc, char** argv) try {
+  fs::path block;
+  if (const int status = parse_command_line(argc, argv, block); status >= 0) return status;
   core::Handover hb;
   std::string why;
   if (!core::read_block_file(block, hb, why)) {
@@ -72,9 +108,15 @@ int main(int argc, char** argv) {
   dos.set_scrn_attr(core::normal_attr(c));
   term->set_normal(core::normal_attr(c));
 
+  term->defer_end_signals();
   bool untouched = false;
-  core::Stage s = designer::startup(c, untouched);
-  if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
+  core::Stage s = core::Stage::Exit;
+  try {
+    s = designer::startup(c, untouched);
+    if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
+  } catch (const console::InputEnded& e) {
+    keep_work_and_end(c, *term, e.signal);
+  }
   dos.close_all();
   if (s == core::Stage::Exit) {
     term->flush();
@@ -82,4 +124,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return hand_back(c, *term, block, !untouched);
+} catch (const std::exception& e) {
+  // The terminal, when open, was put back as its owner went out of scope.
+  fprintf(stderr, "xelo1: %s\n", e.what());
+  return 1;
 }

@@ -1,10 +1,12 @@
 #include "designer/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "core/screenio.h"
+#include "core/text.h"
 #include "dialogs/menus.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
@@ -38,9 +40,15 @@ Stage wait_and_hand_back(Context& c) {
   return Stage::HandBack;
 }
 
+// A text centred on its row, cut to the row when it is longer.
+void show_centred(Context& c, const std::string& text, int row) {
+  const std::string shown = fit_mark(text, kLineWidth);
+  SHOWTEXT(c, shown, row, std::max(1, (81 - static_cast<int>(shown.size())) / 2));
+}
+
 Stage fatal_screen(Context& c, const std::string& message, int code, int location) {
   CLEARSCREEN(c);
-  SHOWTEXT(c, message, 10, static_cast<int>((81 - message.size()) / 2));
+  show_centred(c, message, 10);
   SHOWTEXT(c, "Error codes " + imagefile::number_form(code) + imagefile::number_form(location), 11,
            32);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
@@ -49,8 +57,7 @@ Stage fatal_screen(Context& c, const std::string& message, int code, int locatio
 
 Stage unknown_image_mode(Context& c, int mode) {
   CLEARSCREEN(c);
-  const std::string msg = "Image mode " + std::to_string(mode) + " is unknown (1, 2 or 3 only)";
-  SHOWTEXT(c, msg, 10, static_cast<int>((81 - msg.size()) / 2));
+  show_centred(c, "Image mode " + std::to_string(mode) + " is unknown (1, 2 or 3 only)", 10);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
   return wait_and_hand_back(c);
 }
@@ -107,6 +114,16 @@ void SOLONG(Context& c) {
   SHOWAT(c, msg, 10, 28, c.text_colour(), c.background_colour());
 }
 
+void codes_not_handed_back(Context& c, const std::string& why) {
+  CLEARSCREEN(c);
+  show_centred(c, "The codes of this run could not be handed back to QF", 10);
+  show_centred(c, why, 11);
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  console::GETKEY(c.keys);
+  c.screen.show_cursor(false);
+  CLEARSCREEN(c);
+}
+
 Stage drive(Context& c, Stage s, const StageTable& table) {
   while (s != Stage::HandBack && s != Stage::Exit) {
     StageFn fn = table[s];
@@ -122,6 +139,8 @@ Stage drive(Context& c, Stage s, const StageTable& table) {
       s = fatal_error(c, 7, kLocUnknown);
     } catch (const console::ScriptExhausted&) {
       throw;  // a test's key script ran out: not a failure of the run
+    } catch (const console::InputEnded&) {
+      throw;  // a hang-up: main keeps the work and ends
     } catch (const std::exception&) {
       // Any other failure still ends on the fatal screen and goes back to
       // the menu program rather than leaving the terminal as it was.

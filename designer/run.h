@@ -37,7 +37,17 @@ Stage drive(Context& c, Stage first, const StageTable& table);
 // The fatal-error handler: screens and the stage that follows.
 Stage fatal_error(Context& c, int code, int location);
 
+// After a hang-up or a termination signal ended the wait for a key: when
+// the run holds work that its image file lacks, writes it in the image file
+// layout to image_name + ".SAV" (never over the image file) and returns that
+// name, else empty; the scratch file is deleted either way.
+std::string save_on_signal(Context& c);
+
 // "Can't find program QF.EXE." on a cleared screen.
 void SOLONG(Context& c);
+
+// The block file could not be written at hand-back: says so, with why, and
+// waits for a key before the menu program is started without the codes.
+void codes_not_handed_back(Context& c, const std::string& why);
 
 }  // namespace designer

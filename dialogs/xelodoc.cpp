@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "core/screenio.h"
 #include "dialogs/fis.h"
+#include "dos/programs.h"
 #include "fileaccess/go.h"
 
 namespace dialogs {
@@ -59,9 +60,9 @@ bool read_tables(dos::Dos& dos, HelpText& h) {
 std::string_view load(core::Context& c, HelpText& h) {
   int err = fileaccess::go(c, std::string(kHelpFile), kHelpFileNo, 0, "I");
   // A data directory of a new user has no help file: the one installed
-  // beside the programs serves then.
+  // with the programs serves then.
   if (err == dos::kErrFileNotFound && !c.program_dir.empty())
-    err = c.dos.open_resource(kHelpFileNo, c.program_dir / kHelpFile);
+    err = c.dos.open_resource(kHelpFileNo, dos::resource_file(c.program_dir, kHelpFile));
   if (err == dos::kErrFileNotFound) return "Help file xelodoc1.seq not found";
   if (err != 0) return "Help file xelodoc1.seq cannot be read";
   const bool ok = read_tables(c.dos, h);

@@ -543,7 +543,14 @@ int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
   std::error_code ec;
   if (err == kOk && (is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos))
     err = kErrBadFileName;
-  if (err == kOk && fs::is_directory(fs::symlink_status(target, ec))) err = kErrPathFileAccess;
+  const fs::file_status old = fs::symlink_status(target, ec);
+  if (err == kOk && fs::is_directory(old)) err = kErrPathFileAccess;
+  // A file without write permission is write-protected, as DOS's read-only
+  // attribute made it: a rename must not slip past what an open would refuse
+  // (even for root, whom the permission bits do not stop).
+  if (err == kOk && fs::is_regular_file(old) &&
+      (old.permissions() & fs::perms::owner_write) == fs::perms::none)
+    err = kErrPermissionDenied;
   if (err == kOk && is_open_on(target)) err = kErrFileAlreadyOpen;
   if (err == kOk && ::rename(tmp.c_str(), target.c_str()) != 0) err = dos_error_of(errno);
   if (err != kOk) {

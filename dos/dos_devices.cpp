@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -107,6 +108,10 @@ int open_serial(const char* dev, std::unique_ptr<OpenFile>& out) {
   int fd = ::open(dev, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return errno == EACCES || errno == EPERM ? kErrPermissionDenied : kErrDeviceUnavailable;
+  if (!set_serial_line(fd)) {
+    ::close(fd);
+    return kErrDeviceFault;
+  }
   out = std::make_unique<OpenFile>(FileKind::Serial);
   out->fd = fd;
   return kOk;
@@ -146,6 +151,19 @@ int printer_write(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool set_serial_line(int fd) {
+  if (!isatty(fd)) return true;  // a pipe or file standing in for the port
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  // The bytes go out exactly as written; the modem lines are not waited for.
+  cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
 
 OpenFile::~OpenFile() {
   if (fd >= 0) ::close(fd);

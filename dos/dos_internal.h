@@ -49,6 +49,11 @@ inline std::string upper(std::string_view s) {
 
 // Opens a device for output; 0 or an error number.
 int open_device(std::string_view name, Screen* scrn, std::unique_ptr<OpenFile>& out);
+// A serial port as the designer's printers and terminals expect it: raw,
+// 9600 baud, 8 data bits, no parity, 1 stop bit, modem lines ignored. A
+// channel that is not a terminal is left as it is. False when the port
+// refuses the settings.
+bool set_serial_line(int fd);
 // Closes a device channel: for the printer, waits for the spooler and
 // returns kErrDeviceFault when it failed, with its error output in message.
 int close_device(OpenFile& f, std::string& message);

@@ -9,6 +9,15 @@ namespace dos {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+fs::path running_dir() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+}  // namespace
+
 fs::path program_dir(const char* argv0) {
   const std::string a = argv0 ? argv0 : "";
   if (a.find('/') != std::string::npos) return fs::path(a).parent_path();
@@ -24,8 +33,17 @@ fs::path program_dir(const char* argv0) {
       start = end + 1;
     }
   }
+  return running_dir();
+}
+
+fs::path resource_file(const fs::path& program_dir, std::string_view name) {
+  const fs::path beside = program_dir / name;
+  const fs::path candidates[] = {beside, program_dir / XELO_DATA_FROM_BIN / name,
+                                 running_dir() / XELO_DATA_FROM_BIN / name};
   std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const auto& p : candidates)
+    if (fs::is_regular_file(p, ec)) return p;
+  return beside;
 }
 
 }  // namespace dos

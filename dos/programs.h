@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace dos {
 
@@ -11,5 +12,13 @@ namespace dos {
 // running executable. A link to a program therefore finds the programs
 // beside the link, so a test can put stand-ins there.
 std::filesystem::path program_dir(const char* argv0);
+
+// A file of the installation (the help file): beside the programs, as in the
+// build tree; else in the data directory of an install, found from the
+// program directory and then from the running executable's own directory
+// (for a program started through a link). The path beside the programs when
+// none of them holds the file.
+std::filesystem::path resource_file(const std::filesystem::path& program_dir,
+                                    std::string_view name);
 
 }  // namespace dos

@@ -47,6 +47,15 @@ int write_records(core::Context& c, int fileno);
 // an image line are written as blanks, so they cannot split its record.
 void write_image(core::Context& c);
 
+// What the run holds, as the records of an image file: every line (those
+// parked in the scratch file read and parked again, the page shown as it
+// stands), the pages up to the last line with text, fields
+// 1..current_field. Scratch file failures throw core::RuntimeError.
+std::vector<std::string> held_records(core::Context& c);
+// The records of a text file `name` (file 2), without line ends; false when
+// it cannot be opened.
+bool read_records(core::Context& c, const std::string& name, std::vector<std::string>& out);
+
 // Reads name + ".IMG" (file 2); flag 0 reads the lines as well as the
 // fields, any other flag leaves the image lines as they are. Image numbers
 // outside 1..6 count as 1. A damaged file (a record cut short, more lines,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 
 extern char** environ;
@@ -66,9 +67,33 @@ void write_all(const char* p, size_t n) {
   }
 }
 
+// --help and --version only; anything else on the command line is left
+// alone, as the DOS launcher took no arguments.
+bool answered_option(int argc, char** argv) {
+  if (argc != 2) return false;
+  const std::string a = argv[1];
+  if (a == "--help") {
+    static constexpr char kHelp[] =
+        "usage: sheetlaunch\n"
+        "       sheetlaunch --help | --version\n"
+        "Starts the spreadsheet from the current directory: the first of 123.COM,\n"
+        "123.EXE and LOTUS.COM (letter case ignored) that starts; says so when\n"
+        "none does. See sheetlaunch(1).\n";
+    write_all(kHelp, sizeof kHelp - 1);
+    return true;
+  }
+  if (a == "--version") {
+    const std::string v = std::string("sheetlaunch (XELO1 for Linux) ") + XELO_VERSION + "\n";
+    write_all(v.data(), v.size());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) try {
+  if (answered_option(argc, argv)) return 0;
   // The DOS launcher first gave back the memory beyond its own first 4096
   // bytes so the spreadsheet could have it; a Linux process has nothing to
   // give back, so that step has no counterpart here.
@@ -76,4 +101,9 @@ int main() {
     if (start_and_wait(name)) return 0;
   write_all(kNotFound, sizeof kNotFound - 1);
   return 0;
+} catch (const std::exception& e) {
+  // Only memory can run out here: said, rather than ended by an abort.
+  const std::string why = std::string("sheetlaunch: ") + e.what() + "\r\n";
+  write_all(why.data(), why.size());
+  return 1;
 }

@@ -42,14 +42,12 @@ Flow go_down(Context& c) {
 }
 
 Flow go_home(Context& c) {
-  c.img.cursor_row = 1;
-  c.img.cursor_col = 1;
+  move_home(c);
   return Flow::Top;
 }
 
 Flow go_end(Context& c) {
-  c.img.cursor_row = 20;
-  c.img.cursor_col = 80;
+  move_end(c);
   return Flow::Top;
 }
 
@@ -169,7 +167,8 @@ constexpr int16_t kAltF10 = 31, kShiftF7 = 48;
 bool passes_block(int state, int16_t code) {
   if (code >= 1 && code <= 4) return true;
   if (state == 1) return code == kF8;
-  return code == kF7 || code == kPgUp || code == kPgDn;
+  // F8 passes too, for the message that the block is defined already.
+  return code == kF7 || code == kF8 || code == kPgUp || code == kPgDn;
 }
 
 Flow extended_key(Context& c, int16_t code) {
@@ -204,8 +203,7 @@ Flow enter(Context& c) {
     core::BELL(c);
     return Flow::Top;
   }
-  c.img.cursor_col = 1;
-  move_down(c);
+  move_enter(c);
   return Flow::Top;
 }
 
@@ -223,7 +221,7 @@ Flow tab(Context& c) {
     core::BELL(c);
     return Flow::Top;
   }
-  c.img.cursor_col = std::min(c.img.cursor_col / 8 * 8 + 8, 80);
+  move_tab(c);
   return Flow::Top;
 }
 
@@ -286,9 +284,7 @@ void entry_step(Context& c) {
   c.ed.block_state = 0;
   c.ed.insert_mode = 0;
   c.ed.block_message.clear();
-  imagefile::CLEARSTATUS(c);
-  imagefile::SHOWLEGEND(c);
-  imagefile::SHOWKEYS(c);
+  restore_bottom_rows(c);
 }
 
 }  // namespace
@@ -306,6 +302,10 @@ std::string& cursor_text(Context& c) {
 int kind_at(Context& c, int col) {
   if (col < 1 || col > core::kLineWidth) return 0;
   return core::MARKKIND(cursor_text(c)[static_cast<size_t>(col - 1)]);
+}
+
+bool cursor_on_kept_mark(Context& c) {
+  return imagestore::keeps_fields(c) && kind_at(c, c.img.cursor_col) >= 2;
 }
 
 void move_up(Context& c) {
@@ -332,6 +332,49 @@ void move_right(Context& c) {
   }
   c.img.cursor_col = 1;
   move_down(c);
+}
+
+void move_home(Context& c) {
+  c.img.cursor_row = 1;
+  c.img.cursor_col = 1;
+}
+
+void move_end(Context& c) {
+  c.img.cursor_row = 20;
+  c.img.cursor_col = 80;
+}
+
+void move_enter(Context& c) {
+  c.img.cursor_col = 1;
+  move_down(c);
+}
+
+void move_tab(Context& c) {
+  c.img.cursor_col = std::min(c.img.cursor_col / 8 * 8 + 8, 80);
+}
+
+void move_arrow(Context& c, int code) {
+  switch (code) {
+    case 1:
+      return move_up(c);
+    case 2:
+      return move_left(c);
+    case 3:
+      return move_right(c);
+    case 4:
+      return move_down(c);
+  }
+}
+
+void clear_mode_rows(Context& c, int width) {
+  imagefile::CLEARSTATUS(c, width);
+  core::CLEARROW(c, 25);
+}
+
+void restore_bottom_rows(Context& c) {
+  imagefile::CLEARSTATUS(c);
+  imagefile::SHOWLEGEND(c);
+  imagefile::SHOWKEYS(c);
 }
 
 core::Stage run_editor(Context& c, bool entry) {

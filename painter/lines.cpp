@@ -8,15 +8,12 @@
 #include "painter/actions.h"
 
 namespace painter {
-namespace {
 
 using core::Context;
 
 void redraw_row(Context& c, int row) {
   core::SHOWTEXT(c, line_text(c, c.img.page_offset + row), row, 1);
 }
-
-}  // namespace
 
 void CENTRELINE(Context& c) {
   auto& line = cursor_text(c);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "dos/programs.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
+#include "qf/saved_work.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +83,7 @@ int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuV
   const bool written = core::write_block_file(block, hb, why);
   if (term) term->release();
   if (!written) return fail(why);
+  unsetenv(core::kUnhandedEnv);  // said once, by this menu, not by the next run's
   execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
@@ -119,13 +122,15 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
   qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
-  const std::vector<std::string> notes = qf::describe(hb);
+  std::vector<std::string> notes = qf::describe(hb);
+  if (const char* unhanded = getenv(core::kUnhandedEnv)) notes = qf::describe_unhanded(unhanded);
   qf::apply(o, v);
   console::Screen screen;
   auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
   term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
-  std::string message;
+  std::error_code ec;
+  std::string message = qf::offer_saved_work(screen, *term, fs::current_path(ec), v);
   while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
     message = missing_designer(xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
@@ -139,6 +144,10 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   qf::apply(o, v);
   if (std::string why = qf::validate(v); !why.empty()) return fail(why);
   if (std::string why = missing_designer(xelo1); !why.empty()) return fail(why);
+  std::error_code ec;
+  if (const auto w = qf::find_saved_work(fs::current_path(ec), v.image_name))
+    std::fprintf(stderr, "qf: %s is newer than %s; start qf without --run to use or remove it\n",
+                 w->sav_name.c_str(), w->img_name.c_str());
   core::Handover hb;
   bool existed = false;
   std::string why;
@@ -148,7 +157,7 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   qf::Options o;
   std::string why;
   if (!qf::parse_args(std::vector<std::string>(argv + 1, argv + argc), o, why)) {
@@ -158,6 +167,9 @@ int main(int argc, char** argv) {
   switch (o.action) {
     case qf::Action::Help:
       std::fputs(qf::usage().c_str(), stdout);
+      return 0;
+    case qf::Action::Version:
+      std::printf("qf (XELO1 for Linux) %s\n", XELO_VERSION);
       return 0;
     case qf::Action::Show:
       return show(*o.block);
@@ -174,4 +186,6 @@ int main(int argc, char** argv) {
   }
   const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
+} catch (const std::exception& e) {
+  return fail(e.what());
 }

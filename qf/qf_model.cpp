@@ -1,5 +1,7 @@
 #include "qf/qf_model.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <utility>
 
@@ -159,12 +161,14 @@ std::vector<std::string> describe(const core::Handover& hb) {
   return {words, codes};
 }
 
-namespace {
+std::vector<std::string> describe_unhanded(const std::string& why) {
+  std::string shown = why;
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return {"The designer could not hand its codes back: the block file was not written.", shown};
+}
 
-struct ValueOption {
-  const char* name;
-  bool (*set)(Options&, const std::string&);
-};
+namespace {
 
 bool set_text(std::optional<std::string>& dst, const std::string& s) {
   dst = s;
@@ -178,75 +182,138 @@ bool set_int(std::optional<int>& dst, const std::string& s, int lo, int hi) {
   return true;
 }
 
-const ValueOption kValueOptions[] = {
-    {"--image",
-     [](Options& o, const std::string& s) { return !s.empty() && set_text(o.image_name, s); }},
-    {"--mode", [](Options& o, const std::string& s) { return set_int(o.image_mode, s, 1, 3); }},
-    {"--function",
-     [](Options& o, const std::string& s) { return set_int(o.function_code, s, 1, 3); }},
-    {"--number", [](Options& o, const std::string& s) { return set_int(o.image_number, s, 1, 6); }},
-    {"--queue", [](Options& o, const std::string& s) { return set_text(o.answer_queue, s); }},
-    {"--data-path", [](Options& o, const std::string& s) { return set_text(o.data_path, s); }},
-    {"--home-path", [](Options& o, const std::string& s) { return set_text(o.home_path, s); }},
-    {"--printer", [](Options& o, const std::string& s) { return set_text(o.printer_device, s); }},
-    {"--menu-options",
-     [](Options& o, const std::string& s) { return set_int(o.menu_options, s, 0, 32767); }},
-    {"--colours",
-     [](Options& o, const std::string& s) {
-       Colours c;
-       if (!parse_colours(s, c)) return false;
-       o.colours = c;
-       return true;
-     }},
-    {"--block",
-     [](Options& o, const std::string& s) { return !s.empty() && set_text(o.block, s); }},
-};
-
-const ValueOption* find_value_option(const std::string& a) {
-  for (const auto& vo : kValueOptions)
-    if (a == vo.name) return &vo;
-  return nullptr;
-}
-
 bool refuse(std::string& why, std::string reason) {
   why = std::move(reason);
   return false;
 }
 
 bool set_action(Options& o, Action a, std::string& why) {
-  if (o.action != Action::Menu && o.action != a) {
-    why = "--run, --show, --keytest and --help exclude each other";
-    return false;
-  }
+  if (o.action != Action::Menu && o.action != a)
+    return refuse(why, "--run, --show, --keytest, --help and --version exclude each other");
   o.action = a;
   return true;
+}
+
+// The options in getopt_long's form; `val` indexes kSetters for the options
+// with a value, and is a letter or a code above them for the actions.
+enum Code {
+  kImage,
+  kMode,
+  kFunction,
+  kNumber,
+  kQueue,
+  kDataPath,
+  kHomePath,
+  kPrinter,
+  kMenuOptions,
+  kColours,
+  kBlock,
+  kRun = 100,
+  kKeyTest,
+  kShow
+};
+
+using Setter = bool (*)(Options&, const std::string&);
+constexpr Setter kSetters[] = {
+    [](Options& o, const std::string& s) { return !s.empty() && set_text(o.image_name, s); },
+    [](Options& o, const std::string& s) { return set_int(o.image_mode, s, 1, 3); },
+    [](Options& o, const std::string& s) { return set_int(o.function_code, s, 1, 3); },
+    [](Options& o, const std::string& s) { return set_int(o.image_number, s, 1, 6); },
+    [](Options& o, const std::string& s) { return set_text(o.answer_queue, s); },
+    [](Options& o, const std::string& s) { return set_text(o.data_path, s); },
+    [](Options& o, const std::string& s) { return set_text(o.home_path, s); },
+    [](Options& o, const std::string& s) { return set_text(o.printer_device, s); },
+    [](Options& o, const std::string& s) { return set_int(o.menu_options, s, 0, 32767); },
+    [](Options& o, const std::string& s) {
+      Colours c;
+      if (!parse_colours(s, c)) return false;
+      o.colours = c;
+      return true;
+    },
+    [](Options& o, const std::string& s) { return !s.empty() && set_text(o.block, s); },
+};
+
+constexpr option kLongOptions[] = {
+    {"image", required_argument, nullptr, kImage},
+    {"mode", required_argument, nullptr, kMode},
+    {"function", required_argument, nullptr, kFunction},
+    {"number", required_argument, nullptr, kNumber},
+    {"queue", required_argument, nullptr, kQueue},
+    {"data-path", required_argument, nullptr, kDataPath},
+    {"home-path", required_argument, nullptr, kHomePath},
+    {"printer", required_argument, nullptr, kPrinter},
+    {"menu-options", required_argument, nullptr, kMenuOptions},
+    {"colours", required_argument, nullptr, kColours},
+    {"block", required_argument, nullptr, kBlock},
+    {"run", no_argument, nullptr, kRun},
+    {"keytest", no_argument, nullptr, kKeyTest},
+    {"show", required_argument, nullptr, kShow},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user wrote it, for messages: the argument before optind,
+// or the one before that when the value stood apart.
+std::string written(char* const* argv, int next, const char* value) {
+  int i = next - 1;
+  if (value != nullptr && argv[i] == value && i > 1) --i;
+  const std::string a = argv[i];
+  return a.substr(0, a.find('='));
+}
+
+// One option getopt_long returned, with its value.
+bool take(Options& o, int code, const char* value, const std::string& as, std::string& why) {
+  switch (code) {
+    case 'h':
+      return set_action(o, Action::Help, why);
+    case 'V':
+      return set_action(o, Action::Version, why);
+    case kRun:
+      return set_action(o, Action::Run, why);
+    case kKeyTest:
+      return set_action(o, Action::KeyTest, why);
+    case kShow:
+      if (!set_action(o, Action::Show, why)) return false;
+      o.block = value;
+      return true;
+    default:
+      if (!kSetters[code](o, value))
+        return refuse(why, "invalid value for " + as + ": " + value +
+                               (code == kColours ? " (five colours, each 0 to 15)" : ""));
+      return true;
+  }
 }
 
 }  // namespace
 
 bool parse_args(const std::vector<std::string>& args, Options& out, std::string& why) {
+  std::vector<std::string> copies{"qf"};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
   Options o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      if (!set_action(o, Action::Help, why)) return false;
-    } else if (a == "--run") {
-      if (!set_action(o, Action::Run, why)) return false;
-    } else if (a == "--keytest") {
-      if (!set_action(o, Action::KeyTest, why)) return false;
-    } else if (a == "--show") {
-      if (!set_action(o, Action::Show, why)) return false;
-      if (i + 1 == args.size()) return refuse(why, "--show needs a block file");
-      o.block = args[++i];
-    } else if (const ValueOption* vo = find_value_option(a)) {
-      if (i + 1 == args.size()) return refuse(why, a + " needs a value");
-      if (!vo->set(o, args[++i])) return refuse(why, "invalid value for " + a + ": " + args[i]);
-    } else if (!a.empty() && a[0] != '-' && !o.block) {
-      o.block = a;
-    } else {
-      why = "unknown argument: " + a;
-      return false;
+  // getopt_long keeps its place in the C library; 0 starts it afresh, so
+  // the parse can run more than once in a process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int code = getopt_long(argc, argv.data(), ":hV", kLongOptions, nullptr);
+    if (code == -1) break;
+    std::string as = written(argv.data(), optind, optarg);
+    if (code == ':') return refuse(why, as + " needs a value");
+    if (code == '?') {
+      if (as.rfind("--", 0) != 0 && optopt > 0 && optopt < 128)
+        as = std::string("-") + static_cast<char>(optopt);
+      return refuse(why, "unknown or ambiguous option: " + as);
     }
+    if (!take(o, code, optarg, as, why)) return false;
+  }
+  for (int i = optind; i < argc; ++i) {
+    if (o.block) return refuse(why, std::string("unexpected argument: ") + argv[i]);
+    o.block = argv[i];
   }
   if (o.action == Action::Run && !o.image_name) return refuse(why, "--run needs --image");
   out = o;
@@ -275,7 +342,9 @@ std::string usage() {
          "                                    write the block and start xelo1 at once\n"
          "       qf --show FILE               print what a handed-back block says\n"
          "       qf --keytest                 show the (kind, code) of every key\n"
-         "       qf --help\n"
+         "       qf --help | --version\n"
+         "A value follows its option as the next argument or after '='; a long\n"
+         "option may be shortened while it stays unambiguous; '--' ends the options.\n"
          "Image mode: 1 new, 2 existing in memory, 3 existing paged.\n"
          "Function: 1 paint, 2 change field attributes, 3 help texts. Number: 1-6.\n"
          "Colours: 0-15 each (default 1,7,15,12,14).\n"

@@ -64,9 +64,12 @@ enum class Outcome {
 Outcome outcome_of(const core::Handover& hb);
 // One line of words and one line of the raw codes; empty for NotStarted.
 std::vector<std::string> describe(const core::Handover& hb);
+// The lines for a run whose block file the designer could not write back:
+// the words, and why.
+std::vector<std::string> describe_unhanded(const std::string& why);
 
 // The command line.
-enum class Action { Menu, Run, Show, KeyTest, Help };
+enum class Action { Menu, Run, Show, KeyTest, Help, Version };
 
 struct Options {
   Action action = Action::Menu;
@@ -76,7 +79,9 @@ struct Options {
   std::optional<Colours> colours;
 };
 
-// Parses the arguments after the program name; false with a reason.
+// Parses the arguments after the program name with getopt_long: a value
+// after "=" or as the next argument, any unambiguous prefix of a long option,
+// "--" before a block file name that starts with "-". False with a reason.
 bool parse_args(const std::vector<std::string>& args, Options& out, std::string& why);
 // Lays the values given on the command line over v.
 void apply(const Options& o, MenuValues& v);

@@ -119,7 +119,7 @@ Stage save_image(Context& c) {
     const std::string name = c.image_name();
     core::CLEARSCREEN(c);
     core::SHOWPROMPT(c, "SAVING YOUR IMAGE", 10, 31);
-    core::SHOWPROMPT(c, name, 12, 38);
+    core::SHOWPROMPT(c, core::fit_mark(name, core::kLineWidth - 37), 12, 38);
     const Failure f = store(c, name);
     if (f.code == 0) {
       drop_old_scratch(c, first_name);

@@ -1,6 +1,7 @@
 // The terminal database: the one place that includes term.h, whose macros
 // (bell, lines, columns ...) would otherwise rewrite names elsewhere.
 // clang-format off
+#include "terminal/terminfo_keys.h"
 #include "terminal/writer.h"
 
 #include <term.h>
@@ -57,6 +58,7 @@ bool load_caps(const char* term, Caps& caps, std::string& why) {
   c.am = tigetflag("am") > 0;
   c.xenl = tigetflag("xenl") > 0;
   const bool paper = tigetflag("hc") > 0;
+  c.key_overrides = terminfo_key_overrides();
   del_curterm(cur_term);
   if (c.cup.empty() || c.clear.empty() || paper) {
     why = std::string("the terminal \"") + term + "\" cannot place the cursor";

@@ -57,6 +57,7 @@ struct Rescue {
   char reset[256] = {};  // attributes off, cursor on, bottom line, main screen
   size_t reset_len = 0;
   int winch_fd = -1;  // write end of the resize pipe
+  int end_fd = -1;    // write end of the pipe of deferred end signals
   int signo[kSignalCount] = {};
   struct sigaction old[kSignalCount] = {};
   int count = 0;
@@ -82,6 +83,13 @@ void put_back_action(int sig) {
 }
 
 void on_end_signal(int sig, siginfo_t*, void*) {
+  if (rescue.end_fd >= 0 && sig != SIGQUIT) {
+    const int saved_errno = errno;
+    const char b = static_cast<char>(sig);
+    [[maybe_unused]] auto n = write(rescue.end_fd, &b, 1);
+    errno = saved_errno;
+    return;  // the wait for a key ends with it
+  }
   rescue_terminal();
   put_back_action(sig);
   raise(sig);  // delivered with the old disposition once this handler returns
@@ -175,6 +183,7 @@ class TtyTerminal final : public Terminal {
   PcKey read_key() override;
   void release() override;
   void set_normal(uint8_t attr) override;
+  void defer_end_signals() override;
 
  private:
   void setup_modes();
@@ -201,6 +210,7 @@ class TtyTerminal final : public Terminal {
   int rows_ = kRows, cols_ = kCols;
   int winch_read_ = -1;
   int dump_fd_ = -1;
+  int end_read_ = -1;  // read end of the deferred end signals' pipe
   int esc_wait_ms_ = kEscWaitMs;
 };
 
@@ -221,6 +231,7 @@ bool TtyTerminal::start(std::string& why) {
   read_size();
   save_original_actions();
   released_ = false;
+  decoder_.set_overrides(caps_.key_overrides);
   setup_modes();
   if (!install_signals(why)) return false;
   open_dump();
@@ -286,11 +297,15 @@ void TtyTerminal::release() {
     rescue.count = 0;
     if (rescue.winch_fd >= 0) close(rescue.winch_fd);
     rescue.winch_fd = -1;
+    if (rescue.end_fd >= 0) close(rescue.end_fd);
+    rescue.end_fd = -1;
   }
   if (winch_read_ >= 0) close(winch_read_);
   winch_read_ = -1;
   if (dump_fd_ >= 0) close(dump_fd_);
   dump_fd_ = -1;
+  if (end_read_ >= 0) close(end_read_);
+  end_read_ = -1;
   send(std::string(rescue.reset, rescue.reset_len));
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rescue.saved);
   if (live == this) live = nullptr;
@@ -398,8 +413,18 @@ void TtyTerminal::answer_dump() {
   [[maybe_unused]] auto n = write(dump_fd_, d.data(), d.size());
 }
 
+void TtyTerminal::defer_end_signals() {
+  if (released_ || end_read_ >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals end the process as before
+  end_read_ = fds[0];
+  SignalBlock block;
+  rescue.end_fd = fds[1];
+}
+
 void TtyTerminal::input_lost() {
   // The terminal has gone (hung up, closed): end as a hang-up would.
+  if (end_read_ >= 0) throw InputEnded{SIGHUP};
   release();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
@@ -407,16 +432,21 @@ void TtyTerminal::input_lost() {
 }
 
 void TtyTerminal::wait_for_input() {
-  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {winch_read_, POLLIN, 0}, {dump_fd_, POLLIN, 0}};
-  const int n = poll(fds, 3, decoder_.pending() ? esc_wait_ms_ : -1);
+  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+                   {winch_read_, POLLIN, 0},
+                   {end_read_, POLLIN, 0},
+                   {dump_fd_, POLLIN, 0}};
+  const int n = poll(fds, 4, decoder_.pending() ? esc_wait_ms_ : -1);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
   }
+  if (char sig = 0; (fds[2].revents & POLLIN) && read(end_read_, &sig, 1) == 1)
+    throw InputEnded{sig};
   std::vector<PcKey> out;
   if (n == 0) decoder_.timeout(out);
   if (fds[1].revents & POLLIN) on_resize();
-  if (fds[2].revents & (POLLIN | POLLHUP)) answer_dump();
+  if (fds[3].revents & (POLLIN | POLLHUP)) answer_dump();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     unsigned char buf[256];
     const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
@@ -471,5 +501,15 @@ std::unique_ptr<Terminal> Terminal::open(Screen& screen, std::string& why) {
 }
 
 Terminal::~Terminal() = default;
+
+void end_by_signal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  std::_Exit(128 + sig);
+}
 
 }  // namespace terminal

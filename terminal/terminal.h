@@ -37,8 +37,18 @@ class Terminal : public KeyInput {
   // shown plain and the other roles are told apart from it.
   virtual void set_normal(uint8_t attr) = 0;
 
+  // From now on SIGHUP, SIGTERM and SIGINT, and the loss of the terminal,
+  // end the wait for a key with console::InputEnded instead of ending the
+  // process at once, so the caller can keep its work; it then calls
+  // release() and end_by_signal(). Signals the caller ignores stay ignored.
+  virtual void defer_end_signals() = 0;
+
  protected:
   Terminal() = default;
 };
+
+// Ends the process by the signal, with its default action, as if it had not
+// been caught.
+[[noreturn]] void end_by_signal(int sig);
 
 }  // namespace terminal

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "console/keydecode.h"
 #include "console/screen.h"
 
 namespace terminal {
@@ -20,6 +22,9 @@ struct Caps {
   int colours = 0;
   bool bce = false;  // erasing paints the current background
   bool am = false, xenl = false;
+  // Key sequences of the entry that the decoder's fixed tables read as
+  // other keys (the entry is only loaded while the capabilities are read).
+  std::vector<console::KeyOverride> key_overrides;
 };
 
 // Reads the entry of `term` from the terminal database. False with a reason

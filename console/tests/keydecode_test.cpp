@@ -214,5 +214,71 @@ TEST(ConsoleKeyDecoder, AnyShortInputIsSafe) {
       }
 }
 
+// The sequences a terminal's description names win for that terminal: the
+// Linux console's Shift-Tab (ESC TAB) and vt100's function keys in keypad
+// form, whole or split byte by byte; what they do not name stays as it was.
+const std::vector<KeyOverride> kLinux = {{"\x1b\t", ext(15)}};
+const std::vector<KeyOverride> kVt100 = {{"\x1bOt", ext(63)}, {"\x1bOu", ext(64)},
+                                         {"\x1bOv", ext(65)}, {"\x1bOl", ext(66)},
+                                         {"\x1bOw", ext(67)}, {"\x1bOx", ext(68)}};
+
+TEST(ConsoleKeyDecoder, TerminalDescriptionWins) {
+  struct OverrideCase {
+    const char* what;
+    const std::vector<KeyOverride>* table;  // nullptr: none
+    std::string bytes;
+    Keys want;
+  } cases[] = {
+      {"linux Shift-Tab", &kLinux, "\x1b\t", {ext(15)}},
+      {"without the entry, ESC TAB is Alt-Tab", nullptr, "\x1b\t", {ext(165)}},
+      {"linux: Alt with a letter unchanged",
+       &kLinux,
+       "\x1b"
+       "a",
+       {ext(30)}},
+      {"linux: CSI Z still Shift-Tab", &kLinux, "\x1b[Z", {ext(15)}},
+      {"linux: Esc before Shift-Tab", &kLinux, "\x1b\x1b\t", {ch(27), ext(15)}},
+      {"linux: among text", &kLinux, "a\x1b\tb", {ch('a'), ext(15), ch('b')}},
+      {"vt100 F5", &kVt100, "\x1bOt", {ext(63)}},
+      {"vt100 F8 and F10", &kVt100, "\x1bOl\x1bOx", {ext(66), ext(68)}},
+      {"without the entry, ESC O t is keypad 4", nullptr, "\x1bOt", {ch('4')}},
+      {"vt100: keypad 0 not named", &kVt100, "\x1bOp", {ch('0')}},
+      {"vt100: F1 as ever", &kVt100, "\x1bOP", {ext(59)}},
+      {"vt100: a broken sequence then F6", &kVt100, "\x1bO\x01\x1bOu", {ch(1), ext(64)}},
+      {"vt100: xterm's F5 as ever", &kVt100, "\x1b[15~", {ext(63)}},
+  };
+  for (const auto& c : cases) {
+    for (bool split : {false, true}) {
+      KeyDecoder d;
+      if (c.table) d.set_overrides(*c.table);
+      Keys out;
+      if (split) {
+        for (unsigned char b : c.bytes) d.feed(b, out);
+      } else {
+        d.feed(c.bytes, out);
+      }
+      d.timeout(out);
+      EXPECT_EQ(out, c.want) << c.what << (split ? " (byte by byte)" : "");
+    }
+  }
+}
+
+// Of a terminal's description only the entries the fixed tables read
+// otherwise are kept.
+TEST(ConsoleKeyDecoder, DifferingKeysOnly) {
+  const std::vector<KeyOverride> described = {
+      {"\x1b[Z", ext(15)},    // xterm's kcbt: read so already
+      {"\x1b\t", ext(15)},    // linux kcbt: Alt-Tab otherwise
+      {"\x1bOP", ext(59)},    // F1 as read
+      {"\x1bOt", ext(63)},    // vt100 kf5: keypad 4 otherwise
+      {"\x1b[[A", ext(59)},   // linux F1 as read
+      {"\x7f", ch(8)},        // single bytes keep their meaning
+      {"\x1b", ext(1)},       // a lone ESC too
+      {"\x1b[17~", ext(64)},  // xterm's F6 as read
+  };
+  const std::vector<KeyOverride> want = {{"\x1b\t", ext(15)}, {"\x1bOt", ext(63)}};
+  EXPECT_EQ(differing_keys(described), want);
+}
+
 }  // namespace
 }  // namespace console

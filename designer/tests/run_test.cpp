@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
 #include "tests/support/test_context.h"
 
 namespace designer {
@@ -134,6 +135,33 @@ TEST_F(Run, SolongShowsTheMissingMenuProgram) {
   EXPECT_EQ(screen_.text(10, 28, 26), "Can't find program QF.EXE.");
 }
 
+TEST_F(Run, CodesNotHandedBackSaySoAndWhyWithinTheirRows) {
+  struct Case {
+    std::string why;
+    std::string row11;  // as shown from its first column
+    int col;
+  } cases[] = {
+      {"cannot write block file /tmp/qf.blk: No space left on device",
+       "cannot write block file /tmp/qf.blk: No space left on device", 10},
+      {"cannot write block file /" + std::string(300, 'd') + ": Read-only file system",
+       "cannot write block file /" + std::string(54, 'd') + "\xAF", 1},
+  };
+  for (const auto& tc : cases) {
+    console::ScriptedKeys none;
+    Context c(screen_, none, dos_);
+    c.hb = c_.hb;
+    EXPECT_THROW(codes_not_handed_back(c, tc.why), console::ScriptExhausted);
+    EXPECT_EQ(screen_.text(10, 14, 52), "The codes of this run could not be handed back to QF");
+    EXPECT_EQ(screen_.text(11, tc.col, static_cast<int>(tc.row11.size())), tc.row11);
+    EXPECT_EQ(screen_.text(13, 24, 34), "Hit any key to return to Main Menu");
+    for (int row : {12, 14}) EXPECT_EQ(screen_.row_text(row), std::string(80, ' ')) << row;
+  }
+  keys_.add(console::key::Ch('x'));
+  codes_not_handed_back(c_, "why");
+  EXPECT_TRUE(keys_.empty());
+  EXPECT_EQ(screen_.row_text(10), std::string(80, ' ')) << "cleared after the key";
+}
+
 TEST_F(Run, FailuresOfNoListedKindReachTheFatalScreen) {
   StageTable t;
   t[Stage::NewImage] = [](Context&) -> Stage { throw std::out_of_range("past the end"); };
@@ -204,6 +232,28 @@ TEST_F(Stages, LoadHoldsPageOneAndBranchesOnTheFunctionCode) {
     EXPECT_EQ(c_.ft.field_count, 1);
     EXPECT_EQ(c_.img.scan_limit, 1);
   }
+}
+
+// A line record of the wrong length loads as it stands, and the load says
+// so on row 25 and waits for a key before any editing.
+TEST_F(Stages, ADamagedImageFileIsSaidToBeSoAfterTheLoad) {
+  std::string bytes = t_.read("PLAN.IMG");
+  const size_t line2 = bytes.find("\r\n", bytes.find("Amount ###")) + 2;
+  bytes.replace(line2, 82, "cut short\r\n");
+  t_.write("PLAN.IMG", bytes);
+  c_.hb.set_int(Item::image_mode, 3);
+  bool untouched = false;
+  const Stage load = startup(c_, untouched);
+  EXPECT_THROW(run(load), console::ScriptExhausted);
+  const std::string warning =
+      "Image file looks damaged at line 2: check it before saving (any key)";
+  EXPECT_EQ(screen_.text(25, 1, static_cast<int>(warning.size())), warning);
+  EXPECT_EQ(screen_.at(25, 1).attr, console::make_attr(c_.error_colour(), c_.background_colour()));
+  EXPECT_EQ(screen_.text(2, 1, 10), "cut short ");
+  t_.keys.add(console::key::Ch('x'));
+  EXPECT_EQ(run(load), Stage::EditorEntry);
+  EXPECT_TRUE(t_.keys.empty());
+  EXPECT_EQ(screen_.text(25, 1, 79), std::string(79, ' '));
 }
 
 TEST_F(Stages, NewImageStartsBlank) {
@@ -307,4 +357,61 @@ TEST_F(Stages, ChangeAndHelpFunctionsRunToTheReportStep) {
 }
 
 }  // namespace
+// After a hang-up: a change on the page shown and one on a page parked in
+// the scratch file both reach PLAN.SAV, beside the image even while a
+// dialog stands in another directory; the image file and an unchanged or
+// empty run are left alone; the scratch file goes either way.
+TEST_F(Stages, SaveOnSignalKeepsWhatTheRunHolds) {
+  const std::string image = t_.read("PLAN.IMG");
+  struct Case {
+    const char* what;
+    int mode;
+    bool change;
+    const char* saved;
+  } cases[] = {
+      {"unchanged", 3, false, ""},
+      {"changed", 3, true, "PLAN.SAV"},
+      {"a new image, nothing painted", 1, false, ""},
+      {"a new image painted", 1, true, "PLAN.SAV"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(t_.dir.path() / "PLAN.SAV");
+    c_.img = core::ImageModel{};  // each case a run of its own
+    c_.ft = core::FieldTable{};
+    ASSERT_EQ(c_.dos.CHDIR("\\"), 0);
+    ASSERT_EQ(start(c.mode), Stage::EditorEntry) << c.what;
+    std::array<std::string, kImageLines + 1> want{};
+    if (c.mode == 3) {
+      want[1] = "Amount ###";
+      want[30] = "page two";
+    }
+    if (c.change) {
+      c_.img.image_line[2] = "shown page";
+      want[2] = "shown page";
+      if (c.mode == 3) {
+        imagestore::READLINE(c_, 30);
+        c_.img.image_line[30] = "parked and changed";
+        imagestore::WRITELINE(c_, 30);
+        want[30] = "parked and changed";
+      }
+    }
+    fs::create_directory(t_.dir.path() / "SUB");
+    ASSERT_EQ(c_.dos.CHDIR("SUB"), 0);
+    EXPECT_EQ(save_on_signal(c_), c.saved) << c.what;
+    EXPECT_FALSE(scratch_exists()) << c.what;
+    EXPECT_EQ(t_.read("PLAN.IMG"), image) << c.what;
+    EXPECT_FALSE(fs::exists(t_.dir.path() / "SUB" / "PLAN.SAV")) << c.what;
+    EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.$SV")) << c.what;  // written whole, then renamed
+    if (*c.saved == '\0') {
+      EXPECT_FALSE(fs::exists(t_.dir.path() / "PLAN.SAV")) << c.what;
+      continue;
+    }
+    const int pages = c.mode == 3 ? 2 : 1;
+    std::string bytes;
+    for (const auto& r : imagefile::image_records(want, pages, c_.ft, c.mode == 3 ? 1 : 0))
+      bytes += r + "\r\n";
+    EXPECT_EQ(t_.read("PLAN.SAV"), bytes) << c.what;
+  }
+}
+
 }  // namespace designer

@@ -61,6 +61,17 @@ TEST_F(Commit, TheNewFileTakesTheOldOnesPlaceOrNothingChanges) {
        "DEMO.IMG/IN",
        "old",
        true},
+      {"a write-protected old file",
+       [](const fs::path& r) {
+         write_file(r / "DEMO.IMG", "old");
+         fs::permissions(r / "DEMO.IMG", fs::perms::owner_read | fs::perms::group_read);
+       },
+       {},
+       "DEMO.IMG",
+       kErrPermissionDenied,
+       "DEMO.IMG",
+       "old",
+       true},
       {"a device name", {}, {}, "LPT1:", kErrBadFileName, nullptr, nullptr, true},
       {"a path instead of a name", {}, {}, "..\\X.IMG", kErrBadFileName, nullptr, nullptr, true},
   };

@@ -1,14 +1,19 @@
 #include "dos/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "dos/dos_internal.h"
+#include "dos/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos {
@@ -487,3 +492,69 @@ TEST_F(DosTest, RenameRefusals) {
 
 }  // namespace
 }  // namespace dos
+
+// A serial port is set to raw 9600 8N1 whatever it had before: a pseudo
+// terminal stands in for the port, first set to a cooked 1200 7E2 line.
+TEST(SerialLine, RawNineSixHundredEightNOne) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO;
+  cfsetospeed(&t, B1200);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+
+  ASSERT_TRUE(dos::set_serial_line(fd));
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);  // a line end goes out as written
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+  close(fd);
+  close(master);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_TRUE(dos::set_serial_line(fds[1]));  // not a terminal: left alone
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// The help file beside the programs (the build tree) wins; an install has it
+// in the data directory beside bin; with neither, the path beside.
+TEST(ResourceFile, BesideThenDataDirectory) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> present;  // relative to the prefix
+    const char* want;
+  } cases[] = {
+      {"build tree", {"bin/help.seq", "share/xelo1/help.seq"}, "bin/help.seq"},
+      {"installed", {"share/xelo1/help.seq"}, "bin/" XELO_DATA_FROM_BIN "/help.seq"},
+      {"neither", {}, "bin/help.seq"},
+      {"a directory of that name", {"share/xelo1/help.seq/"}, "bin/help.seq"},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir tmp("resource");
+    const std::filesystem::path bin = tmp.path() / "bin";
+    std::filesystem::create_directories(bin);
+    for (const std::string& f : c.present) {
+      const std::filesystem::path p = tmp.path() / f;
+      if (f.back() == '/') {
+        std::filesystem::create_directories(p);
+      } else {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+      }
+    }
+    EXPECT_EQ(dos::resource_file(bin, "help.seq"), tmp.path() / c.want) << c.what;
+  }
+}

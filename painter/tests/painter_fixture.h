@@ -48,6 +48,13 @@ inline std::string line_with(const std::string& text, int col = 1) {
   return s.substr(0, core::kLineWidth);
 }
 
+// Keys typed with the cursor put at (row, col) first; row 0 leaves the
+// cursor where the keys before left it.
+struct Step {
+  int row, col;
+  std::vector<console::KeyEvent> keys;
+};
+
 class Painter : public ::testing::Test {
  protected:
   Painter() {
@@ -68,9 +75,38 @@ class Painter : public ::testing::Test {
   // the scratch file as the load leaves it, page 1 in memory.
   void existing(std::initializer_list<std::pair<int, std::string>> lines,
                 std::initializer_list<Field> fields, int mode = 3) {
+    load(lines, fields, mode);
+  }
+
+  // A new image (mode 1) or an existing one (mode 3) with these lines and
+  // fields, drawn on the screen, the editor state as at its entry.
+  void image(int mode, const std::vector<std::pair<int, std::string>>& lines,
+             const std::vector<Field>& fields) {
+    keys_ = console::ScriptedKeys();
+    c().ft.clear_all();
+    c().ed = core::EditorState{};
+    c().img.page_offset = 0;
+    dos_->close_all();
+    if (mode != 1) return load(lines, fields, mode);
+    for (auto& l : c().img.image_line) l.clear();
+    new_image();
+    for (const auto& [n, text] : lines) c().img.image_line[n] = text;
+    imagefile::SHOWPAGE(c());
+  }
+
+  template <typename Lines, typename Fields>
+  void load(const Lines& lines, const Fields& fields, int mode) {
     c().img.load_mode = mode;
     for (auto& l : c().img.image_line) l.clear();
     for (const auto& [n, text] : lines) c().img.image_line[n] = text;
+    set_fields(fields);
+    imagestore::fill_scratch(c());
+    imagefile::SHOWPAGE(c());
+  }
+
+  // Entries 1.. of the table as the load leaves them (field_total of image 1).
+  template <typename Fields>
+  void set_fields(const Fields& fields) {
     int k = 0;
     for (const auto& f : fields) {
       ++k;
@@ -80,8 +116,16 @@ class Painter : public ::testing::Test {
       c().ft.field_type[k] = f.type;
     }
     c().img.field_total[1] = k;
-    imagestore::fill_scratch(c());
-    imagefile::SHOWPAGE(c());
+  }
+
+  void play(const std::vector<Step>& steps) {
+    for (const auto& s : steps) {
+      for (auto k : s.keys) keys_.add(k);
+      if (s.row == 0)
+        run(false);
+      else
+        run_at(s.row, s.col);
+    }
   }
 
   void type(std::initializer_list<console::KeyEvent> ks) {

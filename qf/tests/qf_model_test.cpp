@@ -164,6 +164,41 @@ TEST(QfArgs, ParsesTheCommandLine) {
   EXPECT_EQ(v.home_path, "C:\\");  // not given: the default stays
 }
 
+// A value after "=" or as the next argument, and any unambiguous prefix,
+// give the same options; the message names the option as it was written.
+TEST(QfArgs, LongOptionForms) {
+  const std::vector<std::string> forms[] = {
+      {"--image=DEMO", "--mode=3", "--number", "2"},
+      {"--ima", "DEMO", "--mo=3", "--num=2"},
+      {"--image", "DEMO", "--mode", "3", "--number=2"},
+  };
+  for (const auto& args : forms) {
+    Options o;
+    std::string why;
+    ASSERT_TRUE(parse_args(args, o, why)) << args[0] << ": " << why;
+    EXPECT_EQ(o.image_name, "DEMO") << args[0];
+    EXPECT_EQ(o.image_mode, 3) << args[0];
+    EXPECT_EQ(o.image_number, 2) << args[0];
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"--mode=9"}, "invalid value for --mode: 9"},
+      {{"--mo", "9"}, "invalid value for --mo: 9"},
+      {{"--number"}, "--number needs a value"},
+      {{"--bogus=1"}, "unknown or ambiguous option: --bogus"},
+      {{"--m=1"}, "unknown or ambiguous option: --m"},
+      {{"-q"}, "unknown or ambiguous option: -q"},
+  };
+  for (const auto& b : bad) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args(b.args, o, why)) << b.args[0];
+    EXPECT_EQ(why, b.says);
+  }
+}
+
 TEST(QfArgs, ActionsAndBlockFile) {
   struct Case {
     std::vector<std::string> args;
@@ -176,6 +211,16 @@ TEST(QfArgs, ActionsAndBlockFile) {
       {{"--keytest"}, Action::KeyTest, std::nullopt},
       {{"--help"}, Action::Help, std::nullopt},
       {{"--image", "X", "f.blk"}, Action::Menu, "f.blk"},
+      {{"f.blk", "--image", "X"}, Action::Menu, "f.blk"},
+      {{"--version"}, Action::Version, std::nullopt},
+      {{"-V"}, Action::Version, std::nullopt},
+      {{"-h"}, Action::Help, std::nullopt},
+      {{"--vers"}, Action::Version, std::nullopt},
+      {{"--key"}, Action::KeyTest, std::nullopt},
+      {{"--show=f.blk"}, Action::Show, "f.blk"},
+      {{"--block=f.blk"}, Action::Menu, "f.blk"},
+      {{"--", "-odd.blk"}, Action::Menu, "-odd.blk"},
+      {{"--image", "X", "--", "--run"}, Action::Menu, "--run"},
   };
   for (const auto& c : cases) {
     Options o;
@@ -184,6 +229,41 @@ TEST(QfArgs, ActionsAndBlockFile) {
     EXPECT_EQ(o.action, c.action);
     EXPECT_EQ(o.block, c.block);
   }
+}
+
+// Colour words the designer would only take by their low four bits are
+// refused here, each with its name, from the menu or the command line.
+TEST(QfValidate, ColoursOutsideTheRangeAreRefusedByName) {
+  struct Slot {
+    int Colours::*colour;
+    const char* name;
+  } slots[] = {{&Colours::background, "Background"},
+               {&Colours::text, "Text"},
+               {&Colours::highlight, "Highlight"},
+               {&Colours::error, "Error"},
+               {&Colours::prompt, "Prompt"}};
+  for (const auto& [colour, name] : slots)
+    for (int value : {-5, 16, 300}) {
+      MenuValues v = sample();
+      v.colours.*colour = value;
+      EXPECT_EQ(validate(v), std::string(name) + " colour must be 0 to 15") << value;
+    }
+  for (const char* arg : {"-5,7,15,12,14", "1,16,15,12,14", "1,7,15,12,300"}) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args({"--colours", arg}, o, why)) << arg;
+    EXPECT_EQ(why,
+              std::string("invalid value for --colours: ") + arg + " (five colours, each 0 to 15)");
+  }
+}
+
+TEST(QfOutcome, CodesNotHandedBackAreSaidInWords) {
+  const auto lines =
+      describe_unhanded("cannot write block file /x/qf.blk: No space left\non device");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "The designer could not hand its codes back: the block file was not written.");
+  EXPECT_EQ(lines[1], "cannot write block file /x/qf.blk: No space left on device");
 }
 
 TEST(QfArgs, RefusesBadArguments) {
@@ -204,6 +284,13 @@ TEST(QfArgs, RefusesBadArguments) {
       {"--run", "--keytest", "--image", "X"},
       {"--bogus"},
       {"a.blk", "b.blk"},
+      {"--m", "3"},  // --mode or --menu-options
+      {"--h"},       // --help or --home-path
+      {"--run=1", "--image", "X"},
+      {"--mode=", "3"},
+      {"-x"},
+      {"--image", "X", "--", "a.blk", "b.blk"},
+      {"--help", "--version"},
   };
   for (const auto& args : bad) {
     Options o;

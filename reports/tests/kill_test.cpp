@@ -49,8 +49,18 @@ pid_t start_loop(const fs::path& dir) {
   return ready == 'R' ? pid : -1;
 }
 
+// A kill tests the order of the save's steps, not the disk: on files in
+// memory each save's flush costs nothing, so the loop of kills stays short on
+// a machine whose disk is busy.
+fs::path kill_base() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+             ? fs::path("/dev/shm")
+             : fs::temp_directory_path();
+}
+
 TEST(SaveKill, EveryKillLeavesTheOldOrTheNewImageWhole) {
-  test_support::TempDir dir("xelo_kill");
+  test_support::TempDir dir("xelo_kill", kill_base());
   ASSERT_EQ(run(dir.path(), "A"), 0);
   const std::string a = dir.read("DEMO.IMG");
   const auto t0 = std::chrono::steady_clock::now();

@@ -140,6 +140,20 @@ TEST_F(Session, SavedFileIsTheFixtureAndReadsBackTheSame) {
   }
 }
 
+// A long image name stays on its row of the saving screen; no file takes
+// such a name, and the failure comes after the screen is drawn.
+TEST_F(Session, ALongImageNameIsCutOnTheSavingScreen) {
+  two_page_session();
+  const std::string name = "C:" + std::string(298, 'N');
+  c_.hb.set_text(core::Item::image_name, name);
+  keys_.add(Enter).add(Enter).add(Enter);
+  ASSERT_EQ(report_step(c_), Stage::SaveImage);
+  EXPECT_THROW(save_image(c_), core::RuntimeError);
+  EXPECT_EQ(screen_.text(10, 31, 17), "SAVING YOUR IMAGE");
+  EXPECT_EQ(screen_.text(12, 38, 43), name.substr(0, 42) + "\xAF");
+  EXPECT_EQ(screen_.row_text(13), std::string(80, ' '));
+}
+
 TEST_F(Session, QuestionsAndTheirWaysBack) {
   struct Case {
     const char* what;

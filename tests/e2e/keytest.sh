@@ -41,10 +41,7 @@ n=0
 for entry in "${keys[@]}"; do
   hex=${entry%%|*} want=${entry##*|}
   n=$((n + 1))
-  T send-keys -t e2e -H $hex
-  wait_for "^ +$n  \("
-  line=$(screen_text | grep -E "^ +$n  \(")
-  [[ $line == *"($want) "* ]] || fail "key $n (bytes $hex): want ($want), got: $line"
+  expect_key $n "$hex" "$want"
 done
 echo "ok: $n key sequences decoded"
 

@@ -60,3 +60,13 @@ wait_dead() {
 
 # The programs run with WORK as current directory: absolute paths only.
 abspath() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+
+# expect_key N HEX WANT: on qf --keytest, the bytes HEX arrive as the N-th key
+# and show the (kind,code) WANT.
+expect_key() {
+  local n=$1 hex=$2 want=$3 line
+  T send-keys -t e2e -H $hex
+  wait_for "^ +$n  \("
+  line=$(screen_text | grep -E "^ +$n  \(")
+  [[ $line == *"($want) "* ]] || fail "${TERM_NOTE:-}key $n (bytes $hex): want ($want), got: $line"
+}

@@ -27,9 +27,9 @@ inline std::string read_file(const std::filesystem::path& p) {
 
 class TempDir {
  public:
-  explicit TempDir(std::string_view prefix = "xelo_test") {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + ".XXXXXX")).string();
+  explicit TempDir(std::string_view prefix = "xelo_test",
+                   const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string tmpl = (base / (std::string(prefix) + ".XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
   }

@@ -1,0 +1,144 @@
+#include "qf/saved_work.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+#include "core/text.h"
+#include "dos/dos.h"
+
+namespace qf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using console::make_attr;
+
+constexpr uint8_t kNormal = make_attr(7, 1);
+constexpr uint8_t kTitle = make_attr(1, 7);
+constexpr uint8_t kNote = make_attr(14, 1);
+
+// A text too long for the rest of its row ends in the cut mark there.
+void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
+  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
+  for (size_t i = 0; i < t.size(); ++i)
+    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
+}
+
+std::string when_written(const fs::path& p) {
+  struct stat st {};
+  if (stat(p.c_str(), &st) != 0) return "";
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  return buf;
+}
+
+}  // namespace
+
+std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::string& image_name) {
+  if (image_name.empty()) return std::nullopt;
+  const dos::Dos d(drive_c, nullptr);
+  SavedWork w;
+  w.sav_name = image_name + ".SAV";
+  w.img_name = image_name + ".IMG";
+  w.bak_name = image_name + ".BAK";
+  w.sav = d.host_path(w.sav_name);
+  w.img = d.host_path(w.img_name);
+  std::error_code ec;
+  if (w.sav.empty() || !fs::is_regular_file(w.sav, ec)) return std::nullopt;
+  w.img_exists = !w.img.empty() && fs::is_regular_file(w.img, ec);
+  if (w.img_exists && fs::last_write_time(w.sav, ec) <= fs::last_write_time(w.img, ec))
+    return std::nullopt;
+  w.drive_c = drive_c;
+  return w;
+}
+
+bool use_saved_work(const SavedWork& w, std::string& why) {
+  dos::Dos d(w.drive_c, nullptr);
+  if (w.img_exists) {
+    if (const int e = d.rename(w.img_name, w.bak_name)) {
+      why =
+          "cannot keep " + w.img_name + " as " + w.bak_name + " (error " + std::to_string(e) + ")";
+      return false;
+    }
+  }
+  const int e = d.rename(w.sav_name, w.img_name);
+  if (e == 0) return true;
+  why = "cannot rename " + w.sav_name + " to " + w.img_name + " (error " + std::to_string(e) + ")";
+  if (w.img_exists) d.rename(w.bak_name, w.img_name);  // the image as it was
+  return false;
+}
+
+bool remove_saved_work(const SavedWork& w, std::string& why) {
+  dos::Dos d(w.drive_c, nullptr);
+  const int e = d.remove(w.sav_name);
+  if (e == 0) return true;
+  why = "cannot remove " + w.sav_name + " (error " + std::to_string(e) + ")";
+  return false;
+}
+
+SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const SavedWork& w) {
+  s.clear(kNormal);
+  for (int c = 1; c <= console::kCols; ++c) s.put(1, c, ' ', kTitle);
+  text_at(s, 1, 3, "qf - work kept after a hang-up", kTitle);
+  text_at(s, 5, 5, "The designer was ended by a hang-up or a signal and kept its work in", kNormal);
+  const std::string when = when_written(w.sav);
+  text_at(
+      s, 6, 5,
+      w.sav_name + (when.empty() ? "" : " (" + when + ")") +
+          (w.img_exists ? ", newer than " + w.img_name + "." : "; there is no " + w.img_name + "."),
+      kNote);
+  text_at(
+      s, 9, 7,
+      "U  use it as the image" +
+          (w.img_exists ? " (" + w.img_name + " is kept as " + w.bak_name + ")" : std::string()),
+      kNormal);
+  text_at(s, 10, 7, "R  remove it", kNormal);
+  text_at(s, 11, 7, "L  leave it for now (Esc)", kNormal);
+  text_at(s, 13, 5, "Choose U, R or L: ", kNote);
+  s.set_cursor(13, 23);
+  s.show_cursor(true);
+  for (;;) {
+    const console::KeyEvent k = console::GETKEY(in);
+    const int ch = k.kind == 1 ? k.code | 0x20 : 0;
+    SavedChoice c;
+    if (ch == 'u') {
+      c = SavedChoice::Use;
+    } else if (ch == 'r') {
+      c = SavedChoice::Remove;
+    } else if (ch == 'l' || k == console::key::Esc) {
+      c = SavedChoice::Leave;
+    } else {
+      s.bell();
+      continue;
+    }
+    s.show_cursor(false);
+    return c;
+  }
+}
+
+std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs::path& drive_c,
+                             MenuValues& v) {
+  const std::optional<SavedWork> w = find_saved_work(drive_c, v.image_name);
+  if (!w) return {};
+  std::string why;
+  switch (ask_saved_work(s, in, *w)) {
+    case SavedChoice::Use:
+      if (!use_saved_work(*w, why)) return why;
+      if (v.image_mode == 1) v.image_mode = 3;
+      return w->sav_name + " is now " + w->img_name +
+             (w->img_exists ? "; the old image is " + w->bak_name : std::string());
+    case SavedChoice::Remove:
+      return remove_saved_work(*w, why) ? w->sav_name + " removed" : why;
+    case SavedChoice::Leave:
+      break;
+  }
+  return {};
+}
+
+}  // namespace qf
