@@ -50,7 +50,7 @@ bool load_block(const fs::path& p, core::Handover& hb, bool& existed, std::strin
 }
 
 bool have_terminal() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+  if (terminal::standard_streams_are_terminal()) return true;
   std::fprintf(stderr,
                "qf: standard input and output must be a terminal for the menu and the key "
                "test\n(for scripts: qf --run ... or qf --show FILE; see qf --help)\n");
