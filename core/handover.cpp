@@ -1,12 +1,8 @@
 #include "core/handover.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "dos/host_files.h"
 
 namespace core {
 namespace {
@@ -97,105 +93,20 @@ std::string failure(const char* what, const std::filesystem::path& p, int err) {
   return std::string("cannot ") + what + " block file " + p.string() + ": " + std::strerror(err);
 }
 
-// Writes all of bytes at offset; false with errno set on a failure.
-bool write_all_at(int fd, const uint8_t* data, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A new file beside the old, renamed over it: the old block stays whole
-// until the new one is on the disk.
-bool write_new_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-  std::string tmp = p.string() + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  if (stat(p.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  bool ok = write_all_at(fd, bytes.data(), bytes.size(), 0) && fsync(fd) == 0;
-  int err = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(tmp.c_str(), p.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) unlink(tmp.c_str());
-  errno = err;
-  return ok;
-}
-
-// The old file rewritten where it stands, for a full or renaming-refusing
-// disk. What goes past the old end is written first and taken back on a
-// failure; only then is the block overwritten, which needs no new space, so
-// a failure leaves the old block as it was.
-bool rewrite_in_place(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-  const int fd = open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!ok) errno = EINVAL;
-  const size_t old_size = ok ? static_cast<size_t>(st.st_size) : 0;
-  const size_t head = std::min(old_size, bytes.size());
-  if (ok && bytes.size() > head) {
-    ok = write_all_at(fd, bytes.data() + head, bytes.size() - head, static_cast<off_t>(head)) &&
-         fsync(fd) == 0;
-    if (!ok) {
-      const int err = errno;
-      const int undone = ftruncate(fd, static_cast<off_t>(old_size));
-      (void)undone;  // nothing more can be done on a disk that refuses it
-      errno = err;
-    }
-  }
-  if (ok) ok = write_all_at(fd, bytes.data(), head, 0);
-  if (ok && old_size > bytes.size()) ok = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-  if (ok) ok = fsync(fd) == 0;
-  const int err = errno;
-  if (close(fd) != 0 && ok) return false;
-  errno = err;
-  return ok;
-}
-
 }  // namespace
 
-// Opened without blocking and checked to be a regular file before a byte
-// is read: a directory, a FIFO or a device is refused like a missing file.
+// A directory, a FIFO or a device is refused, never read from or waited on.
 bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why) {
-  const int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = failure("read", p, errno);
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "cannot read block file " + p.string() + ": not a regular file";
-    close(fd);
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  uint8_t buf[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = failure("read", p, errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
+  const dos::ReadEnd end = dos::read_regular_file(p, bytes);
+  if (end.err) {
+    why = failure("read", p, end.err);
+    return false;
   }
-  close(fd);
+  if (end.not_regular) {
+    why = "cannot read block file " + p.string() + ": not a regular file";
+    return false;
+  }
   if (!Handover::parse(bytes, out, why)) {
     why = p.string() + ": " + why;
     return false;
@@ -204,11 +115,9 @@ bool read_block_file(const std::filesystem::path& p, Handover& out, std::string&
 }
 
 bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::string& why) {
-  const std::vector<uint8_t> bytes = hb.serialize();
-  if (write_new_file(p, bytes)) return true;
-  const int first = errno;
-  if (rewrite_in_place(p, bytes)) return true;
-  why = failure("write", p, first);
+  const int err = dos::replace_file(p, hb.serialize());
+  if (err == 0) return true;
+  why = failure("write", p, err);
   return false;
 }
 

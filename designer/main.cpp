@@ -57,8 +57,7 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
     setenv(core::kUnhandedEnv, why.c_str(), 1);
   }
   const fs::path qf = c.program_dir / "qf";
-  if (access(qf.c_str(), X_OK) != 0) {
-    const int err = errno;
+  if (const int err = dos::can_start(qf); err != 0) {
     designer::SOLONG(c);
     term.flush();
     sleep(1);

@@ -1,18 +1,16 @@
 #include "core/handover.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/small_disk.h"
 
 namespace core {
 namespace {
@@ -188,40 +186,14 @@ TEST_F(BlockFile, AnUnreadableFileIsRefused) {
   EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
 }
 
-// A small disk of its own: a tmpfs mounted over a private directory, which
-// needs the right to mount (root in a container that allows it).
-class SmallDisk : public ::testing::Test {
+// The block file on a small disk of its own.
+class SmallDisk : public test_support::SmallDisk {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/smalldiskXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      std::filesystem::remove(dir_);
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    }
-    mounted_ = true;
+    test_support::SmallDisk::SetUp();
     path_ = dir_ / "qf.blk";
   }
-  void TearDown() override {
-    if (!mounted_) return;
-    umount2(dir_.c_str(), MNT_DETACH);
-    std::filesystem::remove(dir_);
-  }
-  // Fills the disk to its last byte.
-  void fill() {
-    const int fd = open((dir_ / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    const std::string chunk(512, 'f');
-    while (write(fd, chunk.data(), chunk.size()) > 0) {
-    }
-    while (write(fd, chunk.data(), 1) > 0) {
-    }
-    close(fd);
-  }
-  void read_only() {
-    ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  }
-  std::filesystem::path dir_, path_;
-  bool mounted_ = false;
+  std::filesystem::path path_;
 };
 
 TEST_F(SmallDisk, AFullDiskGetsTheBlockRewrittenInPlace) {
