@@ -21,7 +21,8 @@ if(n LESS 2)
   message(FATAL_ERROR "check_layers: no folder table in docs/architecture.md")
 endif()
 
-# Only terminal/ touches the terminal and only dos/ the host file system.
+# Only terminal/ touches the terminal and only dos/ the host file system
+# (and launcher/, below).
 # Each header here is a way to do so that has been used in this tree:
 #   fcntl.h      open() and its flags
 #   sys/stat.h   stat, lstat, fstat, mkdir, chmod: file kinds, modes, directories
@@ -34,7 +35,9 @@ endif()
 # every program needs (exec, getuid, paths as values, messages on stderr).
 set(host_headers fcntl.h sys/stat.h dirent.h fstream termios.h term.h curses.h ncurses.h
                  sys/ioctl.h)
-set(host_folders dos terminal)
+# launcher/ stands apart: sheetlaunch shares no code with the designer, so it
+# looks into its own directory itself.
+set(host_folders dos terminal launcher)
 
 # The system headers of src among host_headers, reported as errors.
 function(check_host_headers src)

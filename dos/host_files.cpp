@@ -1,9 +1,7 @@
 #include "dos/host_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,21 +176,6 @@ std::optional<std::chrono::system_clock::time_point> last_written(const fs::path
       std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
-}
-
-std::string regular_file_ignoring_case(const fs::path& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  const std::string wanted(name);
-  std::string found;
-  while (const dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, wanted.c_str()) != 0) continue;
-    struct stat st {};
-    if (::stat((dir / e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (found.empty() || e->d_name == wanted) found = e->d_name;
-  }
-  ::closedir(d);
-  return found;
 }
 
 std::string private_dir(const fs::path& d, bool create) {

@@ -50,10 +50,6 @@ bool is_regular_host_file(const std::filesystem::path& p);
 // host keeps it; nullopt when that cannot be told.
 std::optional<std::chrono::system_clock::time_point> last_written(const std::filesystem::path& p);
 
-// The name of a regular file in dir whose name is name with letter case
-// ignored, an exact match before the others; "" when there is none.
-std::string regular_file_ignoring_case(const std::filesystem::path& dir, std::string_view name);
-
 // Checks that d is a directory (not a link) of this user that nobody else
 // may enter, making it (mode 0700) first when create is set. Returns "" or
 // why not ("cannot create D: ...", "D is not a private directory of this

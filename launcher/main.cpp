@@ -1,14 +1,15 @@
 // sheetlaunch: starts the spreadsheet from the current directory, trying
 // its program files in a fixed order, and says so when none would start.
+#include <dirent.h>
 #include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <exception>
 #include <string>
-
-#include "dos/host_files.h"
 
 extern char** environ;
 
@@ -24,11 +25,27 @@ constexpr char kNotFound[] =
     "                              LOTUS.COM not found\r\n"
     "\r\n";
 
+// The host name of a regular file in the current directory whose name is
+// `name` with letter case ignored; an exact match wins over the others.
+std::string host_name(const char* name) {
+  DIR* d = opendir(".");
+  if (!d) return {};
+  std::string found;
+  while (const dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name) != 0) continue;
+    struct stat st {};
+    if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (found.empty() || std::string(e->d_name) == name) found = e->d_name;
+  }
+  closedir(d);
+  return found;
+}
+
 // Starts the program with the inherited environment and an empty command
 // line and waits for it; false when it could not be started at all. Its
 // exit status is of no interest.
 bool start_and_wait(const char* name) {
-  const std::string host = dos::regular_file_ignoring_case(".", name);
+  const std::string host = host_name(name);
   if (host.empty()) return false;
   std::string path = "./" + host;
   char* argv[] = {path.data(), nullptr};

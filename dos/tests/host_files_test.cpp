@@ -190,27 +190,6 @@ TEST(HostFiles, WhatTheHostSaysOfAFile) {
             std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t)));
 }
 
-TEST(HostFiles, RegularFileIgnoringCaseMatchesExactFirst) {
-  test_support::TempDir dir("host_files");
-  dir.write("123.com", "x");
-  dir.write("Lotus.COM", "x");
-  dir.write("LOTUS.COM", "x");
-  fs::create_directory(dir / "123.EXE");
-  struct Case {
-    const char* name;
-    const char* found;
-  } cases[] = {{"123.COM", "123.com"},
-               // Whichever of the two comes first in the directory, each
-               // finds itself.
-               {"LOTUS.COM", "LOTUS.COM"},
-               {"Lotus.COM", "Lotus.COM"},
-               {"123.EXE", ""},  // a directory is not a program file
-               {"NONE", ""}};
-  for (const auto& c : cases)
-    EXPECT_EQ(dos::regular_file_ignoring_case(dir.path(), c.name), c.found) << c.name;
-  EXPECT_EQ(dos::regular_file_ignoring_case(dir / "NO_DIR", "X"), "");
-}
-
 // Only a directory of this user, not a link and closed to everybody else,
 // is private; create makes one.
 TEST(HostFiles, PrivateDirIsRefusedUnlessOnlyThisUserMayEnter) {
