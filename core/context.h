@@ -30,6 +30,7 @@ struct ImageModel {
   std::array<int, 7> field_total{};  // by image_number 1..6
   int scan_limit = 0;
   int used_pages = 0;
+  int damaged_line = 0;  // first line record of the wrong length in the last load, 0 none
   int cursor_line() const { return page_offset + cursor_row; }
 };
 
@@ -80,12 +81,15 @@ struct Context {
   int input_aborted = 0;              // set by the prompts: 1 after Up, Left or ESC
   std::filesystem::path program_dir;  // where the menu program is found
 
-  // Colour words of the hand-over block.
-  int background_colour() const { return hb.get_int(Item::background_colour); }
-  int highlight_colour() const { return hb.get_int(Item::highlight_colour); }
-  int error_colour() const { return hb.get_int(Item::error_colour); }
-  int text_colour() const { return hb.get_int(Item::text_colour); }
-  int prompt_colour() const { return hb.get_int(Item::prompt_colour); }
+  // Colour words of the hand-over block: the low four bits, all the video
+  // hardware took of them, so no other value reaches an attribute's blink
+  // or background bits.
+  int background_colour() const { return colour(Item::background_colour); }
+  int highlight_colour() const { return colour(Item::highlight_colour); }
+  int error_colour() const { return colour(Item::error_colour); }
+  int text_colour() const { return colour(Item::text_colour); }
+  int prompt_colour() const { return colour(Item::prompt_colour); }
+  int colour(Item it) const { return hb.get_int(it) & 15; }
   int menu_options() const { return hb.get_int(Item::menu_options); }
   int function_code() const { return hb.get_int(Item::function_code); }
   int image_number() const { return hb.get_int(Item::image_number); }

@@ -1,13 +1,8 @@
 #include "core/handover.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "dos/host_files.h"
 
 namespace core {
 namespace {
@@ -92,16 +87,24 @@ std::vector<uint8_t> Handover::serialize() const {
   return out;
 }
 
+namespace {
+
+std::string failure(const char* what, const std::filesystem::path& p, int err) {
+  return std::string("cannot ") + what + " block file " + p.string() + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+// A directory, a FIFO or a device is refused, never read from or waited on.
 bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    why = "cannot read block file " + p.string() + ": " + std::strerror(errno);
+  std::vector<uint8_t> bytes;
+  const dos::ReadEnd end = dos::read_regular_file(p, bytes);
+  if (end.err) {
+    why = failure("read", p, end.err);
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "cannot read block file " + p.string();
+  if (end.not_regular) {
+    why = "cannot read block file " + p.string() + ": not a regular file";
     return false;
   }
   if (!Handover::parse(bytes, out, why)) {
@@ -112,34 +115,10 @@ bool read_block_file(const std::filesystem::path& p, Handover& out, std::string&
 }
 
 bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::string& why) {
-  const std::vector<uint8_t> bytes = hb.serialize();
-  std::string tmp = p.string() + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    why = "cannot write block file " + p.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (stat(p.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), p.c_str()) != 0) ok = false;
-  if (!ok) {
-    why = "cannot write block file " + p.string() + ": " + std::strerror(errno);
-    unlink(tmp.c_str());
-  }
-  return ok;
+  const int err = dos::replace_file(p, hb.serialize());
+  if (err == 0) return true;
+  why = failure("write", p, err);
+  return false;
 }
 
 }  // namespace core

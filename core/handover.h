@@ -65,9 +65,15 @@ class Handover {
 };
 
 // Reads and writes a block file. read_block_file fails (false, reason) for a
-// missing file too; write_block_file writes a new file and renames it over
-// the old, so a failed write never leaves half a block.
+// missing file, and for anything but a regular file; write_block_file writes
+// a new file and renames it over the old, and where that cannot be done
+// (a full or renaming-refusing disk) rewrites the old file in place; a
+// failed write never leaves half a block.
 bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why);
 bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::string& why);
+
+// Set in the menu program's environment when the designer could not write
+// the block file at hand-back; its value says why.
+constexpr char kUnhandedEnv[] = "XELO1_CODES_NOT_HANDED_BACK";
 
 }  // namespace core

@@ -53,6 +53,17 @@ inline std::string fit(std::string_view s, size_t width) {
   return t;
 }
 
+// The mark that stands in the last cell of a text cut to fit its place.
+constexpr char kCutMark = '\xAF';  // code page 437 "»"
+
+// s as it fits in width cells: unchanged when it fits, else its first
+// width - 1 characters and the cut mark.
+inline std::string fit_mark(std::string_view s, size_t width) {
+  if (s.size() <= width) return std::string(s);
+  if (width == 0) return {};
+  return std::string(s.substr(0, width - 1)) + kCutMark;
+}
+
 inline std::string upper(std::string_view s) {
   std::string u(s);
   for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/handover.h"
 #include "core/screenio.h"
 #include "designer/run.h"
 #include "dos/dos.h"
@@ -45,16 +47,17 @@ int parse_command_line(int argc, char** argv, fs::path& block) {
   return -1;
 }
 
+// A block that cannot be written still ends in qf, told so, rather than
+// leaving the user at a shell with the run's codes lost.
 int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
   std::string why;
   if (write && !core::write_block_file(block, c.hb, why)) {
-    term.release();
+    designer::codes_not_handed_back(c, why);
     fprintf(stderr, "xelo1: %s\n", why.c_str());
-    return 1;
+    setenv(core::kUnhandedEnv, why.c_str(), 1);
   }
   const fs::path qf = c.program_dir / "qf";
-  if (access(qf.c_str(), X_OK) != 0) {
-    const int err = errno;
+  if (const int err = dos::can_start(qf); err != 0) {
     designer::SOLONG(c);
     term.flush();
     sleep(1);
@@ -81,7 +84,7 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   fs::path block;
   if (const int status = parse_command_line(argc, argv, block); status >= 0) return status;
   core::Handover hb;
@@ -120,4 +123,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   return hand_back(c, *term, block, !untouched);
+} catch (const std::exception& e) {
+  // The terminal, when open, was put back as its owner went out of scope.
+  fprintf(stderr, "xelo1: %s\n", e.what());
+  return 1;
 }

@@ -1,10 +1,12 @@
 #include "designer/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "core/screenio.h"
+#include "core/text.h"
 #include "dialogs/menus.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
@@ -38,9 +40,15 @@ Stage wait_and_hand_back(Context& c) {
   return Stage::HandBack;
 }
 
+// A text centred on its row, cut to the row when it is longer.
+void show_centred(Context& c, const std::string& text, int row) {
+  const std::string shown = fit_mark(text, kLineWidth);
+  SHOWTEXT(c, shown, row, std::max(1, (81 - static_cast<int>(shown.size())) / 2));
+}
+
 Stage fatal_screen(Context& c, const std::string& message, int code, int location) {
   CLEARSCREEN(c);
-  SHOWTEXT(c, message, 10, static_cast<int>((81 - message.size()) / 2));
+  show_centred(c, message, 10);
   SHOWTEXT(c, "Error codes " + imagefile::number_form(code) + imagefile::number_form(location), 11,
            32);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
@@ -49,8 +57,7 @@ Stage fatal_screen(Context& c, const std::string& message, int code, int locatio
 
 Stage unknown_image_mode(Context& c, int mode) {
   CLEARSCREEN(c);
-  const std::string msg = "Image mode " + std::to_string(mode) + " is unknown (1, 2 or 3 only)";
-  SHOWTEXT(c, msg, 10, static_cast<int>((81 - msg.size()) / 2));
+  show_centred(c, "Image mode " + std::to_string(mode) + " is unknown (1, 2 or 3 only)", 10);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
   return wait_and_hand_back(c);
 }
@@ -105,6 +112,16 @@ void SOLONG(Context& c) {
   const std::string msg = std::string("Can't find program ") + "QF.EXE" + ".";
   // (81 - 26) / 2 + 1 is 28.5; BASIC's rounding to even gives 28.
   SHOWAT(c, msg, 10, 28, c.text_colour(), c.background_colour());
+}
+
+void codes_not_handed_back(Context& c, const std::string& why) {
+  CLEARSCREEN(c);
+  show_centred(c, "The codes of this run could not be handed back to QF", 10);
+  show_centred(c, why, 11);
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  console::GETKEY(c.keys);
+  c.screen.show_cursor(false);
+  CLEARSCREEN(c);
 }
 
 Stage drive(Context& c, Stage s, const StageTable& table) {

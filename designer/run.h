@@ -46,4 +46,8 @@ std::string save_on_signal(Context& c);
 // "Can't find program QF.EXE." on a cleared screen.
 void SOLONG(Context& c);
 
+// The block file could not be written at hand-back: says so, with why, and
+// waits for a key before the menu program is started without the codes.
+void codes_not_handed_back(Context& c, const std::string& why);
+
 }  // namespace designer

@@ -24,11 +24,24 @@ Stage new_image_stage(Context& c) {
   return Stage::EditorEntry;
 }
 
+// A line record of the wrong length was taken as it stands: said before
+// any editing, so the file is not saved over unknowingly.
+void warn_damaged(Context& c) {
+  CLEARROW(c, 25);
+  SHOWERRTEXT(c,
+              "Image file looks damaged at line " + std::to_string(c.img.damaged_line) +
+                  ": check it before saving (any key)",
+              25, 1);
+  console::GETKEY(c.keys);
+  CLEARROW(c, 25);
+}
+
 Stage load_image_stage(Context& c) {
   int result = 0;
   if (!imagefile::SCR(c, c.image_name(), 0, result)) return Stage::HandBack;
   imagestore::fill_scratch(c);
   imagefile::SHOWPAGE(c);
+  if (c.img.damaged_line > 0) warn_damaged(c);
   const int fc = c.function_code();
   return fc == 2 || fc == 3 ? Stage::FieldChange : Stage::EditorEntry;
 }

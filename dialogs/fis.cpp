@@ -111,7 +111,9 @@ int FileNamePrompt::pick(std::string& answer) {
   const int k = CHOOSE(c_, list, count, 21, 0);
   if (k == 0) return -1;
   answer = c_.hb.get_text(core::Item::data_path) + list[static_cast<size_t>(k)];
-  console::PUTSTR(c_.screen, answer, row_, col_, c_.prompt_colour(), c_.background_colour());
+  // A long data path is cut on its row rather than wrapped over the rows below.
+  const std::string shown = core::fit_mark(answer, static_cast<size_t>(std::max(0, 81 - col_)));
+  console::PUTSTR(c_.screen, shown, row_, col_, c_.prompt_colour(), c_.background_colour());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -26,45 +27,164 @@ struct Fd {
   }
 };
 
-bool write_whole(int fd, std::string_view bytes) {
+// Writes all of size bytes at offset; false with errno set on a failure.
+bool write_all_at(int fd, const void* data, size_t size, off_t offset) {
+  const auto* d = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, d + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// A new file beside the old, renamed over it: the old contents stay whole
+// until the new ones are on the disk.
+bool write_new_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::string tmp = p.string() + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::stat(p.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  bool ok = write_all_at(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(tmp.c_str(), p.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  errno = err;
+  return ok;
+}
+
+// Takes back what was written past the old end when the tail could not be
+// written whole; errno stays that of the failure.
+void undo_tail(int fd, size_t old_size) {
+  const int err = errno;
+  const int undone = ::ftruncate(fd, static_cast<off_t>(old_size));
+  (void)undone;  // nothing more can be done on a disk that refuses it
+  errno = err;
+}
+
+// The old file rewritten where it stands, for a full or renaming-refusing
+// disk. What goes past the old end is written first and taken back on a
+// failure; only then is the head overwritten, which needs no new space, so
+// a failure leaves the old contents as they were.
+bool rewrite_in_place(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) errno = EINVAL;
+  const size_t old_size = ok ? static_cast<size_t>(st.st_size) : 0;
+  const size_t head = std::min(old_size, bytes.size());
+  if (ok && bytes.size() > head) {
+    ok = write_all_at(fd, bytes.data() + head, bytes.size() - head, static_cast<off_t>(head)) &&
+         ::fsync(fd) == 0;
+    if (!ok) undo_tail(fd, old_size);
+  }
+  if (ok) ok = write_all_at(fd, bytes.data(), head, 0);
+  if (ok && old_size > bytes.size()) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  const int err = errno;
+  if (::close(fd) != 0 && ok) return false;
+  errno = err;
+  return ok;
+}
+
+// Opens p for reading without blocking on a named pipe or a device, and
+// tells what it is before a byte is read.
+ReadEnd open_for_reading(const fs::path& p, Fd& f, struct stat& st) {
+  f.fd = ::open(p.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (f.fd < 0) return {errno, false};
+  if (::fstat(f.fd, &st) != 0) return {errno, false};
+  return {0, !S_ISREG(st.st_mode)};
+}
+
+// Appends what is left to read of fd to bytes, up to limit and one byte
+// more; 0 or the errno of a failed read.
+template <class Bytes>
+int read_rest(int fd, Bytes& bytes, size_t limit) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (bytes.size() > limit) return 0;
+  }
 }
 
 }  // namespace
 
 std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit) {
   bytes.clear();
-  // Not blocking on a named pipe or a device; only regular files are read.
-  Fd f{::open(p.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) return errno_text(errno);
+  Fd f{-1};
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return errno_text(errno);
+  const ReadEnd opened = open_for_reading(p, f, st);
+  if (opened.err) return errno_text(opened.err);
   if (S_ISDIR(st.st_mode)) return "is a directory";
-  if (!S_ISREG(st.st_mode)) return "is not a regular file";
-  if (static_cast<unsigned long long>(st.st_size) > limit)
-    return "larger than " + std::to_string(limit) + " bytes";
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bytes.clear();
-      return errno_text(errno);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-    if (bytes.size() > limit) {
-      bytes.clear();
-      return "larger than " + std::to_string(limit) + " bytes";
-    }
-  }
+  if (opened.not_regular) return "is not a regular file";
+  const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
+  if (static_cast<unsigned long long>(st.st_size) > limit) return too_large;
+  const int err = read_rest(f.fd, bytes, limit);
+  if (err == 0 && bytes.size() <= limit) return "";
+  bytes.clear();
+  return err ? errno_text(err) : too_large;
+}
+
+ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  Fd f{-1};
+  struct stat st {};
+  ReadEnd end = open_for_reading(p, f, st);
+  if (end.ok()) end.err = read_rest(f.fd, bytes, SIZE_MAX);
+  if (!end.ok()) bytes.clear();
+  return end;
+}
+
+int replace_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  if (write_new_file(p, bytes)) return 0;
+  const int first = errno;
+  return rewrite_in_place(p, bytes) ? 0 : first;
+}
+
+bool host_file_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+bool is_regular_host_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+std::optional<std::chrono::system_clock::time_point> last_written(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  const auto since_epoch =
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
+std::string private_dir(const fs::path& d, bool create) {
+  if (create && ::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
+    return "cannot create " + d.string() + ": " + errno_text(errno);
+  struct stat st {};
+  if (::lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0)
+    return d.string() + " is not a private directory of this user";
   return "";
 }
 
@@ -76,7 +196,8 @@ std::string write_host_file(const fs::path& p, std::string_view bytes) {
   // mkstemp makes the file private; a written image gets the usual mode.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  bool ok = ::fchmod(f.fd, 0666 & ~mask) == 0 && write_whole(f.fd, bytes) && ::fsync(f.fd) == 0;
+  bool ok = ::fchmod(f.fd, 0666 & ~mask) == 0 &&
+            write_all_at(f.fd, bytes.data(), bytes.size(), 0) && ::fsync(f.fd) == 0;
   int e = ok ? 0 : errno;
   if (::close(f.fd) != 0 && ok) {
     ok = false;

@@ -1,11 +1,16 @@
-// Whole host files named on a command line, outside any drive C:, and a
-// private scratch directory to stand in as drive C: for a tool's reads.
+// Whole host files named on a command line, outside any drive C:, what the
+// host says of a file, a private directory of this user, and a private
+// scratch directory to stand in as drive C: for a tool's reads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -17,6 +22,39 @@ std::string read_host_file(const std::filesystem::path& p, std::string& bytes, s
 // Writes bytes as the host file p through a new file beside it renamed over
 // it, so p is either the old file or the whole new one. Returns "" or why.
 std::string write_host_file(const std::filesystem::path& p, std::string_view bytes);
+
+// How a read of a whole regular file ended: err is the errno of the call
+// that failed, or 0 when the file was read or is not a regular file.
+struct ReadEnd {
+  int err = 0;
+  bool not_regular = false;
+  bool ok() const { return err == 0 && !not_regular; }
+};
+
+// Reads the host file p whole, opened without blocking and checked to be a
+// regular file before a byte is read, so a FIFO, a device or a directory is
+// refused at once. bytes is empty unless the read succeeded.
+ReadEnd read_regular_file(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
+
+// Replaces the host file p by bytes: a new file beside it (with p's mode,
+// else private) renamed over it; where the disk takes no new file or no
+// rename, p rewritten in place, its new tail first, so that a failure leaves
+// the old contents whole. Returns 0, or the errno of the first way.
+int replace_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+
+// Whether p names anything (following links), and whether a regular file.
+bool host_file_exists(const std::filesystem::path& p);
+bool is_regular_host_file(const std::filesystem::path& p);
+
+// When the file p (following links) was last written, as finely as the
+// host keeps it; nullopt when that cannot be told.
+std::optional<std::chrono::system_clock::time_point> last_written(const std::filesystem::path& p);
+
+// Checks that d is a directory (not a link) of this user that nobody else
+// may enter, making it (mode 0700) first when create is set. Returns "" or
+// why not ("cannot create D: ...", "D is not a private directory of this
+// user").
+std::string private_dir(const std::filesystem::path& d, bool create);
 
 // A private directory (mode 0700) under the temporary directory, removed
 // with everything in it when this goes.

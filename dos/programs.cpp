@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +35,10 @@ fs::path program_dir(const char* argv0) {
     }
   }
   return running_dir();
+}
+
+int can_start(const fs::path& p) {
+  return access(p.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
 fs::path resource_file(const fs::path& program_dir, std::string_view name) {

@@ -13,6 +13,9 @@ namespace dos {
 // beside the link, so a test can put stand-ins there.
 std::filesystem::path program_dir(const char* argv0);
 
+// 0 when the program file p may be started, else the errno that says why not.
+int can_start(const std::filesystem::path& p);
+
 // A file of the installation (the help file): beside the programs, as in the
 // build tree; else in the data directory of an install, found from the
 // program directory and then from the running executable's own directory

@@ -165,13 +165,19 @@ void read_header(ImageReader& r, core::ImageModel& img, int& count) {
   count = lines < 1 ? 0 : static_cast<int>(std::floor(lines));
 }
 
+// Only a record in double quotes loses its first and last characters; any
+// other record of the wrong length (a file cut inside a line, an edited
+// file) is taken as it stands, so no line shifts, and the first such line
+// is kept for the warning.
 void read_lines(ImageReader& r, core::ImageModel& img, int count, bool keep) {
   for (int i = 1; i <= count && !r.failed(); ++i) {
     std::string s = r.line();
     if (r.failed()) return;
     if (s.size() != static_cast<size_t>(core::kLineWidth)) {
-      if (s.size() < 2) return r.fail(kErrIllegalCall);
-      s = s.substr(1, s.size() - 2);  // the form enclosed in double quotes
+      if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+      else if (img.damaged_line == 0)
+        img.damaged_line = i;
     }
     if (keep) img.image_line[i] = core::fit(s, core::kLineWidth);
   }
@@ -230,7 +236,8 @@ int read_fields(ImageReader& r, core::FieldTable& t, int base) {
 }
 
 void show_failure(core::Context& c, const std::string& name, int err) {
-  core::SHOWTEXT(c, "Can't open image " + name, 10, 27);
+  const std::string text = "Can't open image " + name;
+  core::SHOWTEXT(c, core::fit_mark(text, core::kLineWidth - 26), 10, 27);
   core::SHOWTEXT(c, "Error codes " + number_form(err) + number_form(core::kLocLoad), 11, 32);
   core::SHOWTEXT(c, "Press any key to return to Main Menu", 13, 24);
   console::GETKEY(c.keys);
@@ -370,6 +377,7 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadT
   if (keep_lines)
     for (auto& line : c.img.image_line) line.clear();
   ImageReader r(c.dos, trace);
+  c.img.damaged_line = 0;
   int count = 0;
   read_header(r, c.img, count);
   if (trace) trace->line_records = count;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 
 extern char** environ;
@@ -91,7 +92,7 @@ bool answered_option(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (answered_option(argc, argv)) return 0;
   // The DOS launcher first gave back the memory beyond its own first 4096
   // bytes so the spreadsheet could have it; a Linux process has nothing to
@@ -100,4 +101,9 @@ int main(int argc, char** argv) {
     if (start_and_wait(name)) return 0;
   write_all(kNotFound, sizeof kNotFound - 1);
   return 0;
+} catch (const std::exception& e) {
+  // Only memory can run out here: said, rather than ended by an abort.
+  const std::string why = std::string("sheetlaunch: ") + e.what() + "\r\n";
+  write_all(why.data(), why.size());
+  return 1;
 }

@@ -1,18 +1,19 @@
 // qf: the menu program that fills a hand-over block, starts the designer
 // xelo1 with it, and shows what the designer handed back.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/handover.h"
+#include "dos/host_files.h"
 #include "dos/programs.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
@@ -23,31 +24,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A directory only this user can enter, so nobody can plant a link where
-// the block file will be written.
-bool private_dir(const fs::path& d, bool create, std::string& why) {
-  if (create && mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) {
-    why = "cannot create " + d.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-      (st.st_mode & 077) != 0) {
-    why = d.string() + " is not a private directory of this user";
-    return false;
-  }
-  return true;
-}
-
+// The block file stands in a directory only this user can enter, so nobody
+// can plant a link where it will be written.
 bool default_block_path(fs::path& out, std::string& why) {
   if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
-    if (private_dir(x, false, why)) {
+    why = dos::private_dir(x, false);
+    if (why.empty()) {
       out = fs::path(x) / "qf.blk";
       return true;
     }
   }
   const fs::path d = "/tmp/qf-" + std::to_string(getuid());
-  if (!private_dir(d, true, why)) return false;
+  why = dos::private_dir(d, true);
+  if (!why.empty()) return false;
   out = d / "qf.blk";
   return true;
 }
@@ -55,14 +44,13 @@ bool default_block_path(fs::path& out, std::string& why) {
 // The block to start from: the file's when it exists, else a fresh one.
 // An existing file that is not a block is refused, not overwritten.
 bool load_block(const fs::path& p, core::Handover& hb, bool& existed, std::string& why) {
-  std::error_code ec;
-  existed = fs::exists(p, ec);
+  existed = dos::host_file_exists(p);
   if (!existed) return true;
   return core::read_block_file(p, hb, why);
 }
 
 bool have_terminal() {
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+  if (terminal::standard_streams_are_terminal()) return true;
   std::fprintf(stderr,
                "qf: standard input and output must be a terminal for the menu and the key "
                "test\n(for scripts: qf --run ... or qf --show FILE; see qf --help)\n");
@@ -82,6 +70,7 @@ int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuV
   const bool written = core::write_block_file(block, hb, why);
   if (term) term->release();
   if (!written) return fail(why);
+  unsetenv(core::kUnhandedEnv);  // said once, by this menu, not by the next run's
   execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
@@ -109,7 +98,7 @@ int keytest() {
 }
 
 std::string missing_designer(const fs::path& xelo1) {
-  if (access(xelo1.c_str(), X_OK) == 0) return {};
+  if (dos::can_start(xelo1) == 0) return {};
   return "Can't find program xelo1 beside qf: " + xelo1.string();
 }
 
@@ -120,7 +109,8 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
   qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
-  const std::vector<std::string> notes = qf::describe(hb);
+  std::vector<std::string> notes = qf::describe(hb);
+  if (const char* unhanded = getenv(core::kUnhandedEnv)) notes = qf::describe_unhanded(unhanded);
   qf::apply(o, v);
   console::Screen screen;
   auto term = terminal::Terminal::open(screen, why);
@@ -154,7 +144,7 @@ int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   qf::Options o;
   std::string why;
   if (!qf::parse_args(std::vector<std::string>(argv + 1, argv + argc), o, why)) {
@@ -183,4 +173,6 @@ int main(int argc, char** argv) {
   }
   const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
+} catch (const std::exception& e) {
+  return fail(e.what());
 }

@@ -161,6 +161,13 @@ std::vector<std::string> describe(const core::Handover& hb) {
   return {words, codes};
 }
 
+std::vector<std::string> describe_unhanded(const std::string& why) {
+  std::string shown = why;
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return {"The designer could not hand its codes back: the block file was not written.", shown};
+}
+
 namespace {
 
 bool set_text(std::optional<std::string>& dst, const std::string& s) {
@@ -271,7 +278,9 @@ bool take(Options& o, int code, const char* value, const std::string& as, std::s
       o.block = value;
       return true;
     default:
-      if (!kSetters[code](o, value)) return refuse(why, "invalid value for " + as + ": " + value);
+      if (!kSetters[code](o, value))
+        return refuse(why, "invalid value for " + as + ": " + value +
+                               (code == kColours ? " (five colours, each 0 to 15)" : ""));
       return true;
   }
 }

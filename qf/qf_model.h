@@ -64,6 +64,9 @@ enum class Outcome {
 Outcome outcome_of(const core::Handover& hb);
 // One line of words and one line of the raw codes; empty for NotStarted.
 std::vector<std::string> describe(const core::Handover& hb);
+// The lines for a run whose block file the designer could not write back:
+// the words, and why.
+std::vector<std::string> describe_unhanded(const std::string& why);
 
 // The command line.
 enum class Action { Menu, Run, Show, KeyTest, Help, Version };

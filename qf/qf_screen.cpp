@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+#include "core/text.h"
+
 namespace qf {
 namespace {
 
@@ -178,8 +180,11 @@ void Menu::draw_field(int id) const {
   // number always fits, the cursor resting on its last digit when full.
   const bool scrolls = f.kind == Kind::Text && focused && cursor_ >= w;
   const size_t first = scrolls ? cursor_ - w + 1 : 0;
-  std::string shown = t.substr(std::min(first, t.size()), w);
-  shown.resize(w, ' ');
+  // A text that goes on past the field ends in the cut mark, unless the
+  // cursor may stand in that cell.
+  const std::string from = t.substr(std::min(first, t.size()));
+  const bool mark = !focused || f.kind == Kind::Number;
+  const std::string shown = core::fit(mark ? core::fit_mark(from, w) : from, w);
   text_at(s_, f.row, f.col, shown, focused ? kFieldFocus : kField);
   text_at(s_, f.row, f.col + f.width + 3, f.hint, kNormal);
   if (focused) s_.set_cursor(f.row, f.col + static_cast<int>(std::min(cursor_ - first, w - 1)));
@@ -191,9 +196,9 @@ void Menu::draw() const {
   text_at(s_, 1, 1, kTitleText, kTitle);
   for (int id = 0; id < kCount; ++id) draw_field(id);
   for (size_t i = 0; i < notes_.size() && i < 2; ++i)
-    text_at(s_, 21 + static_cast<int>(i), 3, notes_[i].substr(0, 76), kNote);
+    text_at(s_, 21 + static_cast<int>(i), 3, core::fit_mark(notes_[i], 76), kNote);
   text_at(s_, 24, 1, kHelpText, kHelp);
-  text_at(s_, 25, 1, message_.substr(0, 79), kError);
+  text_at(s_, 25, 1, core::fit_mark(message_, 79), kError);
   s_.show_cursor(kFields[focus_].kind != Kind::Button);
 }
 

@@ -1,12 +1,11 @@
 #include "qf/saved_work.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
-#include <system_error>
 
+#include "core/text.h"
 #include "dos/dos.h"
+#include "dos/host_files.h"
 
 namespace qf {
 
@@ -20,16 +19,19 @@ constexpr uint8_t kNormal = make_attr(7, 1);
 constexpr uint8_t kTitle = make_attr(1, 7);
 constexpr uint8_t kNote = make_attr(14, 1);
 
-void text_at(console::Screen& s, int row, int col, const std::string& t, uint8_t attr) {
-  for (size_t i = 0; i < t.size() && col + static_cast<int>(i) <= console::kCols; ++i)
+// A text too long for the rest of its row ends in the cut mark there.
+void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
+  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
+  for (size_t i = 0; i < t.size(); ++i)
     s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
 }
 
 std::string when_written(const fs::path& p) {
-  struct stat st {};
-  if (stat(p.c_str(), &st) != 0) return "";
+  const auto written = dos::last_written(p);
+  if (!written) return "";
+  const std::time_t t = std::chrono::system_clock::to_time_t(*written);
   std::tm tm{};
-  localtime_r(&st.st_mtime, &tm);
+  localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
   return buf;
@@ -46,10 +48,12 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
   w.bak_name = image_name + ".BAK";
   w.sav = d.host_path(w.sav_name);
   w.img = d.host_path(w.img_name);
-  std::error_code ec;
-  if (w.sav.empty() || !fs::is_regular_file(w.sav, ec)) return std::nullopt;
-  w.img_exists = !w.img.empty() && fs::is_regular_file(w.img, ec);
-  if (w.img_exists && fs::last_write_time(w.sav, ec) <= fs::last_write_time(w.img, ec))
+  if (w.sav.empty() || !dos::is_regular_host_file(w.sav)) return std::nullopt;
+  w.img_exists = !w.img.empty() && dos::is_regular_host_file(w.img);
+  // A time that cannot be told counts as the oldest, so the image wins.
+  constexpr auto kOldest = std::chrono::system_clock::time_point::min();
+  if (w.img_exists &&
+      dos::last_written(w.sav).value_or(kOldest) <= dos::last_written(w.img).value_or(kOldest))
     return std::nullopt;
   w.drive_c = drive_c;
   return w;

@@ -502,6 +502,10 @@ std::unique_ptr<Terminal> Terminal::open(Screen& screen, std::string& why) {
 
 Terminal::~Terminal() = default;
 
+bool standard_streams_are_terminal() {
+  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 void end_by_signal(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;

@@ -51,4 +51,8 @@ class Terminal : public KeyInput {
 // been caught.
 [[noreturn]] void end_by_signal(int sig);
 
+// Whether standard input and output are both a terminal, as a full-screen
+// run needs; asked before anything else is read or drawn.
+bool standard_streams_are_terminal();
+
 }  // namespace terminal

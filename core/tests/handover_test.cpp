@@ -1,10 +1,16 @@
 #include "core/handover.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/small_disk.h"
 
 namespace core {
 namespace {
@@ -117,14 +123,20 @@ class BlockFile : public ::testing::Test {
   std::filesystem::path dir_, path_;
 };
 
-TEST_F(BlockFile, RoundTripThroughTheFile) {
+// A block as qf hands it over, written to p and read back.
+Handover written_block(const std::filesystem::path& p) {
   Handover hb;
   hb.set_text(Item::image_name, "DEMO");
   hb.set_int(Item::image_mode, 3);
   std::string why;
-  ASSERT_TRUE(write_block_file(path_, hb, why)) << why;
+  EXPECT_TRUE(write_block_file(p, hb, why)) << why;
   Handover back;
-  ASSERT_TRUE(read_block_file(path_, back, why)) << why;
+  EXPECT_TRUE(read_block_file(p, back, why)) << why;
+  return back;
+}
+
+TEST_F(BlockFile, RoundTripThroughTheFile) {
+  const Handover back = written_block(path_);
   EXPECT_EQ(back.get_text(Item::image_name), "DEMO");
   EXPECT_EQ(back.get_int(Item::image_mode), 3);
 }
@@ -138,6 +150,75 @@ TEST_F(BlockFile, MissingOrBadFilesAreRefusedAndLeftAlone) {
   { std::ofstream(path_, std::ios::binary) << "short"; }
   EXPECT_FALSE(read_block_file(path_, hb, why));
   EXPECT_EQ(std::filesystem::file_size(path_), 5u);
+}
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Anything but a regular file is refused at once, never read from or
+// waited on, with the words a missing file gets.
+TEST_F(BlockFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const std::filesystem::path fifo = dir_ / "fifo", dir = dir_ / "dir", loop = dir_ / "loop";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir);
+  std::filesystem::create_symlink(loop, loop);
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+  } cases[] = {{"directory", dir}, {"FIFO", fifo}, {"device", "/dev/null"}, {"link loop", loop}};
+  for (const auto& [what, path] : cases) {
+    Handover hb;
+    std::string why;
+    EXPECT_FALSE(read_block_file(path, hb, why)) << what;
+    EXPECT_EQ(why.rfind("cannot read block file " + path.string(), 0), 0u) << what << ": " << why;
+  }
+}
+
+TEST_F(BlockFile, AnUnreadableFileIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  { std::ofstream(path_, std::ios::binary) << std::string(96, '\0'); }
+  chmod(path_.c_str(), 0);
+  Handover hb;
+  std::string why;
+  EXPECT_FALSE(read_block_file(path_, hb, why));
+  EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+}
+
+// The block file on a small disk of its own.
+class SmallDisk : public test_support::SmallDisk {
+ protected:
+  void SetUp() override {
+    test_support::SmallDisk::SetUp();
+    path_ = dir_ / "qf.blk";
+  }
+  std::filesystem::path path_;
+};
+
+TEST_F(SmallDisk, AFullDiskGetsTheBlockRewrittenInPlace) {
+  Handover hb = written_block(path_);
+  fill();
+  hb.set_int(Item::run_marker, 4000);
+  hb.set_int(Item::quit_code, -14);
+  std::string why;
+  ASSERT_TRUE(write_block_file(path_, hb, why)) << why;
+  EXPECT_EQ(file_bytes(path_), hb.serialize());
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) entries += e.exists();
+  EXPECT_EQ(entries, 2u) << "no temporary file is left behind";
+}
+
+TEST_F(SmallDisk, ADiskThatTakesNothingLeavesTheOldBlockWhole) {
+  Handover hb = written_block(path_);
+  const std::vector<uint8_t> before = file_bytes(path_);
+  read_only();
+  hb.set_int(Item::quit_code, -14);
+  hb.set_text(Item::image_name, "A LONGER NAME THAN BEFORE");
+  std::string why;
+  EXPECT_FALSE(write_block_file(path_, hb, why));
+  EXPECT_EQ(why, "cannot write block file " + path_.string() + ": Read-only file system");
+  EXPECT_EQ(file_bytes(path_), before);
 }
 
 }  // namespace

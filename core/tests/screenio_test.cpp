@@ -30,6 +30,32 @@ TEST(MarkKind, PositionsInTheMarkCharacters) {
   for (const auto& [text, kind] : cases) EXPECT_EQ(MARKKIND(text), kind) << "'" << text << "'";
 }
 
+// A colour word outside 0..15 counts by its low four bits: it never sets
+// the blink bit through the text colour or spills into other bits.
+TEST_F(ScreenRoutines, ColourWordsOutsideTheRangeTakeTheirLowFourBits) {
+  struct Case {
+    int16_t word;
+    int colour;
+  } cases[] = {{-5, 11}, {16, 0}, {300, 12}, {15, 15}, {0, 0}, {-1, 15}, {32767, 15}};
+  for (const auto& [word, colour] : cases) {
+    SCOPED_TRACE(word);
+    for (Item it : {Item::background_colour, Item::text_colour, Item::error_colour,
+                    Item::prompt_colour, Item::highlight_colour}) {
+      c_.hb.set_int(it, word);
+      EXPECT_EQ(c_.colour(it), colour);
+    }
+    c_.hb.set_int(Item::background_colour, 1);
+    SHOWTEXT(c_, "T", 1, 1);
+    EXPECT_EQ(screen_.at(1, 1).attr, console::make_attr(colour, 1));
+    CLEARSCREEN(c_);
+    EXPECT_EQ(screen_.at(5, 5).attr, console::make_attr(colour, 1));
+    c_.hb.set_int(Item::background_colour, word);
+    c_.hb.set_int(Item::text_colour, 7);
+    SHOWERRTEXT(c_, "E", 2, 1);
+    EXPECT_EQ(screen_.at(2, 1).attr, console::make_attr(colour, colour));
+  }
+}
+
 TEST_F(ScreenRoutines, ClearRowWidths) {
   for (int r = 21; r <= 25; ++r)
     for (int col = 1; col <= 80; ++col) screen_.put(r, col, 'x', 0);

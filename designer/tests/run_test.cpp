@@ -135,6 +135,33 @@ TEST_F(Run, SolongShowsTheMissingMenuProgram) {
   EXPECT_EQ(screen_.text(10, 28, 26), "Can't find program QF.EXE.");
 }
 
+TEST_F(Run, CodesNotHandedBackSaySoAndWhyWithinTheirRows) {
+  struct Case {
+    std::string why;
+    std::string row11;  // as shown from its first column
+    int col;
+  } cases[] = {
+      {"cannot write block file /tmp/qf.blk: No space left on device",
+       "cannot write block file /tmp/qf.blk: No space left on device", 10},
+      {"cannot write block file /" + std::string(300, 'd') + ": Read-only file system",
+       "cannot write block file /" + std::string(54, 'd') + "\xAF", 1},
+  };
+  for (const auto& tc : cases) {
+    console::ScriptedKeys none;
+    Context c(screen_, none, dos_);
+    c.hb = c_.hb;
+    EXPECT_THROW(codes_not_handed_back(c, tc.why), console::ScriptExhausted);
+    EXPECT_EQ(screen_.text(10, 14, 52), "The codes of this run could not be handed back to QF");
+    EXPECT_EQ(screen_.text(11, tc.col, static_cast<int>(tc.row11.size())), tc.row11);
+    EXPECT_EQ(screen_.text(13, 24, 34), "Hit any key to return to Main Menu");
+    for (int row : {12, 14}) EXPECT_EQ(screen_.row_text(row), std::string(80, ' ')) << row;
+  }
+  keys_.add(console::key::Ch('x'));
+  codes_not_handed_back(c_, "why");
+  EXPECT_TRUE(keys_.empty());
+  EXPECT_EQ(screen_.row_text(10), std::string(80, ' ')) << "cleared after the key";
+}
+
 TEST_F(Run, FailuresOfNoListedKindReachTheFatalScreen) {
   StageTable t;
   t[Stage::NewImage] = [](Context&) -> Stage { throw std::out_of_range("past the end"); };
@@ -205,6 +232,28 @@ TEST_F(Stages, LoadHoldsPageOneAndBranchesOnTheFunctionCode) {
     EXPECT_EQ(c_.ft.field_count, 1);
     EXPECT_EQ(c_.img.scan_limit, 1);
   }
+}
+
+// A line record of the wrong length loads as it stands, and the load says
+// so on row 25 and waits for a key before any editing.
+TEST_F(Stages, ADamagedImageFileIsSaidToBeSoAfterTheLoad) {
+  std::string bytes = t_.read("PLAN.IMG");
+  const size_t line2 = bytes.find("\r\n", bytes.find("Amount ###")) + 2;
+  bytes.replace(line2, 82, "cut short\r\n");
+  t_.write("PLAN.IMG", bytes);
+  c_.hb.set_int(Item::image_mode, 3);
+  bool untouched = false;
+  const Stage load = startup(c_, untouched);
+  EXPECT_THROW(run(load), console::ScriptExhausted);
+  const std::string warning =
+      "Image file looks damaged at line 2: check it before saving (any key)";
+  EXPECT_EQ(screen_.text(25, 1, static_cast<int>(warning.size())), warning);
+  EXPECT_EQ(screen_.at(25, 1).attr, console::make_attr(c_.error_colour(), c_.background_colour()));
+  EXPECT_EQ(screen_.text(2, 1, 10), "cut short ");
+  t_.keys.add(console::key::Ch('x'));
+  EXPECT_EQ(run(load), Stage::EditorEntry);
+  EXPECT_TRUE(t_.keys.empty());
+  EXPECT_EQ(screen_.text(25, 1, 79), std::string(79, ' '));
 }
 
 TEST_F(Stages, NewImageStartsBlank) {

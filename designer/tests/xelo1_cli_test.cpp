@@ -1,7 +1,9 @@
 // The designer program refuses bad block files and a standard input that is
 // not a terminal with a clear message, a non-zero exit, and nothing changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +77,32 @@ TEST_F(Xelo1Cli, BadBlockFilesAreRefused) {
     }
     fs::remove(dir_ / "b.blk");
   }
+}
+
+// A directory, a FIFO or a device in place of the block file: the message
+// and status of a missing one, never an abort or a wait on the FIFO.
+TEST_F(Xelo1Cli, BlockFilesThatAreNoFilesAreRefused) {
+  fs::create_directory(dir_ / "dir.blk");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.blk").c_str(), 0600), 0);
+  fs::create_symlink(dir_ / "loop.blk", dir_ / "loop.blk");
+  const char* const cases[] = {"dir.blk", "fifo.blk", "/dev/null", "/dev/zero", "loop.blk"};
+  for (const char* name : cases) {
+    const size_t before = entries();
+    const Outcome o = run_xelo1(dir_, std::string("'") + name + "'");
+    EXPECT_EQ(o.status, 1) << name << ": " << o.err;
+    EXPECT_EQ(o.err.rfind("xelo1: cannot read block file ", 0), 0u) << name << ": " << o.err;
+    EXPECT_EQ(entries(), before) << name;
+  }
+}
+
+TEST_F(Xelo1Cli, AnUnreadableBlockFileIsRefused) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "permissions do not stop root (the link loop above stands in)";
+  write("b.blk", std::vector<uint8_t>(96, 0));
+  chmod((dir_ / "b.blk").c_str(), 0);
+  const Outcome o = run_xelo1(dir_, "b.blk");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Permission denied"), std::string::npos) << o.err;
 }
 
 TEST_F(Xelo1Cli, StandardInputThatIsNotATerminal) {

@@ -108,6 +108,16 @@ TEST_F(Fis, PickListOfTheKind) {
   EXPECT_EQ(screen_.at(10, 20).attr, console::make_attr(testing::kPrompt, testing::kBackground));
 }
 
+TEST_F(Fis, APickedNameAfterALongDataPathStaysOnItsRow) {
+  write_file("ALPHA.EXT", "1");
+  c_.hb.set_text(core::Item::data_path, "C:" + std::string(300, 'D'));
+  std::string name;
+  keys_.add(key::F(1)).add(key::Enter);
+  fis("V", name);
+  EXPECT_EQ(screen_.text(10, 20, 61), "C:" + std::string(58, 'D') + "\xAF");
+  EXPECT_EQ(screen_.row_text(11), std::string(80, ' '));
+}
+
 TEST_F(Fis, PickListLeftOrEmptyStartsAgain) {
   std::string name;
   keys_.text("zz").add(key::F(1)).text("q").add(key::Enter);  // no .FLD files

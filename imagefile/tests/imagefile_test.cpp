@@ -418,16 +418,58 @@ TEST_F(ImageFileTest, OlderFormTakesTheLineCountFromRecordTwo) {
   EXPECT_EQ(c_->img.field_total[1], 0);
 }
 
-TEST_F(ImageFileTest, QuotedAndOddLengthLineRecords) {
+// Only a record that begins and ends with a double quote loses them; any
+// other record of the wrong length is taken as it stands and marks the load
+// as damaged at its line.
+TEST_F(ImageFileTest, LineRecordsOfEveryLength) {
   const std::string inner = fitted_line("inside quotes");
   const std::string quoted80 = "\"" + std::string(78, 'q') + "\"";
-  put_file(join_records({"OLD", " 4 ", "\"" + inner + "\"", quoted80, "\"short\"", "ab"}));
+  const std::string long81 = std::string(80, 'L') + "M";
+  struct Case {
+    const char* what;
+    std::string record;
+    std::string line;  // what the reader gives
+    bool warned;
+  } cases[] = {
+      {"80 characters", fitted_line("plain"), fitted_line("plain"), false},
+      {"80 in quotes, taken whole", quoted80, quoted80, false},
+      {"82 in quotes", "\"" + inner + "\"", inner, false},
+      {"short in quotes", "\"short\"", fitted_line("short"), false},
+      {"empty in quotes", "\"\"", kBlanks, false},
+      {"cut inside the line", "cut here", fitted_line("cut here"), true},
+      {"81 without quotes", long81, std::string(80, 'L'), true},
+      {"opening quote only", "\"open", fitted_line("\"open"), true},
+      {"closing quote only", "close\"", fitted_line("close\""), true},
+      {"two characters", "ab", fitted_line("ab"), true},
+      {"one quote", "\"", fitted_line("\""), true},
+      {"one character", "x", fitted_line("x"), true},
+      {"empty", "", kBlanks, true},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    put_file(join_records({"OLD", " 2 ", fitted_line("first"), tc.record}));
+    int result = -1;
+    EXPECT_TRUE(read_image(result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(c_->img.image_line[1], fitted_line("first"));
+    EXPECT_EQ(c_->img.image_line[2], tc.line);
+    EXPECT_EQ(c_->img.damaged_line, tc.warned ? 2 : 0);
+  }
+}
+
+// A file cut inside its last line, with no line end: the line keeps its
+// start in place and the fields after it are simply absent.
+TEST_F(ImageFileTest, FileCutInsideItsLastLine) {
+  const std::string whole = image_file(1, 0, {});
+  put_file(whole.substr(0, whole.size() - 50));
   int result = -1;
   EXPECT_TRUE(read_image(result));
-  EXPECT_EQ(c_->img.image_line[1], inner);
-  EXPECT_EQ(c_->img.image_line[2], quoted80) << "80 characters are taken whole";
-  EXPECT_EQ(c_->img.image_line[3], fitted_line("short"));
-  EXPECT_EQ(c_->img.image_line[4], kBlanks);
+  EXPECT_EQ(c_->img.image_line[20], fitted_line(fitted_line("line 20").substr(0, 32)));
+  EXPECT_EQ(c_->img.damaged_line, 20);
+  // A sound file read next clears the mark.
+  put_file(whole);
+  EXPECT_TRUE(read_image(result));
+  EXPECT_EQ(c_->img.damaged_line, 0);
 }
 
 TEST_F(ImageFileTest, FieldRecordsAreReadToTheEndWhateverTheCountSays) {
@@ -539,6 +581,16 @@ TEST_F(ImageFileTest, AfterTheKeyTheScreenIsClearedAndTheDesignerLeaves) {
   EXPECT_EQ(screen_.row_text(10), kBlanks);
 }
 
+TEST_F(ImageFileTest, ALongImageNameIsCutOnItsRow) {
+  const std::string name(300, 'N');
+  int result = -1;
+  EXPECT_THROW(SCR(*c_, name, 0, result), console::ScriptExhausted);
+  EXPECT_EQ(screen_.text(10, 27, 54), "Can't open image " + std::string(36, 'N') + "\xAF");
+  EXPECT_EQ(screen_.text(10, 1, 26), std::string(26, ' '));
+  for (int row : {9, 12, 14}) EXPECT_EQ(screen_.row_text(row), kBlanks) << row;
+  EXPECT_EQ(screen_.text(11, 32, 12), "Error codes ");
+}
+
 struct BadFileCase {
   const char* what;
   std::string bytes;
@@ -559,8 +611,6 @@ TEST_F(ImageFileTest, DamagedFilesShowTheFailureScreenWithTheirCode) {
       {"more than 256 fields", image_file(0, 257, many_fields), 9},
       {"empty requirement",
        image_file(0, 1, {field_lines("A", 1, 1, 0, 5, "X", "", "\x02", "\x02")}), 5},
-      {"one-character line", join_records({"OLD", " 1 ", "x"}), 5},
-      {"empty line", join_records({"OLD", " 1 ", ""}), 5},
       {"line 0", image_file(0, 1, {field_lines("A", 1, 0, 0, 5, "X", "M", "", "")}), 9},
       {"line 201", image_file(0, 1, {field_lines("A", 1, 201, 0, 5, "X", "M", "", "")}), 9},
       {"past column 80", image_file(0, 1, {field_lines("A", 77, 1, 0, 5, "X", "M", "", "")}), 9},

@@ -231,6 +231,41 @@ TEST(QfArgs, ActionsAndBlockFile) {
   }
 }
 
+// Colour words the designer would only take by their low four bits are
+// refused here, each with its name, from the menu or the command line.
+TEST(QfValidate, ColoursOutsideTheRangeAreRefusedByName) {
+  struct Slot {
+    int Colours::*colour;
+    const char* name;
+  } slots[] = {{&Colours::background, "Background"},
+               {&Colours::text, "Text"},
+               {&Colours::highlight, "Highlight"},
+               {&Colours::error, "Error"},
+               {&Colours::prompt, "Prompt"}};
+  for (const auto& [colour, name] : slots)
+    for (int value : {-5, 16, 300}) {
+      MenuValues v = sample();
+      v.colours.*colour = value;
+      EXPECT_EQ(validate(v), std::string(name) + " colour must be 0 to 15") << value;
+    }
+  for (const char* arg : {"-5,7,15,12,14", "1,16,15,12,14", "1,7,15,12,300"}) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args({"--colours", arg}, o, why)) << arg;
+    EXPECT_EQ(why,
+              std::string("invalid value for --colours: ") + arg + " (five colours, each 0 to 15)");
+  }
+}
+
+TEST(QfOutcome, CodesNotHandedBackAreSaidInWords) {
+  const auto lines =
+      describe_unhanded("cannot write block file /x/qf.blk: No space left\non device");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "The designer could not hand its codes back: the block file was not written.");
+  EXPECT_EQ(lines[1], "cannot write block file /x/qf.blk: No space left on device");
+}
+
 TEST(QfArgs, RefusesBadArguments) {
   const std::vector<std::string> bad[] = {
       {"--mode"},

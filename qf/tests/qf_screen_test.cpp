@@ -159,6 +159,36 @@ TEST_F(QfMenu, ALongValueScrollsInItsField) {
   EXPECT_EQ(screen.cursor_col(), 24 + 53);
 }
 
+// Texts longer than their place, from a block or a message, stay in it and
+// end in the cut mark; the focused field scrolls instead.
+TEST_F(QfMenu, LongTextsAreCutToTheirPlaceWithAMark) {
+  const std::string name(300, 'N'), device(300, 'P');
+  MenuValues v;
+  v.image_name = name;
+  v.printer_device = device;
+  v.colours.background = 300;
+  v.colours.text = -5;
+  EXPECT_THROW(run_menu(screen, keys, v, {std::string(300, 'W'), "codes"}, std::string(300, 'M')),
+               ScriptExhausted);
+  EXPECT_EQ(text(14, 24, 41), std::string(39, 'P') + "\xAF ");
+  EXPECT_EQ(text(8, 24, 3), "3\xAF ");
+  EXPECT_EQ(text(9, 24, 3), "-5 ");
+  EXPECT_EQ(text(21, 3, 77), std::string(75, 'W') + "\xAF ");
+  EXPECT_EQ(text(25, 1, 80), std::string(78, 'M') + "\xAF ");
+  EXPECT_EQ(text(3, 24, 40), std::string(39, 'N') + " ") << "focused: scrolled to the cursor";
+  for (int row : {2, 13, 15}) EXPECT_EQ(text(row, 64, 17), std::string(17, ' ')) << row;
+}
+
+TEST_F(QfMenu, AColourFromTheBlockBeyondTheRangeIsRefusedOnStart) {
+  MenuValues v;
+  v.image_name = "DEMO";
+  v.colours.highlight = 300;
+  keys.add(key::F(10));
+  run_out(v);
+  EXPECT_EQ(text(25, 1, 33), "Highlight colour must be 0 to 15 ");
+  EXPECT_EQ(v.colours.highlight, 300);
+}
+
 TEST_F(QfMenu, KeyTestFromTheMenuAndBack) {
   for (auto open : {key::F(2), key::Ch('K')}) {
     ScriptedKeys k;

@@ -124,6 +124,23 @@ TEST(SavedWork, TheOffer) {
 }
 
 // No .SAV: nothing asked, no key read.
+// A long image name stays on its rows of the offer, ended by the cut mark.
+TEST(SavedWork, ALongImageNameIsCutOnTheOffer) {
+  const std::string name(300, 'N');
+  SavedWork w;
+  w.sav_name = name + ".SAV";
+  w.img_name = name + ".IMG";
+  w.bak_name = name + ".BAK";
+  w.img_exists = true;
+  console::Screen s;
+  console::ScriptedKeys keys;
+  keys.add(console::key::Esc);
+  EXPECT_EQ(ask_saved_work(s, keys, w), SavedChoice::Leave);
+  EXPECT_EQ(s.text(6, 5, 76), std::string(75, 'N') + "\xAF");
+  EXPECT_EQ(s.text(9, 7, 74), "U  use it as the image (" + std::string(49, 'N') + "\xAF");
+  EXPECT_EQ(s.row_text(7), std::string(80, ' '));
+}
+
 TEST(SavedWork, NothingToOffer) {
   TempDir dir("saved_work");
   make_files(dir, {{"DEMO.IMG", 10}});

@@ -140,6 +140,20 @@ TEST_F(Session, SavedFileIsTheFixtureAndReadsBackTheSame) {
   }
 }
 
+// A long image name stays on its row of the saving screen; no file takes
+// such a name, and the failure comes after the screen is drawn.
+TEST_F(Session, ALongImageNameIsCutOnTheSavingScreen) {
+  two_page_session();
+  const std::string name = "C:" + std::string(298, 'N');
+  c_.hb.set_text(core::Item::image_name, name);
+  keys_.add(Enter).add(Enter).add(Enter);
+  ASSERT_EQ(report_step(c_), Stage::SaveImage);
+  EXPECT_THROW(save_image(c_), core::RuntimeError);
+  EXPECT_EQ(screen_.text(10, 31, 17), "SAVING YOUR IMAGE");
+  EXPECT_EQ(screen_.text(12, 38, 43), name.substr(0, 42) + "\xAF");
+  EXPECT_EQ(screen_.row_text(13), std::string(80, ' '));
+}
+
 TEST_F(Session, QuestionsAndTheirWaysBack) {
   struct Case {
     const char* what;
@@ -222,6 +236,32 @@ TEST_F(Session, ListingAndScreenPrintToOnePrinterFileKeepBoth) {
   const std::string printed = file("PRINTER.TXT");
   EXPECT_EQ(printed.substr(0, 13), "Image: DEMO\r\n") << "the listing came first";
   EXPECT_NE(printed.find("Name:    %%%%"), std::string::npos) << "then the pages";
+}
+
+TEST_F(Session, QuestionsStandWithTheirDefaultsAtTheirColumns) {
+  struct Case {
+    std::string question;  // as shown from row 14, column 17
+    const char* dflt;      // pre-filled one blank after it
+  };
+  const Case cases[] = {
+      {"WANT TO SEE FIELD DEFINITIONS(Y/N):", "N"},
+      {"WANT FIELD DEFINITIONS TO PRINTER(Y/N): ", "N"},
+      {"WANT SCREEN DEFINITIONS TO PRINTER(Y/N): ", "N"},
+      {"WANT TO SAVE YOUR IMAGE(Y/N):", "Y"},
+  };
+  two_page_session();
+  c_.ft.current_field = 1;  // one field: the listing fits one screen
+  const console::KeyEvent Y{1, 'Y'};
+  keys_.add(Y).add(Enter).add(Enter).add(Enter).add(Enter).add(Enter);
+  ASSERT_EQ(report_step(c_), Stage::SaveImage);
+  for (const auto& k : cases) {
+    const int len = static_cast<int>(k.question.size());
+    size_t i = 0;
+    while (i < reads() && seen(i).text(14, 17, len) != k.question) ++i;
+    ASSERT_LT(i, reads()) << k.question;
+    EXPECT_EQ(seen(i).text(14, 17 + len, 2), std::string(" ") + k.dflt) << k.question;
+    EXPECT_EQ(seen(i).at(14, 17).attr, 0x1B) << k.question;
+  }
 }
 
 TEST_F(Session, AskynRefusesOtherAnswers) {

@@ -34,7 +34,10 @@ cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.lo
 deb=$(ls "$WORK"/pkg/xelo1_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package built"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libncursesw6; do
+# The terminal database library is linked in where its static form exists
+# (xelo1 is linked statically whole), so only the C and C++ libraries are
+# sure to be named.
+for lib in libc6 libstdc++6; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")

@@ -1,0 +1,1 @@
+#include <fstream>  // tests may include anything

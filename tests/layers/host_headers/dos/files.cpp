@@ -1,0 +1,3 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
