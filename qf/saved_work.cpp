@@ -131,7 +131,10 @@ std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs
   switch (ask_saved_work(s, in, *w)) {
     case SavedChoice::Use:
       if (!use_saved_work(*w, why)) return why;
-      if (v.image_mode == 1) v.image_mode = 3;
+      // A new image's kept work holds its marks but no field table yet: only
+      // image mode 2 finds its fields when it is saved (mode 3 keeps the
+      // table, so its SAVE would go back to the painter for ever).
+      if (v.image_mode == 1) v.image_mode = 2;
       return w->sav_name + " is now " + w->img_name +
              (w->img_exists ? "; the old image is " + w->bak_name : std::string());
     case SavedChoice::Remove:

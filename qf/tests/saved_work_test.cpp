@@ -86,7 +86,8 @@ TEST(SavedWork, UseWithoutAnImageAndRemove) {
 
 // The question takes U, R, L or Esc in either letter case; any other key
 // rings the bell and asks again. Using the .SAV opens it as an existing
-// image.
+// image; the kept work of a new image in mode 2, whose SAVE finds the fields
+// that are still only marks.
 TEST(SavedWork, TheOffer) {
   struct Case {
     const char* keys;
@@ -96,7 +97,7 @@ TEST(SavedWork, TheOffer) {
     int bells;
     bool sav_left, img_is_sav;
   } cases[] = {
-      {"u", 1, "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK", 3, 0, false, true},
+      {"u", 1, "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK", 2, 0, false, true},
       {"U", 3, "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK", 3, 0, false, true},
       {"xu", 2, "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK", 2, 1, false, true},
       {"R", 1, "DEMO.SAV removed", 1, 0, false, false},

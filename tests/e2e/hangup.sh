@@ -122,6 +122,27 @@ done
 [ ! -e "$WORK/NEWIMG.IMG" ] || fail "closed window: an image file was written"
 expect_dump "$WORK/NEWIMG.SAV" "^pages 1$" "^line 1 \|CLOSED {74}\|$"
 
+# The kept work of a new image: U opens it in image mode 2, whose SAVE finds
+# the fields its marks make and asks for them.
+rm -f "$WORK"/NEWIMG.*
+start 80 25 "$QF" --image NEWIMG --mode 1 --function 1 --block "$WORK/b.blk" --run
+wait_for "1 Help  2 #" 10
+T send-keys -t e2e -l "ID %%%"
+wait_for "^ID %%%"
+end_by HUP
+start 80 25 "$QF" "$WORK/b.blk"
+wait_for "work kept after a hang-up" 10
+T send-keys -t e2e u
+wait_for "NEWIMG.SAV is now NEWIMG.IMG"
+wait_for "^  Image mode +2 "
+T send-keys -t e2e F10
+wait_for "^ID %%%" 10
+T send-keys -t e2e Escape
+wait_for "^SAVE +CONTINUE"
+T send-keys -t e2e S
+wait_for "^FIELD NAME:"
+T kill-server
+
 # Nothing changed since the load: no .SAV, the scratch file still removed.
 rm -f "$WORK"/DEMO.*
 cp "$DEMO/DEMO.IMG" "$WORK/"
