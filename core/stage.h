@@ -39,7 +39,7 @@ struct RuntimeError : std::runtime_error {
 enum Location : int {
   kLocUnknown = 0,
   kLocImageWrite = 4100,  // the records of the image file being written
-  kLocImageClose = 4110,  // the written image file closed and put in place
+  kLocImageClose = 4110,  // the written image file flushed and closed
   kLocHandBack = 4200,    // the chaining to the menu program
   kLocScratch = 1200,     // the scratch file
   kLocLoad = 1210,        // the image file being read

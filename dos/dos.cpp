@@ -529,23 +529,33 @@ int Dos::close(int fileno) {
   return err;
 }
 
-int Dos::commit_as(int fileno, std::string_view leaf) {
+int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
+  if (not_placed) *not_placed = false;
   OpenFile* f = find_open(files_, fileno);
   if (!f) return kErrBadFileNumber;
   if (f->kind != FileKind::Output) return kErrBadFileMode;
   const fs::path tmp = f->host;
   int err = ::fsync(f->fd) != 0 ? dos_error_of(errno) : kOk;
   if (const int e = close(fileno); err == kOk) err = e;
+  const bool closed = err == kOk;
   const fs::path dir = tmp.parent_path();
   fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
   std::error_code ec;
   if (err == kOk && (is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos))
     err = kErrBadFileName;
-  if (err == kOk && fs::is_directory(fs::symlink_status(target, ec))) err = kErrPathFileAccess;
+  const fs::file_status old = fs::symlink_status(target, ec);
+  if (err == kOk && fs::is_directory(old)) err = kErrPathFileAccess;
+  // A file without write permission is write-protected, as DOS's read-only
+  // attribute made it: a rename must not slip past what an open would refuse
+  // (even for root, whom the permission bits do not stop).
+  if (err == kOk && fs::is_regular_file(old) &&
+      (old.permissions() & fs::perms::owner_write) == fs::perms::none)
+    err = kErrPermissionDenied;
   if (err == kOk && is_open_on(target)) err = kErrFileAlreadyOpen;
   if (err == kOk && ::rename(tmp.c_str(), target.c_str()) != 0) err = dos_error_of(errno);
   if (err != kOk) {
     ::unlink(tmp.c_str());
+    if (not_placed) *not_placed = closed;
     return err;
   }
   return sync_dir(dir);

@@ -109,8 +109,10 @@ class Dos {
   // renamed to `leaf` in its own directory (replacing a file of that name in
   // one step, letter case of an existing name kept), and the directory
   // flushed. On any failure the new file is removed and a file named leaf
-  // stays as it was.
-  int commit_as(int fileno, std::string_view leaf);
+  // stays as it was. not_placed (when given) tells a file that was flushed
+  // and closed but could not take leaf's place (a directory of that name, a
+  // file open on another number, a refused rename) from a failed flush.
+  int commit_as(int fileno, std::string_view leaf, bool* not_placed = nullptr);
   // Closes a file written by open_output and removes it.
   void discard(int fileno);
   // What the spooler said when its last close failed ("" when it said nothing).

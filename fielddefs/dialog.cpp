@@ -131,8 +131,12 @@ class Dialog {
   }
 
   // Step 2 and the checks of step 3.
+  // The name the prompt offers when it starts: the field's present name
+  // when it is changed by name, else nothing.
+  std::string first_name() const { return mode_.ask_type ? t_.field_name[k_] : ""; }
+
   Step name_prompt() {
-    std::string answer = mode_.ask_type ? t_.field_name[k_] : "";
+    std::string answer = first_name();
     for (;;) {
       SHOWINVERSE(c_, "FIELD NAME:", 21, 1);
       dialogs::DON(c_, 1);
@@ -140,7 +144,9 @@ class Dialog {
       a.req = "M";
       ask(c_, a);
       if (a.result == dialogs::kInrF1) {
+        // The prompt starts afresh after the file, not from a refused name.
         FLDFILE(c_);
+        answer = first_name();
         continue;
       }
       if (a.result == dialogs::kInrF1 + 1) {

@@ -70,13 +70,16 @@ std::string attribute_text(const core::FieldTable& t, int k) {
 
 // Lines a field adds to the page counter. The header counts 6 and a bound 2
 // although fewer lines are printed; a list counts its field line and its
-// blank line, so that a page of lists cannot run past the screen.
-int counted_lines(const core::FieldTable& t, int k) {
+// blank line, and a line longer than the screen the rows it takes there, so
+// that a page cannot run past the screen.
+int counted_lines(const core::FieldTable& t, int k, const std::vector<std::string>& printed) {
   const std::string& low = t.field_low[k];
   const bool list = t.field_req[k] != 'S' && low == "@LIST@";
   int n = list || imagefile::has_bound_check(low, t.field_req[k]) ? 2 : 1;
   if (!core::is_blank(t.field_help[k])) ++n;
-  return n;
+  int rows = 0;
+  for (const auto& l : printed) rows += std::max(1, static_cast<int>((l.size() + 79) / 80));
+  return std::max(n, rows);
 }
 
 // A report failure ends the report, never the run: it is shown on row 25
@@ -119,8 +122,9 @@ bool list_fields(Context& c, bool paging) {
         return false;
       counter = 6;
     }
-    if (!print_lines(c, kListingFile, field_listing(t, k))) return false;
-    counter += counted_lines(t, k);
+    const std::vector<std::string> lines = field_listing(t, k);
+    if (!print_lines(c, kListingFile, lines)) return false;
+    counter += counted_lines(t, k, lines);
     if (paging && counter >= kPauseAt) {
       int style = 1;
       const int r = dialogs::PAUSE(c, style, 2);

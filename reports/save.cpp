@@ -38,11 +38,25 @@ std::string leaf_of(const std::string& name) {
 Failure store(Context& c, const std::string& name) {
   if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O"))
     return {err, core::kLocImageWrite};
-  if (const int err = imagefile::write_records(c, kImageFile)) {
+  int err = 0;
+  try {
+    err = imagefile::write_records(c, kImageFile);
+  } catch (const core::RuntimeError& e) {
+    // The scratch file failed while a line was fetched for its record: a
+    // failure of the image's writing, not one the end path may cover.
+    c.dos.discard(kImageFile);
+    throw core::RuntimeError(e.code, core::kLocImageWrite, "Error updating image file");
+  }
+  if (err) {
     c.dos.discard(kImageFile);
     return {err, core::kLocImageWrite};
   }
-  return {c.dos.commit_as(kImageFile, leaf_of(name + ".IMG")), core::kLocImageClose};
+  // A complete file that cannot take the old one's place (a directory of
+  // that name, say) fails as an open of the image file for output would: a
+  // failure of the writing, not of the close.
+  bool not_placed = false;
+  err = c.dos.commit_as(kImageFile, leaf_of(name + ".IMG"), &not_placed);
+  return {err, not_placed ? core::kLocImageWrite : core::kLocImageClose};
 }
 
 // A full disk, a write-protected disk or directory, a missing path or drive

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "designer/run.h"
 #include "imagefile/imagefile.h"
+#include "imagestore/image_store.h"
 #include "reports/tests/report_fixture.h"
 
 namespace designer {
@@ -94,6 +95,11 @@ TEST_F(SaveFaults, FatalFailuresKeepTheOldImage) {
     bool directory_in_place;
     std::vector<std::pair<int, std::string>> rows;  // (row, trimmed text) at the key read
     int run_marker, quit_code;
+    bool paged = false;  // the pages in the scratch file (image mode 3)
+  };
+  // Any write to the scratch file fails.
+  const auto scratch_fails = [](int err) {
+    return [err](const fs::path& p) { return p.extension() == ".SCC" ? err : 0; };
   };
   const Case cases[] = {
       {"media error while the records are written",
@@ -113,16 +119,36 @@ TEST_F(SaveFaults, FatalFailuresKeepTheOldImage) {
       {"a directory in place of the image file",
        {},
        true,
-       {{10, "Error"}, {11, "Error codes  75  4110"}, {13, "Hit any key to return to Main Menu"}},
+       {{10, "Error updating image file"},
+        {11, "Error codes  75  4100"},
+        {13, "Hit any key to return to Main Menu"}},
        4000,
        7},
+      {"the scratch file fails while a line is fetched for its record",
+       {scratch_fails(72), {}},
+       false,
+       {{10, "Error updating image file"},
+        {11, "Error codes  72  4100"},
+        {13, "Hit any key to return to Main Menu"}},
+       4000,
+       7,
+       true},
   };
   for (const auto& k : cases) {
     watched_.seen.clear();
-    dos_.set_faults(k.faults);
+    fs::remove_all(root_ / "DEMO.IMG");
+    t_.write("DEMO.IMG", kOld);
+    dos_.set_faults(k.paged ? dos::DosFaults{} : k.faults);
     c_.hb.set_text(Item::image_name, "DEMO");
     c_.hb.set_int(Item::run_marker, 4000);
     c_.hb.set_int(Item::quit_code, 7);
+    c_.img.load_mode = k.paged ? 3 : 1;
+    if (k.paged) {
+      const int fields = c_.ft.current_field;
+      imagestore::fill_scratch(c_);
+      c_.ft.current_field = fields;
+      dos_.set_faults(k.faults);
+    }
     if (k.directory_in_place) {
       fs::remove(root_ / "DEMO.IMG");
       t_.write("DEMO.IMG/KEEP", "inside");
@@ -139,6 +165,9 @@ TEST_F(SaveFaults, FatalFailuresKeepTheOldImage) {
     expect_no_leftovers(k.what);
     EXPECT_EQ(c_.hb.get_int(Item::run_marker), k.run_marker) << k.what;
     EXPECT_EQ(c_.hb.get_int(Item::quit_code), k.quit_code) << k.what;
+    if (k.paged) {
+      EXPECT_TRUE(exists("DEMO.SCC")) << "the scratch file stays: " << k.what;
+    }
   }
 }
 

@@ -39,6 +39,7 @@ TEST_F(Commit, TheNewFileTakesTheOldOnesPlaceOrNothingChanges) {
     int err;
     const char* left;  // the file's host name and what it holds afterwards
     const char* holds;
+    bool not_placed = false;  // closed whole, but not put in leaf's place
   };
   const Case cases[] = {
       {"replaces, keeping the old name's letter case",
@@ -58,9 +59,21 @@ TEST_F(Commit, TheNewFileTakesTheOldOnesPlaceOrNothingChanges) {
        "DEMO.IMG",
        kErrPathFileAccess,
        "DEMO.IMG/IN",
-       "old"},
-      {"a device name", {}, {}, "LPT1:", kErrBadFileName, nullptr, nullptr},
-      {"a path instead of a name", {}, {}, "..\\X.IMG", kErrBadFileName, nullptr, nullptr},
+       "old",
+       true},
+      {"a write-protected old file",
+       [](const fs::path& r) {
+         write_file(r / "DEMO.IMG", "old");
+         fs::permissions(r / "DEMO.IMG", fs::perms::owner_read | fs::perms::group_read);
+       },
+       {},
+       "DEMO.IMG",
+       kErrPermissionDenied,
+       "DEMO.IMG",
+       "old",
+       true},
+      {"a device name", {}, {}, "LPT1:", kErrBadFileName, nullptr, nullptr, true},
+      {"a path instead of a name", {}, {}, "..\\X.IMG", kErrBadFileName, nullptr, nullptr, true},
   };
   for (const auto& k : cases) {
     for (const auto& e : fs::directory_iterator(root())) fs::remove_all(e.path());
@@ -69,7 +82,9 @@ TEST_F(Commit, TheNewFileTakesTheOldOnesPlaceOrNothingChanges) {
     dos_.set_faults({{}, {}, k.on_close});
     ASSERT_EQ(dos_.open_output(1, "DEMO.$IM"), kOk) << k.what;
     ASSERT_EQ(dos_.write_line(1, "new"), kOk);
-    EXPECT_EQ(dos_.commit_as(1, k.leaf), k.err) << k.what;
+    bool not_placed = !k.not_placed;
+    EXPECT_EQ(dos_.commit_as(1, k.leaf, &not_placed), k.err) << k.what;
+    EXPECT_EQ(not_placed, k.not_placed) << k.what;
     EXPECT_FALSE(dos_.is_open(1)) << k.what;
     EXPECT_FALSE(fs::exists(root() / "DEMO.$IM")) << k.what;
     if (k.left) {

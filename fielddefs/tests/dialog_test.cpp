@@ -76,6 +76,8 @@ TEST_F(Dialog, NamePrompt) {
        }},
       {"F2 left with Esc: asked again", 1, "{F2}{Esc}", Ends::Asking, "", "FIELD NAME:", "",
        [](core::Context& c) { c.dlg.fld_names[1] = "CUSTNO"; }},
+      {"F1 after a refused name: the prompt starts empty", 1, "2ND\r{F1}{Esc}", Ends::Asking, "",
+       "FIELD NAME:", ""},
       {"Up", 1, "AB{Up}", Ends::Back, "", "FIELD NAME:AB", ""},
       {"Esc", 1, "{Esc}", Ends::Back, "", "FIELD NAME:", ""},
       {"Left on the first position", 1, "{Left}", Ends::Back, "", "FIELD NAME:", ""},

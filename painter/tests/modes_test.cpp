@@ -255,6 +255,15 @@ const ModeCase kSpecial[] = {
      0,
      5,
      12},
+    {"a new start of the mode forgets the last stroke",
+     1,
+     {},
+     {},
+     {{5, 10, {AltF4, key::F(3), D, key::Esc, AltF4, key::F(3), R}}},
+     {{5, line_with("\xbf", 10)}, {6, line_with("\xc4", 10)}},
+     0,
+     6,
+     11},
 };
 
 class Modes : public Painter {
@@ -436,6 +445,8 @@ TEST_F(Modes, ChangeStepSurvivesLeavingTheMode) {
   EXPECT_EQ(c().ed.change_char, 220);  // but not the way it stepped
   play({{0, 0, {R}}});
   EXPECT_EQ(static_cast<unsigned char>(line(4)[5]), 220);
+  // The pen's step takes the character number off row 23.
+  EXPECT_EQ(screen_.text(23, 1, 49), std::string(49, ' '));
 }
 
 // F7's answers, each typed into the prompt and ended by Enter.
@@ -489,6 +500,23 @@ TEST_F(Modes, TheTypedCharacterIsPaintedAndOfferedAgain) {
   EXPECT_EQ(c().ed.paint_mode, 1);
   EXPECT_EQ(c().ed.typed_char, 65);
   EXPECT_EQ(screen_.bells(), bells);
+  // While asked, the answer stands at row 23, column 14, the character at 25.
+  keys_.add(key::F(7));
+  play({{0, 0, {}}});
+  EXPECT_EQ(screen_.text(23, 1, 16), "Char Number: 65 ");
+  EXPECT_EQ(screen_.at(23, 25).ch, 'A');
+  EXPECT_EQ(screen_.at(23, 25).attr, console::make_attr(0, 7));
+}
+
+TEST_F(Modes, ANewStartOfTheModeForgetsTheTypedCharacter) {
+  image(1, {}, {});
+  keys_.add(AltF4).add(key::F(7)).text("65\r");
+  keys_.add(key::Esc).add(AltF4).add(key::F(7));
+  play({{4, 6, {}}});
+  // Asked with an empty answer: nothing typed shows, the character is blank.
+  EXPECT_EQ(screen_.text(23, 1, 16), "Char Number:    ");
+  EXPECT_EQ(screen_.at(23, 25).ch, ' ');
+  EXPECT_EQ(c().ed.typed_char, 0);
 }
 
 }  // namespace

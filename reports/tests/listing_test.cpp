@@ -157,17 +157,35 @@ TEST_F(Listing, LongerThanAScreenPausesAndEscEndsIt) {
 }
 
 TEST_F(Listing, ScreenPageNeverRunsPastTheScreen) {
-  // Lists print two lines a field and a help line: the worst case.
-  std::vector<Field> f;
-  for (int i = 1; i <= 30; ++i)
-    f.push_back({"L" + std::to_string(i), "A", i, 1, 3, 1, 'O', "@LIST@", "AB CD ", "help"});
-  define(f);
-  c_.img.field_total[1] = 30;
-  for (int i = 0; i < 10; ++i) keys_.add(console::key::Enter);
-  IDD(c_, 0);
-  for (size_t i = 0; i < reads(); ++i) {
-    EXPECT_EQ(seen(i).row_text(1).substr(0, 11), "Image: DEMO") << "screen " << i;
-    EXPECT_EQ(core::trim(seen(i).row_text(21)), "") << "screen " << i;
+  struct Case {
+    const char* what;
+    Field f;
+  };
+  const Case cases[] = {
+      {"lists print two lines a field, and a help line",
+       {"", "A", 1, 1, 3, 1, 'O', "@LIST@", "AB CD ", "help"}},
+      {"a file name with its path takes two rows",
+       {"", "A", 1, 1, 3, 1, 'O', "@VERIFY", "C:\\LOTUS\\WORKSHEETS\\CHECKS\\PRODUCTCODES.EXT",
+        ""}},
+  };
+  for (const auto& k : cases) {
+    watched_.seen.clear();
+    c_.ft = core::FieldTable{};
+    std::vector<Field> f;
+    for (int i = 1; i <= 30; ++i) {
+      f.push_back(k.f);
+      f.back().name = "L" + std::to_string(i);
+      f.back().line = i;
+    }
+    define(f);
+    c_.img.field_total[1] = 30;
+    for (int i = 0; i < 15; ++i) keys_.add(console::key::Enter);
+    IDD(c_, 0);
+    for (size_t i = 0; i < reads(); ++i) {
+      EXPECT_EQ(seen(i).row_text(1).substr(0, 11), "Image: DEMO") << k.what << ", screen " << i;
+      EXPECT_EQ(core::trim(seen(i).row_text(21)), "") << k.what << ", screen " << i;
+    }
+    while (!keys_.empty()) keys_.read_key();
   }
 }
 

@@ -226,6 +226,32 @@ TEST_F(Session, QuestionsAndTheirWaysBack) {
   }
 }
 
+TEST_F(Session, QuestionsStandWithTheirDefaultsAtTheirColumns) {
+  struct Case {
+    std::string question;  // as shown from row 14, column 17
+    const char* dflt;      // pre-filled one blank after it
+  };
+  const Case cases[] = {
+      {"WANT TO SEE FIELD DEFINITIONS(Y/N):", "N"},
+      {"WANT FIELD DEFINITIONS TO PRINTER(Y/N): ", "N"},
+      {"WANT SCREEN DEFINITIONS TO PRINTER(Y/N): ", "N"},
+      {"WANT TO SAVE YOUR IMAGE(Y/N):", "Y"},
+  };
+  two_page_session();
+  c_.ft.current_field = 1;  // one field: the listing fits one screen
+  const console::KeyEvent Y{1, 'Y'};
+  keys_.add(Y).add(Enter).add(Enter).add(Enter).add(Enter).add(Enter);
+  ASSERT_EQ(report_step(c_), Stage::SaveImage);
+  for (const auto& k : cases) {
+    const int len = static_cast<int>(k.question.size());
+    size_t i = 0;
+    while (i < reads() && seen(i).text(14, 17, len) != k.question) ++i;
+    ASSERT_LT(i, reads()) << k.question;
+    EXPECT_EQ(seen(i).text(14, 17 + len, 2), std::string(" ") + k.dflt) << k.question;
+    EXPECT_EQ(seen(i).at(14, 17).attr, 0x1B) << k.question;
+  }
+}
+
 TEST_F(Session, AskynRefusesOtherAnswers) {
   keys_.text("X\r").text("y\r");
   EXPECT_EQ(ASKYN(c_, kSave, "Y"), 1);
