@@ -124,6 +124,149 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
   }
 }
 
+TEST(QfValidate, RefusesWhatTheDesignerCannotTake) {
+  struct Case {
+    void (*change)(MenuValues&);
+    std::string want;  // "" valid
+  } cases[] = {
+      {[](MenuValues&) {}, ""},
+      {[](MenuValues& v) { v.image_name.clear(); }, "Image name must not be empty"},
+      {[](MenuValues& v) { v.image_name = "A\tB"; }, "Image name holds a control character"},
+      {[](MenuValues& v) { v.image_name = std::string(65, 'A'); }, "Image name is longer than 64"},
+      {[](MenuValues& v) { v.image_mode = 0; }, "Image mode must be 1 to 3"},
+      {[](MenuValues& v) { v.function_code = 4; }, "Function must be 1 to 3"},
+      {[](MenuValues& v) { v.image_number = 7; }, "Image number must be 1 to 6"},
+      {[](MenuValues& v) { v.colours.prompt = 16; }, "Prompt colour must be 0 to 15"},
+      {[](MenuValues& v) { v.menu_options = -1; }, "Menu options must be 0 to 32767"},
+      {[](MenuValues& v) { v.answer_queue = std::string(2001, 'Y'); },
+       "Answer queue is longer than 2000"},
+  };
+  for (const auto& c : cases) {
+    MenuValues v = sample();
+    c.change(v);
+    EXPECT_EQ(validate(v), c.want);
+  }
+}
+
+TEST(QfArgs, ParsesTheCommandLine) {
+  Options o;
+  std::string why;
+  ASSERT_TRUE(
+      parse_args({"--image",   "DEMO",  "--mode",         "3",   "--function",  "2",
+                  "--number",  "4",     "--queue",        "Y;N", "--data-path", "C:\\D",
+                  "--printer", "COM1:", "--menu-options", "21",  "--colours",   "0,7,15,4,14",
+                  "--block",   "x.blk", "--run"},
+                 o, why))
+      << why;
+  EXPECT_EQ(o.action, Action::Run);
+  EXPECT_EQ(o.block, "x.blk");
+  MenuValues v;
+  apply(o, v);
+  EXPECT_EQ(v.image_name, "DEMO");
+  EXPECT_EQ(v.image_mode, 3);
+  EXPECT_EQ(v.function_code, 2);
+  EXPECT_EQ(v.image_number, 4);
+  EXPECT_EQ(v.answer_queue, "Y;N");
+  EXPECT_EQ(v.data_path, "C:\\D");
+  EXPECT_EQ(v.printer_device, "COM1:");
+  EXPECT_EQ(v.menu_options, 21);
+  EXPECT_EQ(v.colours, (Colours{0, 7, 15, 4, 14}));
+  EXPECT_EQ(v.home_path, "C:\\");  // not given: the default stays
+}
+
+// A value after "=" or as the next argument, and any unambiguous prefix,
+// give the same options; the message names the option as it was written.
+TEST(QfArgs, LongOptionForms) {
+  const std::vector<std::string> forms[] = {
+      {"--image=DEMO", "--mode=3", "--number", "2"},
+      {"--ima", "DEMO", "--mo=3", "--num=2"},
+      {"--image", "DEMO", "--mode", "3", "--number=2"},
+  };
+  for (const auto& args : forms) {
+    Options o;
+    std::string why;
+    ASSERT_TRUE(parse_args(args, o, why)) << args[0] << ": " << why;
+    EXPECT_EQ(o.image_name, "DEMO") << args[0];
+    EXPECT_EQ(o.image_mode, 3) << args[0];
+    EXPECT_EQ(o.image_number, 2) << args[0];
+  }
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"--mode=9"}, "invalid value for --mode: 9"},
+      {{"--mo", "9"}, "invalid value for --mo: 9"},
+      {{"--number"}, "--number needs a value"},
+      {{"--bogus=1"}, "unknown or ambiguous option: --bogus"},
+      {{"--m=1"}, "unknown or ambiguous option: --m"},
+      {{"-q"}, "unknown or ambiguous option: -q"},
+  };
+  for (const auto& b : bad) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args(b.args, o, why)) << b.args[0];
+    EXPECT_EQ(why, b.says);
+  }
+}
+
+TEST(QfArgs, ActionsAndBlockFile) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::optional<std::string> block;
+  } cases[] = {
+      {{}, Action::Menu, std::nullopt},
+      {{"f.blk"}, Action::Menu, "f.blk"},
+      {{"--show", "f.blk"}, Action::Show, "f.blk"},
+      {{"--keytest"}, Action::KeyTest, std::nullopt},
+      {{"--help"}, Action::Help, std::nullopt},
+      {{"--image", "X", "f.blk"}, Action::Menu, "f.blk"},
+      {{"f.blk", "--image", "X"}, Action::Menu, "f.blk"},
+      {{"--version"}, Action::Version, std::nullopt},
+      {{"-V"}, Action::Version, std::nullopt},
+      {{"-h"}, Action::Help, std::nullopt},
+      {{"--vers"}, Action::Version, std::nullopt},
+      {{"--key"}, Action::KeyTest, std::nullopt},
+      {{"--show=f.blk"}, Action::Show, "f.blk"},
+      {{"--block=f.blk"}, Action::Menu, "f.blk"},
+      {{"--", "-odd.blk"}, Action::Menu, "-odd.blk"},
+      {{"--image", "X", "--", "--run"}, Action::Menu, "--run"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    std::string why;
+    ASSERT_TRUE(parse_args(c.args, o, why)) << why;
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.block, c.block);
+  }
+}
+
+// Colour words the designer would only take by their low four bits are
+// refused here, each with its name, from the menu or the command line.
+TEST(QfValidate, ColoursOutsideTheRangeAreRefusedByName) {
+  struct Slot {
+    int Colours::*colour;
+    const char* name;
+  } slots[] = {{&Colours::background, "Background"},
+               {&Colours::text, "Text"},
+               {&Colours::highlight, "Highlight"},
+               {&Colours::error, "Error"},
+               {&Colours::prompt, "Prompt"}};
+  for (const auto& [colour, name] : slots)
+    for (int value : {-5, 16, 300}) {
+      MenuValues v = sample();
+      v.colours.*colour = value;
+      EXPECT_EQ(validate(v), std::string(name) + " colour must be 0 to 15") << value;
+    }
+  for (const char* arg : {"-5,7,15,12,14", "1,16,15,12,14", "1,7,15,12,300"}) {
+    Options o;
+    std::string why;
+    EXPECT_FALSE(parse_args({"--colours", arg}, o, why)) << arg;
+    EXPECT_EQ(why,
+              std::string("invalid value for --colours: ") + arg + " (five colours, each 0 to 15)");
+  }
+}
+
 TEST(QfOutcome, CodesNotHandedBackAreSaidInWords) {
   const auto lines =
       describe_unhanded("cannot write block file /x/qf.blk: No space left\non device");
