@@ -7,7 +7,10 @@
 //
 // A key's answer has ended when the designer, having run since the key was
 // written and read all of it, waits again for input without a time limit:
-// /proc/PID/syscall shows it in poll with an infinite timeout.
+// /proc/PID/syscall shows it in poll with an infinite timeout. The last key
+// of a save ends when the designer hands back to the menu program (a
+// stand-in beside it that only waits); its screen is checked before that
+// key, since handing back gives the terminal back.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,12 +25,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/full_image.h"
@@ -51,6 +56,7 @@ struct Figures {
   size_t first_screen = 0;
   size_t key_bytes = 0;
   std::vector<double> cpu_us, latency_us;
+  size_t last_key_bytes = 0;
   long peak_kb = 0;
   std::string screen;  // differences, empty when the screens agree
 };
@@ -115,8 +121,10 @@ class Designer {
       unsetenv("LC_ALL");
       unsetenv("NO_COLOR");
       setenv("XELO1_SCREEN_DUMP", "3", 1);
+      // A path in dir as its name, so that it hands back to the qf there.
+      const std::string name = (dir / "xelo1").string();
       if (chdir(dir.c_str()) == 0)
-        execl(xelo1.c_str(), "xelo1", block.c_str(), static_cast<char*>(nullptr));
+        execl(xelo1.c_str(), name.c_str(), block.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(sv[1]);
@@ -164,19 +172,35 @@ class Designer {
 
   void start() { wait_answer(0); }
 
-  void key(const std::string& bytes, Figures& f) {
+  // Until the designer is no longer the program running in the process.
+  void wait_hand_back() {
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
+    while (read_text(comm) == "xelo1\n") {
+      pump();
+      if (Clock::now() > give_up) throw std::runtime_error("the designer did not hand back");
+      sched_yield();
+    }
+    pump();
+  }
+
+  void key(const std::string& bytes, Figures& f, bool hands_back = false) {
     unsigned long long run0 = 0, slices = 0, run1 = 0, s1 = 0;
     sched_stat(pid_, run0, slices);
     const size_t before = bytes_;
     const auto t0 = Clock::now();
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       throw std::runtime_error("key not written");
-    wait_answer(slices);
+    if (hands_back)
+      wait_hand_back();
+    else
+      wait_answer(slices);
     const auto t1 = Clock::now();
     sched_stat(pid_, run1, s1);
     f.latency_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     f.cpu_us.push_back(static_cast<double>(run1 - run0) / 1000.0);
     f.key_bytes += bytes_ - before;
+    f.last_key_bytes = bytes_ - before;
     ++f.keys;
   }
 
@@ -202,7 +226,7 @@ class Designer {
       d.append(buf, static_cast<size_t>(n));
     }
     pump();
-    console::Screen s;
+    console::Screen& s = grid_;
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c) {
         const size_t at = static_cast<size_t>(((r - 1) * 80 + c - 1) * 2);
@@ -220,8 +244,11 @@ class Designer {
   }
 
   size_t bytes() const { return bytes_; }
+  // The grid of the last screen comparison.
+  const console::Screen& grid() const { return grid_; }
 
  private:
+  console::Screen grid_;
   int master_ = -1, slave_ = -1, dump_ = -1;
   pid_t pid_ = -1;
   size_t bytes_ = 0;
@@ -251,7 +278,20 @@ struct Run {
   const char* name;
   int mode;  // 1 a new image, 3 the full image paged through the scratch file
   std::vector<std::string> keys;
+  // Text the designer's screen shows at the end, so that a run that went
+  // astray (a key the designer took otherwise) does not pass for one that
+  // did its work.
+  int row = 0, col = 0;
+  std::string shows = "";
+  bool hands_back = false;  // the last key saves and hands back to qf
 };
+
+void add(std::vector<std::string>& k, std::string_view key, int times) {
+  for (int i = 0; i < times; ++i) k.emplace_back(key);
+}
+
+constexpr std::string_view kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
+constexpr std::string_view kF7 = "\x1b[18~", kF8 = "\x1b[19~";
 
 std::vector<std::string> typing(int chars) {
   const std::string text = "the quick brown fox jumps over the lazy dog 0123456789 ";
@@ -260,15 +300,15 @@ std::vector<std::string> typing(int chars) {
     k.push_back(std::string(1, text[static_cast<size_t>(i) % text.size()]));
     if (i % 60 == 59) k.push_back("\r");
   }
-  for (int i = 0; i < 50; ++i) k.push_back("\x1b[A");
-  for (int i = 0; i < 50; ++i) k.push_back("\x1b[B");
+  add(k, kUp, 50);
+  add(k, kDown, 50);
   return k;
 }
 
 std::vector<std::string> paging(int pages) {
   std::vector<std::string> k;
-  for (int i = 1; i < pages; ++i) k.push_back("\x1b[6~");
-  for (int i = 1; i < pages; ++i) k.push_back("\x1b[5~");
+  add(k, "\x1b[6~", pages - 1);
+  add(k, "\x1b[5~", pages - 1);
   return k;
 }
 
@@ -281,6 +321,92 @@ std::vector<std::string> esc_menu(int times) {
   return k;
 }
 
+// On page 4 of the full image (lines 61..80: a label, then a field in
+// columns 36..49, free from column 50), a block of the fields of ten lines
+// moved right to column 55 and, on the next trip, back to column 36. An
+// odd number of moves ends with the fields at column 55.
+std::vector<std::string> block_moves(int moves) {
+  constexpr int kWidth = 14, kHeight = 10, kFrom = 36, kTo = 55;
+  std::vector<std::string> k;
+  add(k, "\x1b[6~", 3);
+  add(k, kRight, kFrom - 1);
+  for (int i = 0; i < moves; ++i) {
+    k.emplace_back(kF7);
+    add(k, kRight, kWidth - 1);
+    add(k, kDown, kHeight - 1);
+    k.emplace_back(kF8);
+    add(k, kUp, kHeight - 1);
+    // From the block's right edge to the other place's left edge.
+    const int right_edge = (i % 2 ? kTo : kFrom) + kWidth - 1, to = i % 2 ? kFrom : kTo;
+    add(k, to > right_edge ? kRight : kLeft, std::abs(to - right_edge));
+    k.emplace_back(kF7);
+  }
+  return k;
+}
+
+// A new image with a field of each type, then Esc, SAVE, each field's
+// name and the other prompts taken as offered, the report questions
+// answered N (N to the listing on the screen skips the one of the listing
+// to the printer) and the save question Y. At most four fields.
+std::vector<std::string> save(size_t fields) {
+  struct Field {
+    const char* label;
+    const char* fkey;
+    int len;
+    const char* name;
+  };
+  static const Field kFields[] = {{"Name: ", "\x1bOS", 8, "name"},
+                                  {"Qty: ", "\x1bOQ", 4, "qty"},
+                                  {"Count: ", "\x1bOR", 3, "count"},
+                                  {"Born: ", "\x1b[15~", 10, "born"}};
+  std::vector<std::string> k;
+  auto type = [&](std::string_view text) {
+    for (char ch : text) k.push_back(std::string(1, ch));
+  };
+  for (size_t i = 0; i < fields; ++i) {
+    const Field& f = kFields[i];
+    type(f.label);
+    add(k, f.fkey, f.len);
+    k.push_back("\r");
+  }
+  k.push_back("\x1b");
+  k.push_back("S");
+  for (size_t i = 0; i < fields; ++i) {
+    type(kFields[i].name);
+    add(k, "\r", 4);  // the name, the column, the requirement, the check
+  }
+  type("n\rn\r");
+  type("y\r");
+  return k;
+}
+
+// The stand-in for the menu program that the designer hands back to.
+void write_menu_stand_in(const fs::path& dir) {
+  const fs::path qf = dir / "qf";
+  std::ofstream(qf) << "#!/bin/sh\nexec sleep 600\n";
+  fs::permissions(qf, fs::perms::owner_all);
+}
+
+// Why the designer's last screen is not the one the run should end on.
+std::string check_end(const Run& run, const console::Screen& s) {
+  if (run.shows.empty() || s.row_text(run.row).compare(static_cast<size_t>(run.col - 1),
+                                                       run.shows.size(), run.shows) == 0)
+    return "";
+  return "row " + std::to_string(run.row) + " is \"" + s.row_text(run.row) + "\", not \"" +
+         run.shows + "\" from column " + std::to_string(run.col) + "\n";
+}
+
+// Why the image was not saved and handed back as saved.
+std::string check_saved(const fs::path& dir, const fs::path& block) {
+  core::Handover hb;
+  std::string why;
+  if (!core::read_block_file(block, hb, why)) return why + "\n";
+  if (qf::outcome_of(hb) != qf::Outcome::Saved) return "the block does not say saved\n";
+  if (read_text((dir / "BENCH.IMG").string()).rfind("*1\r\n", 0) != 0)
+    return "no image file saved\n";
+  return "";
+}
+
 Figures run_one(const fs::path& xelo1, const Run& run, bool tracing) {
   char tmpl[] = "/tmp/xelo1-bench-XXXXXX";
   const fs::path dir = mkdtemp(tmpl);
@@ -288,14 +414,21 @@ Figures run_one(const fs::path& xelo1, const Run& run, bool tracing) {
   f.name = run.name;
   try {
     if (run.mode == 3) write_full_image(dir);
+    write_menu_stand_in(dir);
     const fs::path block = write_block(dir, run.mode);
     Designer d(xelo1, dir, block);
     d.trace_ = tracing;
     d.start();
     f.first_screen = d.bytes();
-    for (const auto& k : run.keys) d.key(k, f);
+    const size_t last = run.keys.size() - (run.hands_back ? 1 : 0);
+    for (size_t i = 0; i < last; ++i) d.key(run.keys[i], f);
     f.peak_kb = d.peak_kb();
     f.screen = d.compare_screens();
+    f.screen += check_end(run, d.grid());
+    if (run.hands_back) {
+      d.key(run.keys.back(), f, true);
+      f.screen += check_saved(dir, block);
+    }
   } catch (const std::exception& e) {
     f.screen = e.what();
   }
@@ -324,9 +457,22 @@ int main(int argc, char** argv) {
   }
   xelo1 = fs::absolute(xelo1);
   const std::vector<Run> runs = {
-      {"typing", 1, typing(quick ? 120 : 2000)},
-      {"paging", 3, paging(quick ? 3 : 10)},
-      {"esc menu", 3, esc_menu(quick ? 1 : 10)},
+      {.name = "typing", .mode = 1, .keys = typing(quick ? 120 : 2000)},
+      {.name = "paging", .mode = 3, .keys = paging(quick ? 3 : 10)},
+      {.name = "esc menu", .mode = 3, .keys = esc_menu(quick ? 1 : 10)},
+      {.name = "block",
+       .mode = 3,
+       .keys = block_moves(quick ? 1 : 9),
+       .row = 1,
+       .col = 55,
+       .shows = "%%%%%%%%%%%%%%"},
+      {.name = "save",
+       .mode = 1,
+       .keys = save(quick ? 1 : 4),
+       .row = 14,
+       .col = 17,
+       .shows = "WANT TO SAVE YOUR IMAGE(Y/N):",
+       .hands_back = true},
   };
   printf("xelo1 in an 80 x 25 pseudo-terminal, TERM=%s\n\n", kTerm);
   printf("%-9s %5s %12s %9s %16s %18s %8s  %s\n", "run", "keys", "first screen", "bytes/key",
@@ -334,6 +480,7 @@ int main(int argc, char** argv) {
   printf("%-9s %5s %12s %9s %16s %18s %8s\n", "", "", "bytes", "(mean)", "(median, mean)",
          "(median, p95)", "");
   int bad = 0;
+  std::string notes;
   for (const Run& run : runs) {
     const Figures f = run_one(xelo1, run, tracing);
     double cpu_total = 0;
@@ -343,10 +490,19 @@ int main(int argc, char** argv) {
            f.first_screen, static_cast<double>(f.key_bytes) / n, percentile(f.cpu_us, 0.5),
            cpu_total / n, percentile(f.latency_us, 0.5), percentile(f.latency_us, 0.95),
            static_cast<double>(f.peak_kb) * 1024.0 / 1e6, f.screen.empty() ? "same" : "DIFFERS");
+    if (run.hands_back && !f.cpu_us.empty()) {
+      char line[160];
+      snprintf(line, sizeof line,
+               "%s, its last key (the image written, the hand-back): %zu bytes, CPU %.0f us, "
+               "%.0f us\n",
+               f.name.c_str(), f.last_key_bytes, f.cpu_us.back(), f.latency_us.back());
+      notes += line;
+    }
     if (!f.screen.empty()) {
       ++bad;
       fprintf(stderr, "%s: %s", f.name.c_str(), f.screen.c_str());
     }
   }
+  printf("\n%s", notes.c_str());
   return bad ? 1 : 0;
 }

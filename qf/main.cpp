@@ -75,11 +75,19 @@ int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuV
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
 
+// The words for what the designer handed back in the block, and for work a
+// run ended by a signal kept in drive C: (the current directory).
+std::vector<std::string> describe_run(const fs::path& block, const core::Handover& hb) {
+  std::error_code ec;
+  const auto kept = qf::kept_by_run(fs::current_path(ec), block, qf::from_block(hb).image_name);
+  return qf::describe(hb, kept ? kept->sav_name : "");
+}
+
 int show(const fs::path& block) {
   core::Handover hb;
   std::string why;
   if (!core::read_block_file(block, hb, why)) return fail(why);
-  std::vector<std::string> lines = qf::describe(hb);
+  std::vector<std::string> lines = describe_run(block, hb);
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());
   return 0;
@@ -109,7 +117,7 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   std::string why;
   if (!load_block(block, hb, existed, why)) return fail(why);
   qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
-  std::vector<std::string> notes = qf::describe(hb);
+  std::vector<std::string> notes = describe_run(block, hb);
   if (const char* unhanded = getenv(core::kUnhandedEnv)) notes = qf::describe_unhanded(unhanded);
   qf::apply(o, v);
   console::Screen screen;

@@ -137,7 +137,7 @@ Outcome outcome_of(const core::Handover& hb) {
   return rm == kSavedMarker ? Outcome::Fatal : Outcome::Other;
 }
 
-std::vector<std::string> describe(const core::Handover& hb) {
+std::vector<std::string> describe(const core::Handover& hb, const std::string& kept_in) {
   std::string words;
   switch (outcome_of(hb)) {
     case Outcome::NotStarted:
@@ -155,6 +155,12 @@ std::vector<std::string> describe(const core::Handover& hb) {
       words = "The designer ended without a known result.";
       break;
   }
+  // A block still as qf handed it in was never written back: the run did
+  // not end by itself, and the work it kept says how it ended.
+  const bool unanswered = was_started(hb) && hb.get_int(Item::run_marker) == 0 &&
+                          hb.get_int(Item::quit_code) == 0 && hb.get_int(Item::quit_code_2) == 0;
+  if (unanswered && !kept_in.empty())
+    words = "The designer was ended from outside; its work was kept in " + kept_in + ".";
   const std::string codes = "run_marker " + std::to_string(hb.get_int(Item::run_marker)) +
                             "  quit_code " + std::to_string(hb.get_int(Item::quit_code)) +
                             "  quit_code_2 " + std::to_string(hb.get_int(Item::quit_code_2));

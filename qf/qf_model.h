@@ -63,7 +63,9 @@ enum class Outcome {
 };
 Outcome outcome_of(const core::Handover& hb);
 // One line of words and one line of the raw codes; empty for NotStarted.
-std::vector<std::string> describe(const core::Handover& hb);
+// kept_in names the NAME.SAV that the run left when a signal ended it, ""
+// when there is none.
+std::vector<std::string> describe(const core::Handover& hb, const std::string& kept_in = "");
 // The lines for a run whose block file the designer could not write back:
 // the words, and why.
 std::vector<std::string> describe_unhanded(const std::string& why);

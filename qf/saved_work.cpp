@@ -59,6 +59,15 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
   return w;
 }
 
+std::optional<SavedWork> kept_by_run(const fs::path& drive_c, const fs::path& block,
+                                     const std::string& image_name) {
+  std::optional<SavedWork> w = find_saved_work(drive_c, image_name);
+  std::error_code ec, ec2;
+  const auto handed = fs::last_write_time(block, ec);
+  if (!w || ec || fs::last_write_time(w->sav, ec2) < handed || ec2) return std::nullopt;
+  return w;
+}
+
 bool use_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
   if (w.img_exists) {

@@ -25,6 +25,13 @@ struct SavedWork {
 std::optional<SavedWork> find_saved_work(const std::filesystem::path& drive_c,
                                          const std::string& image_name);
 
+// The NAME.SAV left by the run that the block file was handed to: saved
+// work written after the block, which only a run ended by a signal leaves,
+// since a run that hands back writes the block last.
+std::optional<SavedWork> kept_by_run(const std::filesystem::path& drive_c,
+                                     const std::filesystem::path& block,
+                                     const std::string& image_name);
+
 // NAME.SAV becomes NAME.IMG; an image file there is kept as NAME.BAK. False
 // with a reason, nothing lost, when a rename fails.
 bool use_saved_work(const SavedWork& w, std::string& why);

@@ -76,22 +76,29 @@ TEST(QfBlock, HandingInResetsTheAnswerItemsAndKeepsUnknownBytes) {
   EXPECT_EQ(outcome_of(hb), Outcome::Other);  // handed in, no answer yet
 }
 
+// The words for each answer, and with work kept in DEMO.SAV: that tells of
+// a run ended from outside only where the block was never written back; a
+// run that answered keeps its own words.
 TEST(QfOutcome, TheCodesTellWhatHappened) {
+  constexpr const char* kSame = "";
   struct Case {
     bool handed_in;
     int16_t run_marker, quit_code, quit_code_2;
     Outcome want;
     const char* words;
+    const char* kept_words;  // kSame: the words as without kept work
   } cases[] = {
-      {false, 0, 0, 0, Outcome::NotStarted, nullptr},
-      {true, 4000, -14, 0, Outcome::Saved, "The image was saved."},
-      {true, 4000, -14, -15, Outcome::Saved, "The image was saved."},
-      {false, 4000, -14, -15, Outcome::Saved, "The image was saved."},
-      {true, 0, -14, -15, Outcome::LeftUnsaved, "The designer was left without saving."},
+      {false, 0, 0, 0, Outcome::NotStarted, nullptr, nullptr},
+      {true, 4000, -14, 0, Outcome::Saved, "The image was saved.", kSame},
+      {true, 4000, -14, -15, Outcome::Saved, "The image was saved.", kSame},
+      {false, 4000, -14, -15, Outcome::Saved, "The image was saved.", kSame},
+      {true, 0, -14, -15, Outcome::LeftUnsaved, "The designer was left without saving.", kSame},
       {true, 4000, 0, 0, Outcome::Fatal,
-       "The designer ended after a fatal error (the quit codes were not set)."},
-      {true, 0, 0, 0, Outcome::Other, "The designer ended without a known result."},
-      {true, 123, -14, 0, Outcome::Other, "The designer ended without a known result."},
+       "The designer ended after a fatal error (the quit codes were not set).", kSame},
+      {true, 0, 0, 0, Outcome::Other, "The designer ended without a known result.",
+       "The designer was ended from outside; its work was kept in DEMO.SAV."},
+      {true, 0, 0, -15, Outcome::Other, "The designer ended without a known result.", kSame},
+      {true, 123, -14, 0, Outcome::Other, "The designer ended without a known result.", kSame},
   };
   for (const auto& c : cases) {
     core::Handover hb;
@@ -101,16 +108,19 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
     hb.set_int(Item::quit_code_2, c.quit_code_2);
     SCOPED_TRACE(testing::Message() << c.run_marker << " " << c.quit_code << " " << c.quit_code_2);
     EXPECT_EQ(outcome_of(hb), c.want);
-    const auto lines = describe(hb);
-    if (!c.words) {
-      EXPECT_TRUE(lines.empty());
-      continue;
+    for (const std::string kept : {"", "DEMO.SAV"}) {
+      const auto lines = describe(hb, kept);
+      if (!c.words) {
+        EXPECT_TRUE(lines.empty());
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 2u);
+      const bool own = kept.empty() || std::string(c.kept_words) == kSame;
+      EXPECT_EQ(lines[0], own ? c.words : c.kept_words) << kept;
+      EXPECT_EQ(lines[1], "run_marker " + std::to_string(c.run_marker) + "  quit_code " +
+                              std::to_string(c.quit_code) + "  quit_code_2 " +
+                              std::to_string(c.quit_code_2));
     }
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], c.words);
-    EXPECT_EQ(lines[1], "run_marker " + std::to_string(c.run_marker) + "  quit_code " +
-                            std::to_string(c.quit_code) + "  quit_code_2 " +
-                            std::to_string(c.quit_code_2));
   }
 }
 

@@ -59,6 +59,33 @@ TEST(SavedWork, FoundWhenNewerThanTheImage) {
   }
 }
 
+// The run handed the block left the .SAV only when it is written after the
+// block: an older one is an earlier run's, and a run that hands back writes
+// the block after anything it kept.
+TEST(SavedWork, KeptByTheRunWhenWrittenAfterTheBlock) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    bool kept;
+  } cases[] = {
+      {"after the block", {{"DEMO.IMG", 100}, {"b.blk", 50}, {"DEMO.SAV", 10}}, true},
+      {"no image file", {{"b.blk", 50}, {"DEMO.SAV", 10}}, true},
+      {"an earlier run's", {{"DEMO.IMG", 100}, {"DEMO.SAV", 50}, {"b.blk", 10}}, false},
+      {"older than the image", {{"DEMO.SAV", 100}, {"b.blk", 50}, {"DEMO.IMG", 10}}, false},
+      {"no .SAV", {{"DEMO.IMG", 100}, {"b.blk", 50}}, false},
+      {"no block file", {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir("saved_work");
+    make_files(dir, c.files);
+    const auto w = kept_by_run(dir.path(), dir.path() / "b.blk", "DEMO");
+    ASSERT_EQ(w.has_value(), c.kept) << c.what;
+    if (w) {
+      EXPECT_EQ(w->sav_name, "DEMO.SAV") << c.what;
+    }
+  }
+}
+
 TEST(SavedWork, UseKeepsTheOldImageAsBak) {
   TempDir dir("saved_work");
   make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.BAK", 200}, {"DEMO.SAV", 10}});

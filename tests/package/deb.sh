@@ -41,9 +41,9 @@ for lib in libc6 libstdc++6; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for f in usr/bin/xelo1 usr/bin/qf usr/bin/sheetlaunch usr/share/xelo1/xelodoc1.seq \
+for f in usr/bin/xelo1 usr/bin/qf usr/bin/sheetlaunch usr/bin/xelo-img usr/share/xelo1/xelodoc1.seq \
   usr/share/xelo1/demo/DEMO.IMG usr/share/man/man1/xelo1.1 usr/share/man/man1/qf.1 \
-  usr/share/man/man1/sheetlaunch.1 usr/share/man/man5/xelo-img.5; do
+  usr/share/man/man1/sheetlaunch.1 usr/share/man/man1/xelo-img.1 usr/share/man/man5/xelo-img.5; do
   echo "$contents" | grep -q "\./$f\$" || fail "the package lacks $f"
 done
 
