@@ -4,7 +4,7 @@
 # Usage: designer.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DEMO=$2
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 cp "$DEMO/DEMO.IMG" "$WORK/"
 start 100 30 "$QF" --image DEMO --mode 3 --function 1 --block "$WORK/demo.blk" --run

@@ -6,7 +6,7 @@
 # Usage: fieldchange.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DEMO=$2
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 # run FUNCTION: the demo image opened for it, up to the change prompt.
 run() {

@@ -9,7 +9,7 @@
 # Usage: fields.sh QF  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1")
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 start 80 25 "$QF" --image FIELDS --mode 1 --function 1 --printer FIELDS.LST \
   --block "$WORK/new.blk" --run
@@ -21,7 +21,6 @@ marks() {  # marks KEY N
   local i
   for ((i = 0; i < $2; i++)); do keys "$1"; done
 }
-row() { screen_text | sed -n "${1}p"; }
 expect_row() {  # expect_row N TEXT: row N starts with TEXT
   local got
   got=$(row "$1")

@@ -7,7 +7,7 @@
 # can be mounted here)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1")
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 DISK="$WORK/c"
 mkdir "$DISK"
 mount -t tmpfs -o size=64k tmpfs "$DISK" 2>/dev/null || {

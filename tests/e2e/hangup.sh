@@ -7,7 +7,7 @@
 # Usage: hangup.sh QF IMAGE_DUMP DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DUMP=$(abspath "$2") DEMO=$3
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 # The designer: qf's process, which became xelo1, is the child of the pane's shell.
 designer_pid() {

@@ -61,6 +61,14 @@ wait_dead() {
 # The programs run with WORK as current directory: absolute paths only.
 abspath() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 
+# need_designer QF: skips the test (exit 77) where no xelo1 stands beside qf.
+need_designer() {
+  [ -x "$(dirname "$1")/xelo1" ] || { echo "skipped: no xelo1 beside $1"; exit 77; }
+}
+
+# row N: the text of screen row N.
+row() { screen_text | sed -n "${1}p"; }
+
 # expect_key N HEX WANT: on qf --keytest, the bytes HEX arrive as the N-th key
 # and show the (kind,code) WANT.
 expect_key() {

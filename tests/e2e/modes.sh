@@ -7,12 +7,11 @@
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1")
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 start 80 25 "$QF" --image MODES --mode 1 --function 1 --block "$WORK/modes.blk" --run
 wait_for "1 Help  2 #" 10
 
-row() { screen_text | sed -n "${1}p"; }
 expect_row() {  # expect_row N TEXT: row N is TEXT, trailing blanks aside
   local got
   got=$(row "$1" | sed 's/ *$//')

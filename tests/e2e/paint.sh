@@ -4,12 +4,11 @@
 # Usage: paint.sh QF  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1")
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
 start 80 25 "$QF" --image NEWONE --mode 1 --function 1 --block "$WORK/new.blk" --run
 wait_for "1 Help  2 #" 10
 
-row() { screen_text | sed -n "${1}p"; }
 expect_row() {  # expect_row N TEXT: row N starts with TEXT
   local got
   got=$(row "$1")

@@ -6,9 +6,8 @@
 # Usage: small.sh QF  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1")
-[ -x "$(dirname "$QF")/xelo1" ] || { echo "skipped: no xelo1 beside $QF"; exit 77; }
+need_designer "$QF"
 
-row() { screen_text | sed -n "${1}p"; }
 status() { row "$1" | cut -c52-64; }
 # wait_row N REGEX: until row N of the terminal matches.
 wait_row() {
