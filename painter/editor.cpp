@@ -184,7 +184,11 @@ Flow extended_key(Context& c, int16_t code) {
     core::BELL(c);
     return Flow::Top;
   }
-  if (c.ed.block_state == 0 && code == kAltF10) DELETELINE(c);
+  // The cursor is shown again after the redraw of the rows below it.
+  if (c.ed.block_state == 0 && code == kAltF10) {
+    DELETELINE(c);
+    return Flow::Top;
+  }
   for (const auto& b : kExtended) {
     if (b.code == code) return b.run(c);
   }
