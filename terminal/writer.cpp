@@ -83,6 +83,19 @@ char ascii_stand_in(char letter) {
     case '~':
     case '`':
       return 'o';
+    // The arrows of the legend keep their direction, as curses draws them.
+    case '-':
+      return '^';
+    case '.':
+      return 'v';
+    case ',':
+      return '<';
+    case '+':
+      return '>';
+    case '0':
+    case 'a':
+    case 'h':
+      return '#';
     default:
       return '+';
   }
