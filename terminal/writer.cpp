@@ -288,6 +288,9 @@ void Writer::start_fresh(const Screen& s, std::string& out) {
     base = looks_[std::max_element(count.begin(), count.end()) - count.begin()];
     base.underline = base.reverse = false;
   }
+  // Some terminals (vt100, the Linux console) draw lines from the
+  // alternate set only once it is named as the line-drawing set.
+  if (!style_.utf8) out += caps_.enacs;
   out += caps_.sgr0;
   sgr_ = Look{};
   sgr_known_ = true;

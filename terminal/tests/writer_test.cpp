@@ -307,4 +307,21 @@ TEST(Writer, WithoutArrowsInTheLineDrawingSetTheStandInsPoint) {
   }
 }
 
+// The vt100 and the Linux console switch to line drawing with SO only after
+// the alternate set has been named; without that a box shows as q and x.
+TEST(Writer, TheLineDrawingSetIsNamedBeforeItIsUsed) {
+  for (const char* term : {"vt100", "linux"}) {
+    const terminal::Caps caps = caps_of(term);
+    ASSERT_FALSE(caps.enacs.empty()) << term;
+    Writer w(caps, terminal::Style{Colours::mono, kNormal, false});
+    Screen s;
+    PUTSTR(s, "\xDA\xC4\xBF", 3, 10, 7, 0);
+    std::string out;
+    w.update(s, out);
+    const auto named = out.find(caps.enacs), used = out.find(caps.smacs + "lqk");
+    ASSERT_NE(used, std::string::npos) << term << ": " << shown(out);
+    EXPECT_LT(named, used) << term << ": " << shown(out);
+  }
+}
+
 }  // namespace
