@@ -184,7 +184,11 @@ Flow extended_key(Context& c, int16_t code) {
     core::BELL(c);
     return Flow::Top;
   }
-  if (c.ed.block_state == 0 && code == kAltF10) DELETELINE(c);
+  // The cursor is shown again after the redraw of the rows below it.
+  if (c.ed.block_state == 0 && code == kAltF10) {
+    DELETELINE(c);
+    return Flow::Top;
+  }
   for (const auto& b : kExtended) {
     if (b.code == code) return b.run(c);
   }
@@ -261,7 +265,13 @@ bool cursor_in_block(const Context& c) {
 
 // Steps 4 to 7 of a turn for the key just read.
 Flow dispatch(Context& c, KeyEvent k) {
-  core::CLEARLASTMSG(c);
+  if (!c.last_message.empty()) {
+    // Erased once: a later key would blank the Insert indicator with it.
+    // The cursor goes back for keys that show nothing.
+    core::CLEARLASTMSG(c);
+    c.last_message.clear();
+    c.screen.set_cursor(c.img.cursor_row, c.img.cursor_col);
+  }
   c.ed.cursor_kind = kind_at(c, c.img.cursor_col);
   c.ed.just_made_field = 0;
   if (c.ed.box_mode != 0) return box_key(c, k);

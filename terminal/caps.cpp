@@ -51,6 +51,7 @@ bool load_caps(const char* term, Caps& caps, std::string& why) {
       {&Caps::cnorm, "cnorm"}, {&Caps::sc, "sc"},       {&Caps::rc, "rc"},
       {&Caps::bel, "bel"},     {&Caps::smcup, "smcup"}, {&Caps::rmcup, "rmcup"},
       {&Caps::smacs, "smacs"}, {&Caps::rmacs, "rmacs"}, {&Caps::acsc, "acsc"},
+      {&Caps::enacs, "enacs"},
   };
   for (const auto& e : kStrings) c.*e.field = str_cap(e.name);
   c.colours = tigetnum("colors");

@@ -83,6 +83,19 @@ char ascii_stand_in(char letter) {
     case '~':
     case '`':
       return 'o';
+    // The arrows of the legend keep their direction, as curses draws them.
+    case '-':
+      return '^';
+    case '.':
+      return 'v';
+    case ',':
+      return '<';
+    case '+':
+      return '>';
+    case '0':
+    case 'a':
+    case 'h':
+      return '#';
     default:
       return '+';
   }
@@ -275,6 +288,9 @@ void Writer::start_fresh(const Screen& s, std::string& out) {
     base = looks_[std::max_element(count.begin(), count.end()) - count.begin()];
     base.underline = base.reverse = false;
   }
+  // Some terminals (vt100, the Linux console) draw lines from the
+  // alternate set only once it is named as the line-drawing set.
+  if (!style_.utf8) out += caps_.enacs;
   out += caps_.sgr0;
   sgr_ = Look{};
   sgr_known_ = true;

@@ -18,7 +18,7 @@ namespace terminal {
 struct Caps {
   std::string cup, hpa, vpa, cuf, cub, cud, cuu, cuf1, cub1, cud1, cuu1, cr, home;
   std::string el, ech, clear, sgr0, bold, rev, smul, blink, setaf, setab;
-  std::string civis, cnorm, sc, rc, bel, smcup, rmcup, smacs, rmacs, acsc;
+  std::string civis, cnorm, sc, rc, bel, smcup, rmcup, smacs, rmacs, acsc, enacs;
   int colours = 0;
   bool bce = false;  // erasing paints the current background
   bool am = false, xenl = false;

@@ -96,6 +96,19 @@ TEST_F(Painter, DeleteLineOnTheLastRowBlanksItAndDropsItsFields) {
   EXPECT_TRUE(fields().empty());
 }
 
+// The cursor shown on the terminal must stay where the status row says it
+// is, though the redraw of the page rows ends elsewhere.
+TEST_F(Painter, LineOperationsLeaveTheCursorShownInItsPlace) {
+  const console::KeyEvent cases[] = {key::F(6), key::F(10), key::AltF(10)};
+  for (const auto k : cases) {
+    image(1, {{1, line_with("one")}, {2, line_with("two")}, {3, line_with("three")}}, {});
+    type({k});
+    run_at(2, 7);
+    EXPECT_EQ(screen_.cursor_row(), 2) << k.kind << "," << k.code;
+    EXPECT_EQ(screen_.cursor_col(), 7) << k.kind << "," << k.code;
+  }
+}
+
 TEST_F(Painter, LineOperationsOnANewImageChangeOnlyText) {
   new_image();
   c().img.image_line[1] = line_with("one");

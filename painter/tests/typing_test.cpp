@@ -1,4 +1,5 @@
 // Typing, insert, delete and the field marks; F9.
+#include "core/screenio.h"
 #include "painter/tests/painter_fixture.h"
 
 namespace painter::testing {
@@ -316,6 +317,28 @@ TEST_F(Painter, TheTwoHundredFiftySeventhFieldIsRefusedWithAMessage) {
   run(false);
   EXPECT_EQ(line(1), blanks());
   EXPECT_EQ(c().ft.current_field, 256);
+}
+
+// The message is erased by the next key only: later keys must leave row 24
+// alone (the Insert indicator stands there) and the cursor in its place.
+TEST_F(Painter, TheFieldCountMessageIsErasedOnceByTheNextKey) {
+  const struct {
+    const char* what;
+    std::vector<console::KeyEvent> keys;
+    std::string row24;  // its first 13 columns afterwards
+  } cases[] = {
+      {"insert mode after the message", {kIns, Ch('a')}, "Insert       "},
+      {"a key that does nothing", {key::AltF(2)}, std::string(13, ' ')},
+  };
+  for (const auto& t : cases) {
+    image(1, {}, {});
+    core::SHOWERRKEEP(c(), 14);
+    for (const auto k : t.keys) keys_.add(k);
+    run_at(3, 5);
+    EXPECT_EQ(screen_.text(24, 1, 13), t.row24) << t.what;
+    EXPECT_EQ(screen_.cursor_row(), 3) << t.what;
+    EXPECT_EQ(screen_.cursor_col(), c().img.cursor_col) << t.what;
+  }
 }
 
 // --- F9 ------------------------------------------------------------------

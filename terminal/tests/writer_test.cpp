@@ -288,4 +288,40 @@ TEST(Writer, WithoutUtf8TheLineDrawingSetStandsInForTheBoxes) {
   EXPECT_NE(out.find(caps.rmacs + "?"), std::string::npos) << shown(out);
 }
 
+// A terminal whose line-drawing set lacks arrows and blocks (vt100) gets
+// stand-ins that still say what they stand for: the legend's arrows point.
+TEST(Writer, WithoutArrowsInTheLineDrawingSetTheStandInsPoint) {
+  const struct {
+    uint8_t ch;
+    char shown;
+  } cases[] = {{24, '^'}, {25, 'v'}, {26, '>'}, {27, '<'}, {219, '#'}, {223, '#'}, {196, 'q'}};
+  const terminal::Caps caps = caps_of("vt100");
+  for (const auto& t : cases) {
+    Writer w(caps, terminal::Style{Colours::mono, kNormal, false});
+    Screen s;
+    s.put(5, 40, t.ch, kNormal);
+    std::string out;
+    w.update(s, out);
+    EXPECT_NE(out.find(t.shown), std::string::npos) << int{t.ch} << ": " << shown(out);
+    EXPECT_EQ(out.find('+'), std::string::npos) << int{t.ch} << ": " << shown(out);
+  }
+}
+
+// The vt100 and the Linux console switch to line drawing with SO only after
+// the alternate set has been named; without that a box shows as q and x.
+TEST(Writer, TheLineDrawingSetIsNamedBeforeItIsUsed) {
+  for (const char* term : {"vt100", "linux"}) {
+    const terminal::Caps caps = caps_of(term);
+    ASSERT_FALSE(caps.enacs.empty()) << term;
+    Writer w(caps, terminal::Style{Colours::mono, kNormal, false});
+    Screen s;
+    PUTSTR(s, "\xDA\xC4\xBF", 3, 10, 7, 0);
+    std::string out;
+    w.update(s, out);
+    const auto named = out.find(caps.enacs), used = out.find(caps.smacs + "lqk");
+    ASSERT_NE(used, std::string::npos) << term << ": " << shown(out);
+    EXPECT_LT(named, used) << term << ": " << shown(out);
+  }
+}
+
 }  // namespace
