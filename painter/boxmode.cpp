@@ -75,6 +75,9 @@ Flow box_start(Context& c) {
   core::SHOWTEXT(c, "HOME-Top left corner", 22, 10);
   core::SHOWTEXT(c, "END-Bottom right corner", 23, 10);
   core::SHOWTEXT(c, "Press <ESC> to exit", 25, 17);
+  // The mode's key legend: the row that gives way on a terminal one row
+  // short, so the status numbers stay in sight.
+  c.screen.mark_legend(25);
   c.ed.box_mode = -1;
   core::SHOWPROMPT(c, "BOX MODE:", 21, 17);
   return Flow::Top;

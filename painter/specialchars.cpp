@@ -161,6 +161,7 @@ Flow special_start(Context& c) {
     core::SHOWTEXT(c, std::to_string(i), 25, 10 * i - 9);
     core::SHOWINVERSE(c, core::label_table[static_cast<size_t>(i + 6)], 25, 10 * i - 7);
   }
+  c.screen.mark_legend(25);  // the mode's function keys, as SHOWKEYS marks the editor's
   ed.special_mode = -1;
   ed.last_direction = 2;
   ed.change_char = 219;

@@ -336,6 +336,9 @@ TEST_F(Modes, BoxModeRowsAndTheirRestore) {
   EXPECT_EQ(screen_.text(24, 1, 49), std::string(49, ' '));
   EXPECT_EQ(core::trim_right(screen_.row_text(25)), std::string(16, ' ') + "Press <ESC> to exit");
   EXPECT_EQ(screen_.at(25, 17).attr, kNormal);
+  // Row 25 is the mode's key legend: one row short, it gives way, not the
+  // status numbers written at the same moment.
+  EXPECT_EQ(screen_.legend_row(), 25);
   // The status beyond column 49 stays.
   EXPECT_EQ(screen_.text(22, 50, 12), "Page  Cursor");
   EXPECT_EQ(screen_.text(24, 52, 13), "1    3    7  ");
@@ -377,6 +380,7 @@ TEST_F(Modes, SpecialModeRowsAndTheirRestore) {
   EXPECT_EQ(screen_.at(25, 3).attr, kInverse);
   EXPECT_EQ(screen_.at(25, 61).attr, kNormal);
   EXPECT_EQ(screen_.at(25, 63).attr, kInverse);
+  EXPECT_EQ(screen_.legend_row(), 25);  // gives way one row short
   EXPECT_EQ(screen_.text(22, 1, 46), std::string(46, ' '));
   EXPECT_EQ(screen_.text(22, 47, 15), "   Page  Cursor");
   const char* names[] = {"", "No Print", "Blanking (Erase)", "Single Line Sketch",
