@@ -187,6 +187,8 @@ class Dialog {
     if (line.size() < col + len) line.resize(col + len, ' ');
     line.replace(col, len, len, mark_of(type));
     if (scratch) imagestore::SAVELINE(c_, n);
+    // The field still blinks while its dialog goes on: with its new marks.
+    SHOWAT(c_, characters(), row(), t_.field_col[k_], 32, 7);
   }
 
   // Step 5: only when a field is changed by name. A new type drops the old

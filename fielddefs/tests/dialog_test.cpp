@@ -284,6 +284,11 @@ TEST_F(Dialog, TypeWhenChangedByName) {
     EXPECT_EQ(c_.img.image_line[static_cast<size_t>(ft_.field_line[static_cast<size_t>(cs.k)])],
               cs.line);
     EXPECT_EQ(ft_.field_low[static_cast<size_t>(cs.k)], cs.low);
+    // The field on the screen shows the marks its line holds.
+    const auto f = static_cast<size_t>(cs.k);
+    EXPECT_EQ(screen_.text(ft_.field_line[f], ft_.field_col[f], ft_.field_len[f]),
+              cs.line.substr(static_cast<size_t>(ft_.field_col[f] - 1),
+                             static_cast<size_t>(ft_.field_len[f])));
     EXPECT_EQ(row(21), cs.row21);
     EXPECT_EQ(row(25), cs.row25);
     keys_ = {};
