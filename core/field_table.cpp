@@ -35,6 +35,7 @@ void FieldTable::clear_all() {
   }
   field_count = 0;
   current_field = 0;
+  dialog_count = 0;
 }
 
 void FieldTable::sort_by_place() {

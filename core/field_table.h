@@ -26,6 +26,9 @@ struct FieldTable {
   std::array<int16_t, kMaxFields + 1> new_field_list{};  // never shifted
   int field_count = 0;
   int current_field = 0;
+  // While a field's dialog has current_field on the field asked, the number
+  // of entries the table holds; 0 when current_field counts them itself.
+  int dialog_count = 0;
 
   // Empties entry k (texts "", numbers 0).
   void clear_entry(int k);

@@ -22,6 +22,7 @@ namespace {
 using dialogs::InrArgs;
 
 constexpr int kDateMinLen = 10;
+constexpr int kMaxColumn = 256;  // IV
 
 // The prompts of one field, in the order the dialog walks them forward.
 enum class Step { Show, Name, Type, Column, Requirement, Stamp, Check, End, Back };
@@ -186,6 +187,8 @@ class Dialog {
     if (line.size() < col + len) line.resize(col + len, ' ');
     line.replace(col, len, len, mark_of(type));
     if (scratch) imagestore::SAVELINE(c_, n);
+    // The field still blinks while its dialog goes on: with its new marks.
+    SHOWAT(c_, characters(), row(), t_.field_col[k_], 32, 7);
   }
 
   // Step 5: only when a field is changed by name. A new type drops the old
@@ -227,11 +230,14 @@ class Dialog {
   }
 
   // The column offered: the field's own, else the next free one after the
-  // previous field's; a field-name file's column for this name wins.
+  // previous field's, going on from A after IV so that no column beyond IV
+  // is offered; a field-name file's column for this name wins.
   std::string proposal() const {
     if (t_.field_sheet_col[k_] != 0) return imagefile::colnam(t_.field_sheet_col[k_]);
-    int col = k_ == 1 ? 1 : t_.field_sheet_col[k_ - 1] + 1;
-    while (column_taken(col)) ++col;
+    const int start = k_ == 1 ? 1 : t_.field_sheet_col[k_ - 1] + 1;
+    int col = (start - 1) % kMaxColumn + 1;
+    for (int tries = 1; tries < kMaxColumn && column_taken(col); ++tries)
+      col = col % kMaxColumn + 1;
     if (const int e = fld_entry_of(c_.dlg, t_.field_name[k_]); e != 0)
       return imagefile::colnam(c_.dlg.fld_cols[static_cast<size_t>(e)]);
     return imagefile::colnam(col);

@@ -19,8 +19,11 @@ Stage NEWFIELDPASS(Context& c) {
     t.new_field_list[++n] = static_cast<int16_t>(k);
     for (;;) {
       t.current_field = k;
+      t.dialog_count = kept;
       show_field_page(c, k, kept);
-      if (FIELDDIALOG(c) == DialogEnd::Defined) break;
+      const DialogEnd end = FIELDDIALOG(c);
+      t.dialog_count = 0;
+      if (end == DialogEnd::Defined) break;
       t.field_name[t.new_field_list[n]].clear();
       if (--n == 0) {
         t.current_field = kept;

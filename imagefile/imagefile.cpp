@@ -337,7 +337,9 @@ std::vector<std::string> held_records(core::Context& c) {
   int last = 0;
   for (int i = 1; i <= 200; ++i) {
     auto& line = c.img.image_line[static_cast<size_t>(i)];
-    if (paged && !imagestore::on_page_shown(c, i)) {
+    // An empty line is one parked in the scratch file, on the page shown too
+    // once the save's scan has let go of the page.
+    if (paged && (!imagestore::on_page_shown(c, i) || line.empty())) {
       imagestore::READLINE(c, i);
       lines[static_cast<size_t>(i)] = line;
       imagestore::WRITELINE(c, i);
@@ -347,7 +349,8 @@ std::vector<std::string> held_records(core::Context& c) {
     if (!core::is_blank(lines[static_cast<size_t>(i)])) last = i;
   }
   const int pages = last == 0 ? 0 : (last - 1) / 20 + 1;
-  return image_records(lines, pages, c.ft, c.ft.current_field);
+  const int count = c.ft.dialog_count > 0 ? c.ft.dialog_count : c.ft.current_field;
+  return image_records(lines, pages, c.ft, count);
 }
 
 bool read_records(core::Context& c, const std::string& name, std::vector<std::string>& out) {
@@ -361,7 +364,6 @@ bool read_records(core::Context& c, const std::string& name, std::vector<std::st
 }
 
 bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadTrace* trace) {
-
   result = 0;
   const int slot = c.image_slot();
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);

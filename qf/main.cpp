@@ -126,6 +126,8 @@ int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
   term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
   std::error_code ec;
   std::string message = qf::offer_saved_work(screen, *term, fs::current_path(ec), v);
+  // Kept work just used or removed is no longer kept where the notes said.
+  if (!message.empty() && !getenv(core::kUnhandedEnv)) notes = describe_run(block, hb);
   while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
     message = missing_designer(xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());

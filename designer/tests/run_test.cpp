@@ -415,3 +415,76 @@ TEST_F(Stages, SaveOnSignalKeepsWhatTheRunHolds) {
 }
 
 }  // namespace designer
+
+namespace designer {
+namespace {
+
+// Three fields, the first one asked about when the line goes.
+class HangUpInADialog : public Stages {
+ protected:
+  HangUpInADialog() {
+    std::array<std::string, kImageLines + 1> lines{};
+    core::FieldTable ft;
+    const struct {
+      int line;
+      const char *text, *name, *type;
+    } fields[] = {{1, "Amount ###", "AMT", "N"},
+                  {3, "Count  !!!", "QTY", "I"},
+                  {5, "Total  ###", "TOT", "N"}};
+    int k = 0;
+    for (const auto& f : fields) {
+      lines[f.line] = f.text;
+      ++k;
+      ft.field_name[k] = f.name;
+      ft.field_type[k] = f.type;
+      ft.field_line[k] = static_cast<int16_t>(f.line);
+      ft.field_col[k] = 8;
+      ft.field_len[k] = 3;
+      ft.field_sheet_col[k] = static_cast<int16_t>(k);
+      ft.field_req[k] = 'O';
+      ft.field_low[k] = ft.field_high[k] = core::kNoBound;
+    }
+    std::string bytes;
+    for (const auto& r : imagefile::image_records(lines, 1, ft, k)) bytes += r + "\r\n";
+    t_.write("PLAN.IMG", bytes);
+  }
+};
+
+// A hang-up while a field's dialog runs, or at the report questions, keeps
+// the whole image in PLAN.SAV: every line, and every field, not only those
+// up to the one asked about.
+TEST_F(HangUpInADialog, KeepsTheWholeImage) {
+  struct Case {
+    const char* what;
+    int mode, function_code;
+    bool down_first;   // the cursor to line 2 first
+    std::string keys;  // up to a prompt, where the keys run out
+    const char* changed;
+  } cases[] = {
+      {"a field changed by name", 3, 2, false, "amt\r\ri\r", "AMT"},
+      {"in memory", 2, 2, false, "amt\r\ri\r", "AMT"},
+      {"a help text, the next field asked", 3, 3, false, "amt\rHow much\rqty\r", "How much"},
+      {"a new field at SAVE", 3, 1, true, "!!\x1bs", "\r\n!!"},
+      {"at the report questions", 3, 1, false, "X\x1bs", "Xmount ###"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    fs::remove(t_.dir.path() / "PLAN.SAV");
+    c_.img = core::ImageModel{};
+    c_.ft = core::FieldTable{};
+    c_.hb.set_int(Item::function_code, static_cast<int16_t>(cs.function_code));
+    c_.hb.set_int(Item::image_mode, static_cast<int16_t>(cs.mode));
+    if (cs.down_first) t_.keys.add(console::key::Down);
+    t_.keys.text(cs.keys);
+    bool untouched = false;
+    EXPECT_THROW(drive(c_, startup(c_, untouched), table_), console::ScriptExhausted);
+    EXPECT_EQ(save_on_signal(c_), "PLAN.SAV");
+    const std::string kept = t_.read("PLAN.SAV");
+    EXPECT_NE(kept.find(cs.changed), std::string::npos);
+    for (const char* text : {"\r\nAMT", "\r\nQTY", "\r\nTOT", "Count  !!!", "Total  ###"})
+      EXPECT_NE(kept.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace designer

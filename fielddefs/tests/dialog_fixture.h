@@ -92,6 +92,7 @@ class FieldImage : public ::testing::Test {
       ft_.field_low[i].clear();
       ft_.field_high[i].clear();
     }
+    ft_.field_count = 9;
     c_.dlg = {};
     core::CLEARSCREEN(c_);
     keys_ = {};

@@ -138,6 +138,19 @@ TEST_F(Dialog, ColumnPrompt) {
          c.ft.field_sheet_col[1] = 1;
          c.ft.field_sheet_col[7] = 2;
        }},
+      {"after a field in IV: the search goes on from A", 2, "NUM\r", 0,
+       placed({{1, "FIELD NAME:NUM"}, {27, "COLUMN: B"}}), "",
+       [](core::Context& c) {
+         c.ft.field_sheet_col[1] = 256;
+         c.ft.field_sheet_col[3] = 1;
+       }},
+      {"the only free column lies before the previous field's", 2, "NUM\r", 0,
+       placed({{1, "FIELD NAME:NUM"}, {27, "COLUMN: A"}}), "",
+       [](core::Context& c) {
+         c.ft.field_count = 256;
+         for (int j = 1; j <= 256; ++j)
+           if (j != 2) c.ft.field_sheet_col[j] = static_cast<int16_t>(j == 1 ? 3 : j == 3 ? 2 : j);
+       }},
       {"the field's own column", 2, "NUM\r", 5, placed({{1, "FIELD NAME:NUM"}, {27, "COLUMN: E"}}),
        "", [](core::Context& c) { c.ft.field_sheet_col[2] = 5; }},
       {"the field-name file's column for the name", 1, "ID\r", 0,
@@ -271,6 +284,11 @@ TEST_F(Dialog, TypeWhenChangedByName) {
     EXPECT_EQ(c_.img.image_line[static_cast<size_t>(ft_.field_line[static_cast<size_t>(cs.k)])],
               cs.line);
     EXPECT_EQ(ft_.field_low[static_cast<size_t>(cs.k)], cs.low);
+    // The field on the screen shows the marks its line holds.
+    const auto f = static_cast<size_t>(cs.k);
+    EXPECT_EQ(screen_.text(ft_.field_line[f], ft_.field_col[f], ft_.field_len[f]),
+              cs.line.substr(static_cast<size_t>(ft_.field_col[f] - 1),
+                             static_cast<size_t>(ft_.field_len[f])));
     EXPECT_EQ(row(21), cs.row21);
     EXPECT_EQ(row(25), cs.row25);
     keys_ = {};

@@ -98,7 +98,8 @@ wait_for "work kept after a hang-up" 10
 wait_for "DEMO.SAV \(.*\), newer than DEMO.IMG"
 T send-keys -t e2e u
 wait_for "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK"
-wait_for "The designer was ended from outside; its work was kept in DEMO.SAV\."
+# The .SAV is gone: the menu no longer says the work is kept in it.
+screen_text | grep -q "kept in DEMO.SAV" && fail "the menu still says the work is in DEMO.SAV"
 cmp -s "$WORK/sav.copy" "$WORK/DEMO.IMG" || fail "DEMO.IMG is not the .SAV"
 cmp -s "$DEMO/DEMO.IMG" "$WORK/DEMO.BAK" || fail "DEMO.BAK is not the old image"
 [ ! -e "$WORK/DEMO.SAV" ] || fail "DEMO.SAV left after U"
