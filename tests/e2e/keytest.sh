@@ -35,7 +35,9 @@ keys+=(
   "41|1,65" "7a|1,122" "25|1,37" "7e|1,126" "20|1,32"                           # printable
 )
 
-start 100 30 "$QF" --keytest
+# A long lone-Esc wait: a sequence split by a loaded machine still arrives
+# as one key.
+start 100 30 env ESCDELAY=1000 "$QF" --keytest
 wait_for "Esc twice to leave"
 n=0
 for entry in "${keys[@]}"; do

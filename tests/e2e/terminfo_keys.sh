@@ -19,7 +19,9 @@ for entry in "${cases[@]}"; do
   if [ "$t" != "$term" ]; then
     [ -n "$term" ] && T kill-server
     term=$t n=0
-    start 100 30 env TERM="$term" "$QF" --keytest
+    # A long lone-Esc wait: a sequence split by a loaded machine still
+    # arrives as one key.
+    start 100 30 env TERM="$term" ESCDELAY=1000 "$QF" --keytest
     wait_for "Esc twice to leave"
   fi
   n=$((n + 1))
