@@ -43,15 +43,15 @@ bool write_all_at(int fd, const void* data, size_t size, off_t offset) {
   return true;
 }
 
-// A new file beside the old, renamed over it: the old contents stay whole
-// until the new ones are on the disk.
-bool write_new_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::string tmp = p.string() + ".XXXXXX";
+// A new file beside p with `mode`, written, flushed and renamed over p: the
+// old contents stay whole until the new ones are on the disk. false with
+// errno set; the new file is gone then.
+bool write_new_file(const fs::path& p, const void* data, size_t size, mode_t mode) {
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  std::string tmp = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
-  struct stat st {};
-  if (::stat(p.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  bool ok = write_all_at(fd, bytes.data(), bytes.size(), 0) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && write_all_at(fd, data, size, 0) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -62,7 +62,7 @@ bool write_new_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
     err = errno;
   }
   if (!ok) ::unlink(tmp.c_str());
-  errno = err;
+  errno = ok ? 0 : (err ? err : EIO);
   return ok;
 }
 
@@ -154,7 +154,10 @@ ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes) {
 }
 
 int replace_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  if (write_new_file(p, bytes)) return 0;
+  // The old file's mode where there is one, else private.
+  struct stat st {};
+  const mode_t mode = ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0600;
+  if (write_new_file(p, bytes.data(), bytes.size(), mode)) return 0;
   const int first = errno;
   return rewrite_in_place(p, bytes) ? 0 : first;
 }
@@ -189,30 +192,11 @@ std::string private_dir(const fs::path& d, bool create) {
 }
 
 std::string write_host_file(const fs::path& p, std::string_view bytes) {
-  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
-  Fd f{::mkstemp(tmpl.data())};
-  if (f.fd < 0) return errno_text(errno);
-  // mkstemp makes the file private; a written image gets the usual mode.
+  // A written file gets the usual mode of a new file, not mkstemp's private one.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  bool ok = ::fchmod(f.fd, 0666 & ~mask) == 0 &&
-            write_all_at(f.fd, bytes.data(), bytes.size(), 0) && ::fsync(f.fd) == 0;
-  int e = ok ? 0 : errno;
-  if (::close(f.fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  f.fd = -1;
-  if (ok && ::rename(tmpl.c_str(), p.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    return errno_text(e ? e : EIO);
-  }
-  return "";
+  if (write_new_file(p, bytes.data(), bytes.size(), 0666 & ~mask)) return "";
+  return errno_text(errno);
 }
 
 ScratchDir::ScratchDir(std::string_view prefix) {
