@@ -323,7 +323,12 @@ class Dialog {
 }  // namespace
 
 DialogEnd FIELDDIALOG(Context& c, DialogMode mode) {
-  return Dialog(c, mode).run();
+  // Left set when a hang-up ends the wait for a key: the work kept then is
+  // the whole table.
+  c.ft.dialog_count = mode.held;
+  const DialogEnd end = Dialog(c, mode).run();
+  c.ft.dialog_count = 0;
+  return end;
 }
 
 int DATTYP(Context& c) {

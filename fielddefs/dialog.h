@@ -34,6 +34,10 @@ struct DialogMode {
   // later fields still hold from an earlier definition is no name of the
   // image (after a field was deleted, names move to earlier entries).
   bool later_names_count = true;
+  // How many entries the table holds while current_field stands on the
+  // field asked (kept as the table's dialog_count for the dialog's length,
+  // so a hang-up keeps every field); 0 when current_field counts them.
+  int held = 0;
 };
 
 // The dialog for field c.ft.current_field, from showing it blinking to the

@@ -81,10 +81,8 @@ void enter_help_text(Context& c, int f) {
 void change_field(Context& c, int f) {
   const int kept = c.ft.current_field;
   c.ft.current_field = f;
-  c.ft.dialog_count = kept;
   show_field_page(c, f, kept);
-  const DialogEnd end = FIELDDIALOG(c, DialogMode{.ask_type = true});
-  c.ft.dialog_count = 0;
+  const DialogEnd end = FIELDDIALOG(c, DialogMode{.ask_type = true, .held = kept});
   if (end == DialogEnd::Defined) {
     c.ft.current_field = kept;
     return;

@@ -19,10 +19,8 @@ Stage NEWFIELDPASS(Context& c) {
     t.new_field_list[++n] = static_cast<int16_t>(k);
     for (;;) {
       t.current_field = k;
-      t.dialog_count = kept;
       show_field_page(c, k, kept);
-      const DialogEnd end = FIELDDIALOG(c);
-      t.dialog_count = 0;
+      const DialogEnd end = FIELDDIALOG(c, DialogMode{.held = kept});
       if (end == DialogEnd::Defined) break;
       t.field_name[t.new_field_list[n]].clear();
       if (--n == 0) {

@@ -42,9 +42,8 @@ Stage FIELDWALK(Context& c) {
     // Every field of a rebuilt table is named afresh; a field gone back to
     // keeps its name, though its prompt starts empty.
     if (next) t.field_name[k].clear();
-    t.dialog_count = t.field_count;
-    next = FIELDDIALOG(c, DialogMode{.later_names_count = false}) == DialogEnd::Defined;
-    t.dialog_count = 0;
+    next = FIELDDIALOG(c, DialogMode{.later_names_count = false, .held = t.field_count}) ==
+           DialogEnd::Defined;
     if (!next && --t.current_field <= 0) return back_to_painting(c);
   }
 }
