@@ -159,9 +159,9 @@ bool ignored(const struct sigaction& a) {
 }
 
 // Typed characters and cells beyond ASCII are code page 437 shown as UTF-8
-// when the locale's name says UTF-8, or no locale is set at all, as every
-// terminal named in the requirements speaks it. Told by the name alone: the
-// C library's locale tables are not needed for this.
+// when the locale's name says UTF-8, or no locale is set at all, as xterm,
+// tmux, the Linux console and GNOME Terminal all speak it. Told by the name
+// alone: the C library's locale tables are not needed for this.
 bool choose_utf8() {
   const char* name = nullptr;
   for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"})
