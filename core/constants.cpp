@@ -92,4 +92,18 @@ const std::array<std::string_view, 30> reserved_words = {
     "NOBLANKS", "DONE",     "ADVANCE", "NOCLEAR", "REVIEW", "SUMMARY",
 };
 
+bool is_reserved_word(std::string_view s) {
+  for (auto w : reserved_words)
+    if (s == w) return true;
+  return false;
+}
+
+bool has_field_name_form(std::string_view s) {
+  auto upper_letter = [](char ch) { return ch >= 'A' && ch <= 'Z'; };
+  if (s.empty() || !upper_letter(s[0])) return false;
+  for (char ch : s)
+    if (!upper_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '_') return false;
+  return true;
+}
+
 }  // namespace core

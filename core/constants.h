@@ -25,4 +25,10 @@ extern const std::array<std::string_view, 35> error_messages;
 inline constexpr int reserved_word_last = 29;
 extern const std::array<std::string_view, 30> reserved_words;
 
+// Whether s is one of the reserved words no field may be named.
+bool is_reserved_word(std::string_view s);
+// Whether s has the form of a field name: a capital letter, then capitals,
+// digits or "_".
+bool has_field_name_form(std::string_view s);
+
 }  // namespace core

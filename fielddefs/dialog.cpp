@@ -27,20 +27,6 @@ constexpr int kMaxColumn = 256;  // IV
 // The prompts of one field, in the order the dialog walks them forward.
 enum class Step { Show, Name, Type, Column, Requirement, Stamp, Check, End, Back };
 
-bool is_name(const std::string& s) {
-  auto upper_letter = [](char ch) { return ch >= 'A' && ch <= 'Z'; };
-  if (s.empty() || !upper_letter(s[0])) return false;
-  for (char ch : s)
-    if (!upper_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '_') return false;
-  return true;
-}
-
-bool reserved(const std::string& s) {
-  for (auto w : reserved_words)
-    if (s == w) return true;
-  return false;
-}
-
 // The mark of a type letter: "%" A, "!" I, "#" N, "&" D.
 char mark_of(const std::string& type) {
   for (int i = 1; i <= 4; ++i)
@@ -108,8 +94,8 @@ class Dialog {
 
   // 0 when the name may be taken, else its message.
   int name_error(const std::string& name) const {
-    if (!is_name(name)) return 11;
-    if (reserved(name)) return 12;
+    if (!core::has_field_name_form(name)) return 11;
+    if (core::is_reserved_word(name)) return 12;
     const int last = mode_.later_names_count ? t_.field_count : k_ - 1;
     for (int j = 1; j <= last && j <= kMaxFields; ++j)
       if (j != k_ && t_.field_name[j] == name) return 10;
