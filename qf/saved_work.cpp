@@ -62,9 +62,10 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
 std::optional<SavedWork> kept_by_run(const fs::path& drive_c, const fs::path& block,
                                      const std::string& image_name) {
   std::optional<SavedWork> w = find_saved_work(drive_c, image_name);
-  std::error_code ec, ec2;
-  const auto handed = fs::last_write_time(block, ec);
-  if (!w || ec || fs::last_write_time(w->sav, ec2) < handed || ec2) return std::nullopt;
+  if (!w) return std::nullopt;
+  const auto handed = dos::last_written(block);
+  const auto kept = dos::last_written(w->sav);
+  if (!handed || !kept || *kept < *handed) return std::nullopt;
   return w;
 }
 
