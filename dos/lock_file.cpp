@@ -1,0 +1,88 @@
+#include "dos/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/host_files.h"
+
+namespace fs = std::filesystem;
+
+namespace dos {
+
+namespace {
+
+// O_NONBLOCK: a FIFO planted at the name must not hang the open.
+int open_lock(const fs::path& p) {
+  return ::open(p.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                0666);
+}
+
+int open_regular(const fs::path& p) {
+  int fd = open_lock(p);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(p.c_str()) != 0 &&
+        errno != ENOENT)
+      return -1;
+    fd = open_lock(p);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FileLock& FileLock::operator=(FileLock&& o) noexcept {
+  if (this != &o) {
+    release();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+int FileLock::take(const fs::path& p, bool wait) {
+  release();
+  const int fd = open_regular(p);
+  if (fd < 0) return errno;
+  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EINTR && wait) continue;
+    const int err = errno == EAGAIN ? EWOULDBLOCK : errno;
+    ::close(fd);
+    return err;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+void FileLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string runtime_dir(fs::path& out) {
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR");
+      x && *x == '/' && private_dir(x, false).empty()) {
+    out = fs::path(x) / "xelo1";
+    return private_dir(out, true);
+  }
+  const char* t = std::getenv("TMPDIR");
+  const fs::path base = t && *t == '/' ? fs::path(t) : fs::path("/tmp");
+  out = base / ("xelo1-" + std::to_string(::getuid()));
+  return private_dir(out, true);
+}
+
+}  // namespace dos

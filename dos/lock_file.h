@@ -1,0 +1,45 @@
+// Exclusive locks on lock files, and this user's private runtime directory:
+// the ground on which two runs on one file are kept apart.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace dos {
+
+// An exclusive lock (flock) on a lock file, held until this goes, release()
+// is called or the process ends: the kernel lets go of a dead process's
+// lock, so a killed run never leaves a stale one. The lock file itself is
+// never deleted, since a run that deleted it would let two others each lock
+// a file of that name. Not inherited by a program this process execs.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FileLock& operator=(FileLock&& o) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Opens p, or creates it (mode 0666 less the umask), and locks it. A
+  // symbolic link at p is removed (never its target) and the file made
+  // anew; a directory, a FIFO or a device there is refused (EISDIR,
+  // EINVAL). wait false: EWOULDBLOCK at once while another holds the lock.
+  // Returns 0 or the errno of what failed (EROFS: p cannot be made).
+  int take(const std::filesystem::path& p, bool wait);
+  bool held() const { return fd_ >= 0; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+// This user's private directory for the working files that cannot stand
+// beside their image (a read-only drive, a name that cannot be written):
+// $XDG_RUNTIME_DIR/xelo1 when XDG_RUNTIME_DIR names a private directory of
+// this user, else xelo1-UID in the temporary directory ($TMPDIR, else
+// /tmp); made with mode 0700 when missing. Returns "" or why not (a
+// directory of that name that is not private to this user is never used).
+std::string runtime_dir(std::filesystem::path& out);
+
+}  // namespace dos
