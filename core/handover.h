@@ -75,5 +75,9 @@ bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::s
 // Set in the menu program's environment when the designer could not write
 // the block file at hand-back; its value says why.
 constexpr char kUnhandedEnv[] = "XELO1_CODES_NOT_HANDED_BACK";
+// Set in the menu program's environment when the designer handed back at
+// once because another designer holds the image; its value is the image's
+// name as the block gave it.
+constexpr char kInUseEnv[] = "XELO1_IMAGE_IN_USE";
 
 }  // namespace core
