@@ -101,6 +101,9 @@ void PgConnection::Finish::operator()(pg_conn* c) const {
 }
 
 std::string PgConnection::refused(const std::string& conninfo) {
+  // What libpq takes as a database name alone, as it expands dbname.
+  const bool uri = conninfo.rfind("postgresql://", 0) == 0 || conninfo.rfind("postgres://", 0) == 0;
+  if (!uri && conninfo.find('=') == std::string::npos) return "";
   char* err = nullptr;
   std::unique_ptr<PQconninfoOption, OptionsFree> opts(PQconninfoParse(conninfo.c_str(), &err));
   if (!opts) {

@@ -7,9 +7,21 @@
 
 #include <cctype>
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "entry/pg_sheet.h"
 #include "entry/tests/pg_cluster.h"
+
+namespace entry {
+
+inline void PrintTo(PgStoreResult::Kind k, std::ostream* os) {
+  *os << (k == PgStoreResult::Kind::kStored  ? "stored"
+          : k == PgStoreResult::Kind::kTaken ? "taken"
+                                             : "failed");
+}
+
+}  // namespace entry
 
 namespace entry_test {
 
