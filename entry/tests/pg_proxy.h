@@ -107,7 +107,10 @@ class PgProxy {
       close(c);  // the server is not there: the client hears the connection close
       return;
     }
-    links_.push_back(Link{c, s});
+    Link l;
+    l.client = c;
+    l.server = s;
+    links_.push_back(std::move(l));
   }
 
   // One whole message from the client's bytes, or "" while it is not all there.
