@@ -50,6 +50,7 @@ std::string PgSheet::open(const std::string& conninfo, const std::string& table,
   std::sort(fields.begin(), fields.end(),
             [](const PgField& a, const PgField& b) { return a.column < b.column; });
   fields_ = std::move(fields);
+  record_id_.clear();
   if (std::string why = conn_.connect(conninfo); !why.empty()) return why;
   if (std::string why = quote_names(); !why.empty()) return why;
   return load_table();

@@ -61,6 +61,10 @@ class PgCluster {
     if (running_) stop("fast");
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (reaper_ > 0) {
+      close(reaper_pipe_);
+      waitpid(reaper_, nullptr, 0);
+    }
   }
   PgCluster(const PgCluster&) = delete;
   PgCluster& operator=(const PgCluster&) = delete;
@@ -137,6 +141,7 @@ class PgCluster {
                       "--locale=C", "--no-sync"}) != 0)
       return "initdb failed: " + log_tail("initdb.log");
     configure();
+    start_reaper();
     if (!start()) return "the cluster does not start: " + log_tail("server.log");
     if (std::string why = sql("CREATE DATABASE xelo", "postgres"); !why.empty()) return why;
     // A login role that the server lets in only with its password.
@@ -154,6 +159,28 @@ class PgCluster {
     if (!options_.durable) conf << "fsync = off\nfull_page_writes = off\n";
     std::ofstream hba(dir_ / "data" / "pg_hba.conf", std::ios::trunc);
     hba << "local all clerk scram-sha-256\nlocal all all trust\n";
+  }
+
+  // A process that stops the server and removes the directory once this
+  // process is gone, however it ended: a crashed or killed test leaves no
+  // server behind. It waits for the end of a pipe only this process holds.
+  void start_reaper() {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return;
+    const std::string script = "read x; '" + (bin_ / "pg_ctl").string() + "' -D '" + data() +
+                               "' -m immediate -w stop >/dev/null 2>&1; rm -rf '" + dir_.string() +
+                               "'";
+    const bool root = geteuid() == 0;
+    reaper_ = fork();
+    if (reaper_ == 0) {
+      dup2(p[0], 0);
+      if (root && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
+        _exit(126);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(p[0]);
+    reaper_pipe_ = p[1];
   }
 
   std::string log_tail(const std::string& name) const {
@@ -198,6 +225,8 @@ class PgCluster {
   gid_t gid_ = 0;
   bool running_ = false;
   std::string why_;
+  pid_t reaper_ = -1;
+  int reaper_pipe_ = -1;
 };
 
 }  // namespace entry_test
