@@ -350,6 +350,41 @@ TEST_F(PgSheetTest, AUniqueValueTakenNamesTheField) {
   EXPECT_EQ(s.record_id(), "") << "the next record gets an id of its own";
 }
 
+TEST_F(PgSheetTest, NumbersInTheFormsTheInputLineGivesReadBackAsTheServerWritesThem) {
+  PgSheet s;
+  open_with(s, {});
+  struct Case {
+    std::string typed, read;
+  };
+  const Case cases[] = {
+      {".5", "0.5"},
+      {"-.5", "-0.5"},
+      {"12.50", "12.50"},
+      {"1.5E+20", "150000000000000000000"},
+      {"1E-20", "0.00000000000000000001"},
+      {"-0", "0"},
+  };
+  for (const Case& c : cases) {
+    const PgStoreResult r = s.store({{1, "N" + c.typed}, {2, c.typed}, {3, "-0"}}, 0);
+    ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << c.typed << ": " << r.words;
+    EXPECT_EQ(s.cell(2, static_cast<int>(r.row)).value.value_or(""), c.read);
+    EXPECT_EQ(s.cell(3, static_cast<int>(r.row)).value.value_or(""), "0");
+  }
+}
+
+TEST_F(PgSheetTest, TextIsUtf8AndStaysAsTyped) {
+  PgSheet s;
+  open_with(s, {});
+  const std::string text = "Caf\xc3\xa9 \xe2\x94\x80 'quoted' \"and\" \\ ; --";
+  const PgStoreResult r = s.store({{1, text}}, 0);
+  ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << r.words;
+  EXPECT_EQ(s.cell(1, static_cast<int>(r.row)).value.value_or(""), text);
+  EXPECT_TRUE(s.taken(1, text, 0).taken);
+  const PgStoreResult cp437 = s.store({{1, "Caf\x82"}}, 0);
+  EXPECT_EQ(cp437.kind, PgStoreResult::Kind::kFailed) << "code page 437 is not UTF-8";
+  EXPECT_NE(cp437.words.find("UTF8"), std::string::npos) << cp437.words;
+}
+
 TEST_F(PgSheetTest, AValueTheColumnCannotHoldIsNotStored) {
   PgSheet s;
   open_with(s, {});
