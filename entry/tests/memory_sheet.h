@@ -3,6 +3,7 @@
 // walk over all rows.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ class MemorySheet : public Sheet {
   std::vector<std::vector<std::string>> rows;
   std::vector<Column> columns;
   int edit_row = 0;
-  // The next store's outcome when not kStored (a failure to try again).
-  StoreResult::Outcome next_outcome = StoreResult::Outcome::kStored;
+  // The outcomes of the next stores, when not kStored: a value taken by
+  // another clerk meanwhile (the first unique column), a failure.
+  std::deque<StoreResult::Outcome> outcomes;
   int stores = 0;
   bool waited = false;  // the next store tells that it waits
 
@@ -54,8 +56,13 @@ class MemorySheet : public Sheet {
   StoreResult store(const Record& rec, int row, const WaitNotice& wait) override {
     ++stores;
     if (waited && wait) wait(true), wait(false);
-    if (next_outcome == StoreResult::Outcome::kFailed)
-      return {next_outcome, 0, -1, "the disk is full"};
+    if (!outcomes.empty()) {
+      const auto o = outcomes.front();
+      outcomes.pop_front();
+      if (o == StoreResult::Outcome::kFailed) return {o, 0, -1, "The disk is full"};
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].unique) return {o, 0, static_cast<int>(i), ""};
+    }
     for (size_t i = 0; i < columns.size(); ++i)
       if (columns[i].unique && rec.values[i] && !rec.values[i]->empty() &&
           held(static_cast<int>(i), *rec.values[i], row))
