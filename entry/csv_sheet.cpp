@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/host_files.h"
 #include "dos/lock_file.h"
 #include "entry/charset.h"
 #include "imagefile/convert.h"
@@ -80,10 +81,15 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
     return "";
   }
   if (std::string why = read_new(f, false); !why.empty()) return why;
-  // What others were storing meanwhile, whole.
+  if (!header_error_.empty()) return header_error_;
+  // A last record without its line end: whole once no store is under way.
+  // Without a lock file no clerk has stored, and nothing is made here.
   dos::FileLock lock;
-  if (const int err = lock.take(lock_path(path_), true); err != 0)
-    return words("cannot lock the sheet", err) + " (" + lock_path(path_).filename().string() + ")";
+  const fs::path lp = lock_path(path_);
+  if (dos::host_file_exists(lp)) {
+    if (const int err = lock.take(lp, true); err != 0)
+      return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
+  }
   if (std::string why = read_new(f, true); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   if (edit_row_ == 1) return "row 1 of " + name() + " holds the field names, not a record";

@@ -166,16 +166,15 @@ void Form::draw_field(size_t i) {
 
 void Form::draw_rows() {
   core::CLEARROW(c_, 21);
-  const std::string what = current_ >= 0 ? describe(f_[static_cast<size_t>(current_)])
-                                         : "Page " + std::to_string(page_) +
-                                               " has no field to type.";
+  const std::string what = current_ >= 0
+                               ? describe(f_[static_cast<size_t>(current_)])
+                               : "Page " + std::to_string(page_) + " has no field to type.";
   core::SHOWTEXT(c_, core::fit_mark(what, 80), 21, 1);
   core::CLEARROW(c_, 22);
-  const std::string record = r_.edit_row > 0
-                                 ? "Editing row " + std::to_string(r_.edit_row) + " of " +
-                                       r_.sheet.name()
-                                 : "New record: row " + std::to_string(r_.sheet.next_row()) +
-                                       " of " + r_.sheet.name();
+  const std::string record =
+      r_.edit_row > 0
+          ? "Editing row " + std::to_string(r_.edit_row) + " of " + r_.sheet.name()
+          : "New record: row " + std::to_string(r_.sheet.next_row()) + " of " + r_.sheet.name();
   core::SHOWPROMPT(c_, core::fit_mark(record, 64), 22, 1);
   if (page_count() > 1) {
     const std::string p = "Page " + std::to_string(page_) + " of " + std::to_string(page_count());

@@ -90,7 +90,11 @@ class FormTest : public ::testing::Test {
     for (const Keys& k : script)
       for (KeyEvent e : k.ev) t_.keys.add(e);
     sheet_.edit_row = edit_row;
-    FormRun r{c_, fields_, sheet_, edit_row, [] { return Moment{2026, 12, 25, 10, 30, 0}; },
+    FormRun r{c_,
+              fields_,
+              sheet_,
+              edit_row,
+              [] { return Moment{2026, 12, 25, 10, 30, 0}; },
               [this] { ++flushes_; }};
     const FormEnd end = run_form(r);
     EXPECT_TRUE(t_.keys.empty()) << t_.keys.left() << " keys left";
@@ -171,8 +175,8 @@ TEST_F(FormTest, AFailingValueStaysForCorrection) {
 
 TEST_F(FormTest, EveryWayOutNormalisesTheValue) {
   // Tab to QTY, 007 and Up: 7; then 1.2.3 and PgDn: refused, kept.
-  run({key::Tab, "007", key::Up, key::Tab, key::End, key::Backspace, "1.2.3", key::PgDn,
-       key::Esc, "y", key::Enter});
+  run({key::Tab, "007", key::Up, key::Tab, key::End, key::Backspace, "1.2.3", key::PgDn, key::Esc,
+       "y", key::Enter});
   EXPECT_EQ(seen(5).text(3, 10, 5), "7    ");
   EXPECT_EQ(seen(5).cursor_row(), 2) << "Up went to the previous field";
   const console::Screen& s = seen(14);
@@ -221,8 +225,8 @@ TEST_F(FormTest, HelpOnTheMessageRow) {
 }
 
 TEST_F(FormTest, LeavingAChangedRecordIsAskedFirst) {
-  const FormEnd end = run({"Bo", key::Esc, "n", key::Enter, "b", key::Esc, key::Enter, key::Esc, "Y",
-                           key::Enter});
+  const FormEnd end =
+      run({"Bo", key::Esc, "n", key::Enter, "b", key::Esc, key::Enter, key::Esc, "Y", key::Enter});
   EXPECT_EQ(end, FormEnd::kLeft);
   EXPECT_EQ(row_of(seen(3), 25), "Leave without storing this record (Y/N)?");
   // N: everything as it was, the value being typed included.
@@ -236,7 +240,7 @@ TEST_F(FormTest, LeavingAChangedRecordIsAskedFirst) {
 TEST_F(FormTest, StoreOutcomesTheSheetReports) {
   sheet_.outcomes = {StoreResult::Outcome::kTaken, StoreResult::Outcome::kFailed};
   run({"Al", key::Tab, key::Tab, key::Tab, key::Tab, "42", key::F(10),  // taken meanwhile
-       key::F(10),                                                     // full disk
+       key::F(10),                                                      // full disk
        key::F(10), key::Esc});
   EXPECT_EQ(row_of(seen(9), 25), "Unique: 42 was stored meanwhile in column E (ID)");
   EXPECT_EQ(seen(9).cursor_row(), 6);
@@ -263,8 +267,9 @@ TEST_F(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
   EXPECT_EQ(s.text(7, 10, 8), "a note  ");
   EXPECT_EQ(s.text(8, 10, 10), "1/2/2020  ") << "a stamp shown as a date is typed";
   EXPECT_EQ(row_of(s, 22).substr(0, 25), "Editing row 2 of TEST.CSV");
-  EXPECT_EQ(sheet_.rows[1], (std::vector<std::string>{"New", "5", "", "", "42", "a note",
-                                                      "2020-01-02", "10:30:00", "1990-02-01", "x"}));
+  EXPECT_EQ(sheet_.rows[1],
+            (std::vector<std::string>{"New", "5", "", "", "42", "a note", "2020-01-02", "10:30:00",
+                                      "1990-02-01", "x"}));
 }
 
 TEST_F(FormTest, EditingShowsNothingChangedUntilTyped) {
