@@ -62,6 +62,10 @@ std::string to_utf8(std::string_view cp437) {
 
 bool valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const int n = sequence_length(static_cast<unsigned char>(s[i]));
     if (n == 0 || i + static_cast<size_t>(n) > s.size() || decode(s, i, n) == 0) return false;
     i += static_cast<size_t>(n);

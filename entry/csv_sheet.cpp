@@ -133,6 +133,9 @@ std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
     open_line_ = ends_in_cr_ = false;
   }
   if (size == offset_) return "";
+  // A row in every 64 bytes or so: the index grows once, not step by step.
+  for (size_t i = 0; i < unique_.size(); ++i)
+    if (cols_[i].unique) unique_[i].reserve(unique_[i].size() + (size - offset_) / 64);
   if (std::string why = read_span(f, offset_, size, locked); !why.empty()) return why;
   char end = 0;
   if (open_line_) ends_in_cr_ = f.read_at(size - 1, &end, 1) == 1 && end == '\r';

@@ -32,8 +32,10 @@ std::optional<double> number_of(std::string_view s) {
     i = j;
   }
   if (i != s.size()) return std::nullopt;
-  const double v = std::strtod(std::string(s).c_str(), nullptr);
-  if (!std::isfinite(v)) return std::nullopt;
+  if (s[0] == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
   return v == 0 ? 0.0 : v;  // -0 is 0
 }
 
