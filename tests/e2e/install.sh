@@ -8,9 +8,10 @@
 BUILD=$1
 PREFIX=$WORK/prefix
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null || fail "cmake --install"
-for f in bin/xelo1 bin/qf bin/sheetlaunch bin/xelo-img share/xelo1/xelodoc1.seq share/xelo1/demo/DEMO.IMG \
+for f in bin/xelo1 bin/qf bin/sheetlaunch bin/xelo-img bin/xelo-entry share/xelo1/xelodoc1.seq share/xelo1/demo/DEMO.IMG \
   share/xelo1/demo/xelodoc1.seq share/man/man1/xelo1.1 share/man/man1/qf.1 \
-  share/man/man1/sheetlaunch.1 share/man/man1/xelo-img.1 share/man/man5/xelo-img.5; do
+  share/man/man1/sheetlaunch.1 share/man/man1/xelo-img.1 share/man/man5/xelo-img.5 \
+  share/man/man1/xelo-entry.1; do
   [ -f "$PREFIX/$f" ] || fail "not installed: $f"
 done
 [ ! -e "$PREFIX/bin/xelodoc1.seq" ] || fail "the help file is installed in bin"
