@@ -1,6 +1,11 @@
 # One place for the warning flags every target gets.
 function(xelo_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # GCC 12 at -O3 sees an overlap inside std::string's own copies that
+  # cannot happen (its bug 105329), a screenful for each use.
+  target_compile_options(
+    ${target} PRIVATE
+    "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict>")
 endfunction()
 
 # A small library of this folder: explicit sources, include root at the repository top.
