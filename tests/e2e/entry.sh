@@ -4,10 +4,12 @@
 # and the sheet's bytes are the fixture's (the stamps from the program's
 # own clock variable); then --row 2 edits a row and keeps the rest byte
 # for byte.
-# Usage: entry.sh XELO-ENTRY XELO-IMG
+# Last, qf's F5 starts xelo-entry on the image it names.
+# Usage: entry.sh XELO-ENTRY XELO-IMG QF
 . "$(dirname "$0")/lib.sh"
 ENTRY=$(abspath "$1")
 IMG=$(abspath "$2")
+QF=$(abspath "$3")
 FIX=$(cd "$(dirname "$0")/entry" && pwd)
 
 # A lone Esc reaches the program at once.
@@ -98,4 +100,18 @@ out=$(cd "$WORK" && "$ENTRY" --row 9 FORM.IMG 2>&1 </dev/null) || status=$?
 [ "$status" = 1 ] || fail "--row 9: status $status"
 [ "$out" = "xelo-entry: FORM.CSV has no row 9: its last row is 6" ] || fail "--row 9: $out"
 same_sheet edited.csv "a refused start"
+
+# The menu's F5 fills in the image it names, in the menu's colours.
+[ "$(dirname "$QF")" = "$(dirname "$ENTRY")" ] || { echo "ok (qf not beside xelo-entry)"; exit 0; }
+T kill-session -t e2e
+start 80 25 env XELO_ENTRY_NOW=2026-12-27T09:00:00 "$QF" --image form
+wait_for "F5: fill in"
+keys F5
+wait_for "^New record: row 7 of FORM.CSV"
+text "Menu Co" && keys Tab Tab Tab && text "2" && keys Tab Tab && text "103" && keys F10
+wait_for "^Row 7 stored in FORM.CSV."
+keys Escape
+[ "$(wait_dead)" = 0 ] || fail "xelo-entry from qf did not end with status 0"
+tail -n 1 "$WORK/FORM.CSV" | grep -q "^Menu Co,,,2,,103,,,,2026-12-27,09:00:00,,"$'\r$' ||
+  fail "the record typed from qf: $(tail -n 1 "$WORK/FORM.CSV" | cat -A)"
 echo "ok"
