@@ -11,7 +11,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-CsvReader::CsvReader(uint64_t offset, int line) : at_(offset), done_(offset), line_(line) {}
+CsvReader::CsvReader(uint64_t offset, int line)
+    : at_(offset), done_(offset), line_(line), done_line_(line) {}
 
 bool CsvReader::fail(const char* why) {
   error_line_ = line_;
@@ -31,6 +32,7 @@ bool CsvReader::end_record(bool terminated, const Sink& sink) {
   rec_.end = at_;
   rec_.terminated = terminated;
   done_ = at_;
+  done_line_ = line_;
   sink(rec_);
   rec_.cells.clear();
   in_record_ = false;

@@ -39,10 +39,9 @@ class CsvReader {
 
   const std::string& error() const { return error_; }
   int error_line() const { return error_line_; }
-  // Offset just past the last record handed out.
+  // Offset just past the last record handed out, and the line after it.
   uint64_t offset() const { return done_; }
-  // The line the next record starts on.
-  int line() const { return line_; }
+  int line() const { return done_line_; }
 
  private:
   enum class State { kCellStart, kPlain, kQuoted, kQuoteInQuoted, kCarriageReturn };
@@ -58,6 +57,7 @@ class CsvReader {
   uint64_t at_ = 0;    // offset of the next byte
   uint64_t done_ = 0;  // offset past the last record
   int line_ = 1;       // current line
+  int done_line_ = 1;  // the line after the last record
   std::string head_;   // a file's first bytes, until a byte-order mark is told
   bool head_told_ = false;
   std::string error_;

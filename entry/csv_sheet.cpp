@@ -145,20 +145,24 @@ std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
 std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
   CsvReader reader(from, line_);
   const CsvReader::Sink sink = [this](const CsvRecord& rec) { take(rec); };
+  std::string why;
   std::string buf(kChunk, '\0');
-  for (uint64_t at = from; at < to;) {
+  for (uint64_t at = from; at < to && why.empty();) {
     const long n =
         f.read_at(at, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, to - at)));
-    if (n < 0) return words("cannot read", static_cast<int>(-n));
-    if (n == 0) break;
+    if (n < 0) why = words("cannot read", static_cast<int>(-n));
+    if (n <= 0) break;
     at += static_cast<uint64_t>(n);
     if (!reader.feed(std::string_view(buf.data(), static_cast<size_t>(n)), sink))
-      return name() + " is not CSV: " + reader.error();
+      why = name() + " is not CSV: " + reader.error();
   }
-  if (locked && !reader.finish(sink)) return name() + " is not CSV: " + reader.error();
+  if (why.empty() && locked && !reader.finish(sink))
+    why = name() + " is not CSV: " + reader.error();
+  // The records taken count, whatever stopped the read: the next one goes
+  // on after them.
   offset_ = reader.offset();
   line_ = reader.line();
-  return "";
+  return why;
 }
 
 void CsvSheet::take(const CsvRecord& rec) {

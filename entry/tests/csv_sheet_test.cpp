@@ -158,6 +158,30 @@ TEST_F(CsvSheetTest, AReplacedSheetIsReadAgain) {
   EXPECT_EQ(s.next_row(), 4);
 }
 
+// Without the lock (another clerk's store under way) a row not yet ended
+// is left for a later read, not taken cut.
+TEST_F(CsvSheetTest, ARowBeingWrittenIsLeftForLater) {
+  test_support::write_file(path_, "NAME,ID,,WHEN\r\na,1\r\n");
+  CsvSheet s(path_);
+  ASSERT_EQ(open(s), "");
+  dos::FileLock other;
+  ASSERT_EQ(other.take(CsvSheet::lock_path(path_), false), 0);
+  test_support::write_file(path_, read_file(path_) + "\"two\r\nlines\",2");
+  ASSERT_EQ(s.refresh(), "");
+  EXPECT_FALSE(s.held(1, "2", 0));
+  EXPECT_EQ(s.next_row(), 3);
+  test_support::write_file(path_, read_file(path_) + "2\r\nx\"y,3\r\n");
+  other.release();
+  EXPECT_EQ(s.refresh(),
+            "S.CSV is not CSV: line 5: a quote inside a cell that does not begin with one")
+      << "the line counted from the row's start";
+  EXPECT_TRUE(s.held(1, "22", 0)) << "the row before the fault is read";
+  test_support::write_file(path_, "NAME,ID,,WHEN\r\na,1\r\n\"two\r\nlines\",22\r\nxy,3\r\n");
+  ASSERT_EQ(s.refresh(), "");
+  EXPECT_TRUE(s.held(1, "3", 0));
+  EXPECT_EQ(s.next_row(), 5) << "no row counted twice";
+}
+
 TEST_F(CsvSheetTest, CellsAndRangesAreKept) {
   test_support::write_file(path_, "NAME,ID,,WHEN,Paris\r\na,1,,,Oslo\r\nb,2,,,5.0\r\n");
   Lookups l;

@@ -121,6 +121,11 @@ TEST(CsvRead, GoesOnFromAnOffset) {
   EXPECT_EQ(got[1].line, 3);
   EXPECT_EQ(r.offset(), text.size());
   EXPECT_EQ(r.line(), 5);
+  // A record not yet ended is not counted: its line feeds are read again.
+  CsvReader part(0, 1);
+  ASSERT_TRUE(part.feed("N\r\n\"y\r\nz", keep));
+  EXPECT_EQ(part.offset(), 3u);
+  EXPECT_EQ(part.line(), 2);
 }
 
 TEST(CsvWrite, QuotesOnlyWhatMust) {

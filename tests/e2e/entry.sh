@@ -101,6 +101,17 @@ out=$(cd "$WORK" && "$ENTRY" --row 9 FORM.IMG 2>&1 </dev/null) || status=$?
 [ "$out" = "xelo-entry: FORM.CSV has no row 9: its last row is 6" ] || fail "--row 9: $out"
 same_sheet edited.csv "a refused start"
 
+# A hang-up with a record not yet stored stores nothing.
+T kill-session -t e2e
+start 80 25 "$ENTRY" FORM.IMG
+wait_for "^NAME: text"
+text "Hung up" && keys Tab
+wait_for "^CODE: text"
+pid=$(pgrep -P "$(T display -p -t e2e '#{pane_pid}')")
+kill -HUP "$pid"
+[ "$(wait_dead)" = 129 ] || fail "a hang-up did not end xelo-entry by SIGHUP"
+same_sheet edited.csv "a hang-up"
+
 # The menu's F5 fills in the image it names, in the menu's colours.
 [ "$(dirname "$QF")" = "$(dirname "$ENTRY")" ] || { echo "ok (qf not beside xelo-entry)"; exit 0; }
 T kill-session -t e2e
