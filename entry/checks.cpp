@@ -14,7 +14,7 @@ const Verdict kPass{};
 
 // The text a bound stands for, or a verdict when it cannot be had (or, on
 // leaving, must wait: ok with an empty message and nothing in text).
-bool bound_text(const std::vector<FieldSpec>& fields, size_t i, const Bound& b,
+bool bound_text(const std::vector<Field>& fields, size_t i, const Bound& b,
                 const std::vector<std::string>& values, const Sheet& sheet, When when,
                 const char* side, std::string& text, Verdict& v) {
   const std::string name = core::trim(b.text);
@@ -42,10 +42,10 @@ bool bound_text(const std::vector<FieldSpec>& fields, size_t i, const Bound& b,
   return false;
 }
 
-Verdict check_side(const std::vector<FieldSpec>& fields, size_t i, const Comparable& value,
+Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable& value,
                    const Bound& b, bool low, const std::vector<std::string>& values,
                    const Sheet& sheet, When when) {
-  const FieldSpec& f = fields[i];
+  const Field& f = fields[i];
   const char* side = low ? "LOW" : "HIGH";
   std::string text;
   Verdict v;
@@ -61,9 +61,9 @@ Verdict check_side(const std::vector<FieldSpec>& fields, size_t i, const Compara
   return kPass;
 }
 
-Verdict check_bounds(const std::vector<FieldSpec>& fields, size_t i, const std::string& value,
+Verdict check_bounds(const std::vector<Field>& fields, size_t i, const std::string& value,
                      const std::vector<std::string>& values, const Sheet& sheet, When when) {
-  const FieldSpec& f = fields[i];
+  const Field& f = fields[i];
   const auto v = comparable(f.kind, value);
   if (!v) return fail(f.name + ": " + value + " is not a " + kind_name(f.kind));
   if (Verdict r = check_side(fields, i, *v, f.low, true, values, sheet, when); !r.ok) return r;
@@ -76,17 +76,17 @@ std::string listed(const std::vector<std::string>& entries) {
   return s;
 }
 
-bool among(const FieldSpec& f, const std::string& value) {
+bool among(const Field& f, const std::string& value) {
   const auto k = value_key(f.kind, value);
   return k && f.keys.count(*k) > 0;
 }
 
 }  // namespace
 
-Verdict check_field(const std::vector<FieldSpec>& fields, size_t i,
+Verdict check_field(const std::vector<Field>& fields, size_t i,
                     const std::vector<std::string>& values, const Sheet& sheet, When when,
                     int edit_row) {
-  const FieldSpec& f = fields[i];
+  const Field& f = fields[i];
   if (!f.typed()) return kPass;
   const std::string value = core::trim(values[i]);
   if (value.empty()) {

@@ -23,7 +23,7 @@ struct Verdict {
 
 // Checks field i of the record (values by field index, as the form holds
 // them). edit_row is the row being edited, 0 for a new record.
-Verdict check_field(const std::vector<FieldSpec>& fields, size_t i,
+Verdict check_field(const std::vector<Field>& fields, size_t i,
                     const std::vector<std::string>& values, const Sheet& sheet, When when,
                     int edit_row);
 

@@ -10,7 +10,7 @@ namespace {
 
 using core::kNoBound;
 
-std::string field_words(const FieldSpec& f) {
+std::string field_words(const Field& f) {
   return "field " + f.name;
 }
 
@@ -20,7 +20,7 @@ bool refuse(std::string& why, const std::string& words) {
 }
 
 // The check stored in field_low / field_high.
-bool classify(const std::string& low, const std::string& high, FieldSpec& f, std::string& why) {
+bool classify(const std::string& low, const std::string& high, Field& f, std::string& why) {
   if (f.req == 'S') return true;
   if ((low == kNoBound && high == kNoBound) || (low.empty() && high.empty()) || low == "@DISPLAY")
     return true;
@@ -45,7 +45,7 @@ bool classify(const std::string& low, const std::string& high, FieldSpec& f, std
   return true;
 }
 
-void add_key(FieldSpec& f, const std::string& entry) {
+void add_key(Field& f, const std::string& entry) {
   const std::string e = core::trim(entry);
   if (e.empty()) return;
   f.entries.push_back(e);
@@ -53,12 +53,12 @@ void add_key(FieldSpec& f, const std::string& entry) {
 }
 
 // A list is stored as slots of the field's width, the last one blank.
-void read_list(const std::string& high, FieldSpec& f) {
+void read_list(const std::string& high, Field& f) {
   const size_t w = static_cast<size_t>(f.len);
   for (size_t at = 0; at < high.size(); at += w) add_key(f, high.substr(at, w));
 }
 
-bool read_field(const core::FieldTable& t, int k, FieldSpec& f, std::string& why) {
+bool read_field(const core::FieldTable& t, int k, Field& f, std::string& why) {
   f.name = core::trim(t.field_name[k]);
   const std::string place =
       "line " + std::to_string(t.field_line[k]) + ", column " + std::to_string(t.field_col[k]);
@@ -92,7 +92,7 @@ bool read_field(const core::FieldTable& t, int k, FieldSpec& f, std::string& why
 
 // A side of a bound: NONE, >FIELD, !CELL or a value. An empty side is no
 // bound, as NONE.
-bool resolve_bound(const std::vector<FieldSpec>& all, size_t self, const char* side, Bound& b,
+bool resolve_bound(const std::vector<Field>& all, size_t self, const char* side, Bound& b,
                    std::string& why) {
   const std::string t = core::trim(b.text);
   if (t.empty() || core::upper(t) == "NONE") {
@@ -117,9 +117,9 @@ bool resolve_bound(const std::vector<FieldSpec>& all, size_t self, const char* s
   return true;
 }
 
-bool resolve(std::vector<FieldSpec>& all, size_t i, const RangeSource& ranges,
+bool resolve(std::vector<Field>& all, size_t i, const RangeSource& ranges,
              const ReadLines& read_lines, std::string& why) {
-  FieldSpec& f = all[i];
+  Field& f = all[i];
   switch (f.check) {
     case CheckKind::kBounds:
       return resolve_bound(all, i, "LOW", f.low, why) && resolve_bound(all, i, "HIGH", f.high, why);
@@ -148,10 +148,10 @@ bool resolve(std::vector<FieldSpec>& all, size_t i, const RangeSource& ranges,
   }
 }
 
-bool distinct(const std::vector<FieldSpec>& all, std::string& why) {
-  std::map<std::string, const FieldSpec*> names;
-  std::map<int, const FieldSpec*> cols;
-  for (const FieldSpec& f : all) {
+bool distinct(const std::vector<Field>& all, std::string& why) {
+  std::map<std::string, const Field*> names;
+  std::map<int, const Field*> cols;
+  for (const Field& f : all) {
     if (!names.emplace(f.name, &f).second) return refuse(why, "two fields are named " + f.name);
     const auto [it, fresh] = cols.emplace(f.sheet_col, &f);
     if (!fresh)
@@ -168,7 +168,7 @@ std::string bound_words(const Bound& b) {
 }  // namespace
 
 bool build_fields(const core::FieldTable& t, int first, int last, const RangeSource& ranges,
-                  const ReadLines& read_lines, std::vector<FieldSpec>& out, std::string& why) {
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why) {
   out.clear();
   if (last < first) return refuse(why, "the image has no fields");
   for (int k = first; k <= last; ++k) {
@@ -178,21 +178,21 @@ bool build_fields(const core::FieldTable& t, int first, int last, const RangeSou
   if (!distinct(out, why)) return false;
   for (size_t i = 0; i < out.size(); ++i)
     if (!resolve(out, i, ranges, read_lines, why)) return false;
-  for (const FieldSpec& f : out)
+  for (const Field& f : out)
     if (f.typed()) return true;
   return refuse(why, "the image has no field to type: every field is display-only or a stamp");
 }
 
-std::vector<Column> columns_of(const std::vector<FieldSpec>& fields) {
+std::vector<Column> columns_of(const std::vector<Field>& fields) {
   std::vector<Column> cols;
-  for (const FieldSpec& f : fields)
+  for (const Field& f : fields)
     cols.push_back(Column{f.name, f.sheet_col, f.kind, f.check == CheckKind::kUnique});
   return cols;
 }
 
-Lookups lookups_of(const std::vector<FieldSpec>& fields) {
+Lookups lookups_of(const std::vector<Field>& fields) {
   Lookups l;
-  for (const FieldSpec& f : fields) {
+  for (const Field& f : fields) {
     if (f.check == CheckKind::kRange) l.ranges.push_back({f.range, f.kind});
     if (f.check != CheckKind::kBounds) continue;
     for (const Bound* b : {&f.low, &f.high})
@@ -201,7 +201,7 @@ Lookups lookups_of(const std::vector<FieldSpec>& fields) {
   return l;
 }
 
-std::string describe(const FieldSpec& f) {
+std::string describe(const Field& f) {
   static const char* const kReq[] = {"mandatory", "optional", "display only", "stamp"};
   static const char* const kStamp[] = {"", "the date of every store", "the time of every store",
                                        "the date it was added", "the time it was added"};
@@ -230,7 +230,7 @@ std::string describe(const FieldSpec& f) {
   return s;
 }
 
-std::string takes(const FieldSpec& f) {
+std::string takes(const Field& f) {
   static const char* const kWhat[] = {"any text", "a number", "a whole number",
                                       "a date (month/day/year)", "a time"};
   std::string s = std::string("Takes ") + kWhat[static_cast<int>(f.kind)] + " of up to " +

@@ -31,7 +31,7 @@ enum class CheckKind { kNone, kBounds, kList, kExternal, kUnique, kRange };
 // Stamp kinds, as the designer numbers them.
 enum Stamp { kDateOfEdit = 1, kTimeOfEdit = 2, kDateOfAdd = 3, kTimeOfAdd = 4 };
 
-struct FieldSpec {
+struct Field {
   std::string name;
   char type = 'A';  // A, N, I, D
   char req = 'O';   // M, O, D, S
@@ -73,17 +73,17 @@ struct RangeSource {
 // know, an external file it cannot read, a range the ranges file does not
 // define; and an image with no field to type.
 bool build_fields(const core::FieldTable& t, int first, int last, const RangeSource& ranges,
-                  const ReadLines& read_lines, std::vector<FieldSpec>& out, std::string& why);
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why);
 
 // The sheet's columns, one per field in field order, and what the checks
 // will look up in it.
-std::vector<Column> columns_of(const std::vector<FieldSpec>& fields);
-Lookups lookups_of(const std::vector<FieldSpec>& fields);
+std::vector<Column> columns_of(const std::vector<Field>& fields);
+Lookups lookups_of(const std::vector<Field>& fields);
 
 // The field's type, width, requirement and check in words, for the line
 // under the page: "QTY: number, 5 wide, optional; between 1 and >MAX".
-std::string describe(const FieldSpec& f);
+std::string describe(const Field& f);
 // What the field takes, when it has no help text of its own.
-std::string takes(const FieldSpec& f);
+std::string takes(const Field& f);
 
 }  // namespace entry

@@ -1,5 +1,6 @@
 #include "entry/form.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/keys.h"
@@ -22,13 +23,13 @@ constexpr int kMessageRow = 25;
 constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
 constexpr char kStayAtEnd[] = "/C:-1/";
 
-bool needs_sheet(const FieldSpec& f) {
+bool needs_sheet(const Field& f) {
   if (f.check == CheckKind::kUnique || f.check == CheckKind::kRange) return true;
   return f.check == CheckKind::kBounds &&
          (f.low.form == Bound::Form::kCell || f.high.form == Bound::Form::kCell);
 }
 
-std::string bad_value(const FieldSpec& f, const std::string& value) {
+std::string bad_value(const Field& f, const std::string& value) {
   const char* what = f.type == 'I'   ? "a whole number"
                      : f.type == 'N' ? "a number"
                                      : "a date (month/day/year)";
@@ -76,7 +77,7 @@ class Form {
 
   FormRun& r_;
   core::Context& c_;
-  const std::vector<FieldSpec>& f_;
+  const std::vector<Field>& f_;
   std::vector<std::string> values_, loaded_;
   int current_ = -1;  // -1: on a page with no field to type
   int page_ = 0;
@@ -155,7 +156,7 @@ void Form::show_page(int page) {
 // An empty field shows as blanks in the input colour, so the clerk sees
 // where and how wide to type; a field not typed shows in the highlight.
 void Form::draw_field(size_t i) {
-  const FieldSpec& f = f_[i];
+  const Field& f = f_[i];
   if (f.page() != page_) return;
   const std::string text = core::fit(values_[i], static_cast<size_t>(f.len));
   if (f.typed())
@@ -210,7 +211,7 @@ void Form::say(const std::string& text, bool error) {
 }
 
 dialogs::InrArgs Form::inr_args(size_t i, std::string answer, std::string options) const {
-  const FieldSpec& f = f_[i];
+  const Field& f = f_[i];
   dialogs::InrArgs a;
   a.row = f.row();
   a.col = f.col;
@@ -303,7 +304,7 @@ bool Form::leave_check(size_t i) {
 }
 
 void Form::help(size_t i) {
-  const FieldSpec& f = f_[i];
+  const Field& f = f_[i];
   say(f.help.empty() ? takes(f) : f.help, false);
 }
 
@@ -360,7 +361,7 @@ bool Form::ask_leave() {
 void Form::stamp(std::vector<std::string>& values, std::vector<std::string>& stored) const {
   const Moment now = r_.now();
   for (size_t i = 0; i < f_.size(); ++i) {
-    const FieldSpec& f = f_[i];
+    const Field& f = f_[i];
     if (f.req != 'S') continue;
     // The time of adding stays as the row was added.
     if (r_.edit_row > 0 && (f.stamp == kDateOfAdd || f.stamp == kTimeOfAdd)) continue;
@@ -399,7 +400,7 @@ Record Form::record_of(const std::vector<std::string>& values,
   Record rec;
   rec.values.resize(f_.size());
   for (size_t i = 0; i < f_.size(); ++i) {
-    const FieldSpec& f = f_[i];
+    const Field& f = f_[i];
     if (f.typed()) rec.values[i] = stored_form(f.kind, core::trim(values[i]));
     if (f.req == 'S' && !stamps[i].empty()) rec.values[i] = stamps[i];
   }

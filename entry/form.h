@@ -16,7 +16,7 @@ namespace entry {
 
 struct FormRun {
   core::Context& c;  // screen, keys, colours and the image's pages
-  const std::vector<FieldSpec>& fields;
+  const std::vector<Field>& fields;
   Sheet& sheet;
   int edit_row = 0;                  // 0: new records, one after another
   std::function<Moment()> now;       // the clock of the stamps

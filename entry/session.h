@@ -60,7 +60,7 @@ class Session {
   KeyRelay keys;
   dos::Dos dos;  // drive C: is the image's directory
   core::Context c;
-  std::vector<FieldSpec> fields;
+  std::vector<Field> fields;
   std::unique_ptr<Sheet> sheet;
   std::filesystem::path sheet_path;
   int edit_row = 0;

@@ -72,7 +72,7 @@ class Checks : public ::testing::Test {
     return 0;
   }
 
-  std::vector<FieldSpec> fields_;
+  std::vector<Field> fields_;
   testing::MemorySheet sheet_;
 };
 
@@ -202,14 +202,14 @@ TEST(BuildFields, ImagesThisProgramCannotFill) {
   };
   for (const Case& c : cases) {
     const auto t = testing::table_of(c.defs);
-    std::vector<FieldSpec> fields;
+    std::vector<Field> fields;
     std::string why;
     EXPECT_FALSE(build_fields(*t, 1, t->current_field, {&ranges, "T.RNG"}, none, fields, why))
         << c.why;
     EXPECT_EQ(why, c.why);
   }
   const auto t = testing::table_of({testing::range(a, "prices")});
-  std::vector<FieldSpec> fields;
+  std::vector<Field> fields;
   std::string why;
   EXPECT_FALSE(build_fields(*t, 1, 1, {nullptr, "S.RNG"}, none, fields, why));
   EXPECT_EQ(why, "field A: range PRICES is checked, and there is no ranges file S.RNG");
@@ -223,7 +223,7 @@ TEST(BuildFields, FieldsInWords) {
       testing::list({"SIZE", "A", 3, 1, 2, "C", 'M'}, {"S", "M"}),
       testing::stamp({"WHEN", "D", 4, 1, 10, "D", 'S'}, 2),
   });
-  std::vector<FieldSpec> f;
+  std::vector<Field> f;
   std::string why;
   ASSERT_TRUE(build_fields(*t, 1, 4, {}, {}, f, why)) << why;
   EXPECT_EQ(describe(f[0]), "QTY: number, 5 wide, optional; from 1 to >MAX");

@@ -109,7 +109,7 @@ class FormTest : public ::testing::Test {
 
   test_support::TestContext t_;
   core::Context& c_ = t_.c;
-  std::vector<FieldSpec> fields_;
+  std::vector<Field> fields_;
   testing::MemorySheet sheet_;
   int flushes_ = 0;
 };
