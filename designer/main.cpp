@@ -49,18 +49,34 @@ int parse_command_line(int argc, char** argv, fs::path& block) {
 }
 
 // A block that cannot be written still ends in qf, told so, rather than
-// leaving the user at a shell with the run's codes lost.
-void write_back(core::Context& c, const fs::path& block) {
+// leaving the user at a shell with the run's codes lost. Returns the signal
+// that ended the wait at that message, else 0.
+int write_back(core::Context& c, const fs::path& block) {
   std::string why;
-  if (!core::write_block_file(block, c.hb, why)) {
+  if (core::write_block_file(block, c.hb, why)) return 0;
+  fprintf(stderr, "xelo1: %s\n", why.c_str());
+  setenv(core::kUnhandedEnv, why.c_str(), 1);
+  try {
     designer::codes_not_handed_back(c, why);
-    fprintf(stderr, "xelo1: %s\n", why.c_str());
-    setenv(core::kUnhandedEnv, why.c_str(), 1);
+  } catch (const console::InputEnded& e) {
+    return e.signal;
   }
+  return 0;
+}
+
+// A signal that came while the run wrote its files (the save, the block)
+// was held over until they were whole; the process now ends by it, the
+// terminal put back, instead of starting qf.
+void end_if_signalled(core::Context& c, terminal::Terminal& term, int sig) {
+  if (sig == 0) sig = term.pending_end_signal();
+  if (sig == 0) return;
+  c.dos.close_all();
+  term.release();
+  terminal::end_by_signal(sig);
 }
 
 int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
-  if (write) write_back(c, block);
+  end_if_signalled(c, term, write ? write_back(c, block) : 0);
   const fs::path qf = c.program_dir / "qf";
   if (const int err = dos::can_start(qf); err != 0) {
     designer::SOLONG(c);
@@ -84,17 +100,6 @@ int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block,
   term.release();
   if (!sav.empty())
     fprintf(stderr, "xelo1: ended by a signal; the work is kept in %s\n", sav.c_str());
-  terminal::end_by_signal(sig);
-}
-
-// A signal that came while the run wrote its files (the save, say) was held
-// over until they were whole: the codes are handed back, and the process
-// then ends by it instead of starting qf.
-[[noreturn]] void end_after_run(core::Context& c, terminal::Terminal& term, const fs::path& block,
-                                bool write, int sig) {
-  if (write) write_back(c, block);
-  c.dos.close_all();
-  term.release();
   terminal::end_by_signal(sig);
 }
 
@@ -135,10 +140,9 @@ int main(int argc, char** argv) try {
     keep_work_and_end(c, *term, e.signal);
   }
   if (in_use) setenv(core::kInUseEnv, c.image_name().c_str(), 1);
-  if (const int sig = term->pending_end_signal())
-    end_after_run(c, *term, block, s == core::Stage::HandBack && !untouched, sig);
   dos.close_all();
   if (s == core::Stage::Exit) {
+    end_if_signalled(c, *term, 0);
     term->flush();
     term->release();
     return 1;

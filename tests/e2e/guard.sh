@@ -90,6 +90,29 @@ screen_text | grep -q "in use" && fail "the killed designer's image is still in 
 T kill-server
 echo "ok: one designer per image; a killed one frees it"
 
+# The printer device naming the block file: refused, the screens printed on
+# the screen instead, the block file as qf wrote it.
+start 80 25 "$QF" --image DEMO --mode 3 --function 1 --printer pr.blk --block "$WORK/pr.blk" --run
+wait_for "CUSTOMER ORDER ENTRY" 10
+cp "$WORK/pr.blk" "$WORK/pr.before"
+T send-keys -t e2e Escape
+wait_for "^SAVE +CONTINUE"
+T send-keys -t e2e S
+wait_for "WANT TO SEE FIELD DEFINITIONS" 10
+T send-keys -t e2e Enter
+wait_for "WANT SCREEN DEFINITIONS TO PRINTER"
+T send-keys -t e2e -l Y
+T send-keys -t e2e Enter
+wait_for "^\*{80}" 10
+T send-keys -t e2e Escape
+wait_for "WANT TO SAVE YOUR IMAGE"
+cmp -s "$WORK/pr.before" "$WORK/pr.blk" || fail "the print went into the block file"
+T send-keys -t e2e -l N
+T send-keys -t e2e Enter
+wait_for "QF - main menu" 10
+T kill-server
+echo "ok: the printer never writes over the block file"
+
 # Drive C: read-only (a tmpfs remounted so; skipped where none can be mounted).
 DISK="$WORK/c"
 mkdir "$DISK"
