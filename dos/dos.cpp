@@ -707,20 +707,20 @@ void Dos::guard_name(std::string_view name) {
 }
 
 bool Dos::is_run_file(const std::filesystem::path& host) const {
-  struct stat st {
-  }, dir{};
+  struct stat st {};
+  struct stat dir {};
   const bool exists = ::stat(host.c_str(), &st) == 0;
   const bool has_dir = ::stat(host.parent_path().c_str(), &dir) == 0;
   const std::string leaf = upper(host.filename().string());
   for (const auto& [n, f] : files_) {
-    struct stat open {};
-    if (exists && !f->is_device() && f->fd >= 0 && ::fstat(f->fd, &open) == 0 &&
-        same_file(st, open))
+    struct stat held {};
+    if (exists && !f->is_device() && f->fd >= 0 && ::fstat(f->fd, &held) == 0 &&
+        same_file(st, held))
       return true;
   }
   for (const fs::path& g : guards_) {
-    struct stat gs {
-    }, gd{};
+    struct stat gs {};
+    struct stat gd {};
     if (exists && ::stat(g.c_str(), &gs) == 0 && same_file(st, gs)) return true;
     if (has_dir && upper(g.filename().string()) == leaf &&
         ::stat(g.parent_path().c_str(), &gd) == 0 && same_file(dir, gd))

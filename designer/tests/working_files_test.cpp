@@ -362,6 +362,32 @@ TEST_F(WorkingFiles, AFailedSaveKeepsTheWork) {
   }
 }
 
+// Saved on another drive, the image takes that name's lock too: while
+// another designer holds it, that drive is refused as a write-protected
+// one would be, and nothing is written there.
+TEST_F(WorkingFiles, AnotherDriveHeldByAnotherDesignerIsRefused) {
+  std::string table;  // D: is C:\DDRIVE
+  for (char l = 'A'; l <= 'D'; ++l) table += core::fit(l == 'D' ? " C:\\DDRIVE" : " ", 37);
+  write_file(root() / "GDRVTBL.1", table);
+  fs::create_directory(root() / "DDRIVE");
+  Designer holder(root());
+  holder.c.hb.set_text(Item::image_name, "DDRIVE\\PLAN");
+  EXPECT_THROW(holder.run(1, ""), console::ScriptExhausted);
+
+  Designer d(root());
+  EXPECT_THROW(d.run(3, "X"), console::ScriptExhausted);
+  auto closes = std::make_shared<int>(0);
+  d.dos.set_faults({{}, {}, [closes](const fs::path&) { return ++*closes == 1 ? 61 : 0; }});
+  d.keys.text("\x1bs\r\r\r").text("D\r").add(console::key::Esc);
+  EXPECT_EQ(drive(d.c, Stage::EditorLoop, designer_stages()), Stage::HandBack);
+  int asked = 0;
+  for (const auto& s : d.watched.seen)
+    asked += s.text(14, 1, 38) == "Alternate drive for saving your image:";
+  EXPECT_EQ(asked, 3) << "D and Enter at the first question, Esc at the second";
+  EXPECT_FALSE(fs::exists(root() / "DDRIVE" / "PLAN.IMG"));
+  EXPECT_EQ(state(file("PLAN.IMG")), "old image");
+}
+
 // What a killed run on the image left (its new image or kept work not yet
 // in place, in the old form and the new) goes when the next run takes the
 // image; other names, and anything but files and links, stay.
