@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keydecode.h"
@@ -99,29 +102,70 @@ class Writer {
     uint8_t len;
     bool acs;
   };
+  // A parameterised capability expanded once per value and kept: the same
+  // moves, counts and colours come back with nearly every key.
+  class Expansions {
+   public:
+    Expansions(const std::string& cap, int n1, int n2 = 1) : cap_(cap), n1_(n1), n2_(n2) {}
+    // Empty where the terminal lacks it, or for values outside 0..n1-1 and
+    // 0..n2-1. Valid as long as this object.
+    std::string_view at(int p1, int p2 = 0);
+
+   private:
+    // An index entry: 1 + the place of the expansion and its length, or
+    // kLong and its place among the long ones.
+    static constexpr uint32_t kLong = 0x80000000, kLenBits = 12, kLenMask = (1u << kLenBits) - 1;
+    static constexpr size_t kChunk = 4096, kMaxChunks = (kLong >> kLenBits) / kChunk - 1;
+    uint32_t keep(const std::string& s);
+
+    std::string cap_;
+    int n1_, n2_;
+    std::vector<uint32_t> index_;                  // per value; 0 not yet expanded
+    std::vector<std::unique_ptr<char[]>> chunks_;  // never move what they hold
+    size_t used_ = 0;                              // of the last chunk
+    std::deque<std::string> long_;
+  };
+  // A piece of a cursor move: a string written so many times.
+  struct Step {
+    std::string_view s;
+    int times = 0;
+    size_t size() const { return s.size() * static_cast<size_t>(times); }
+  };
+  struct Move {
+    std::array<Step, 3> steps{};
+    size_t size() const { return steps[0].size() + steps[1].size() + steps[2].size(); }
+  };
 
   void build_tables();
   int choose_hidden(const console::Screen& s) const;
   void start_fresh(const console::Screen& s, std::string& out);
-  void draw_row(const console::Screen& s, int t, std::string& out);
+  void draw_row(const console::Screen& s, int t, int from, int to, std::string& out);
   int erase_run(const console::Screen& s, int t, int c, std::string& out);
   int bridge_cost(const console::Screen& s, int t, int from, int to) const;
   void put_cell(const console::Screen& s, int t, int c, std::string& out);
   void set_look(const Look& l, std::string& out);
   void set_acs(bool on, std::string& out);
   void move_to(int row, int col, std::string& out);
-  std::string cheapest_move(int row, int col) const;
+  Move cheapest_move(int row, int col);
+  static void append(const Move& m, std::string& out);
+  Step axis_move(Expansions& absolute, int to, const std::string& one, Expansions& counted, int n);
   void note_position(const std::string& out);
   void place_cursor(std::string& out);
 
   Caps caps_;
   Style style_;
+  Expansions cup_, vpa_, hpa_, cud_, cuu_, cuf_, cub_, ech_, setaf_, setab_;
+  std::string reset_;  // the attribute reset, without the character set's where that can go
+  bool reset_ends_acs_ = false;
   std::array<Look, 256> looks_{};
   std::array<Glyph, 256> glyphs_{};
   int rows_ = console::kRows, cols_ = console::kCols;
   bool fresh_ = true;
   std::array<std::array<Shown, console::kCols>, console::kRows> shown_{};
   std::array<int, console::kRows> map_{};  // terminal row -> screen row
+  // Terminal rows with a cell left unlike the screen outside the screen's
+  // changed span (the last cell, where writing it would scroll).
+  std::array<bool, console::kRows> ragged_{};
   int hidden_ = 0;
   Look sgr_;
   bool sgr_known_ = false;
