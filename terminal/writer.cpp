@@ -219,27 +219,30 @@ std::string_view Writer::Expansions::at(int p1, int p2) {
   if (index_.empty()) index_.assign(static_cast<size_t>(n1_ * n2_), 0);
   uint32_t& e = index_[static_cast<size_t>(p1 * n2_ + p2)];
   if (e == 0) e = keep(expand(cap_, p1, p2));
-  if (e & kLong) return long_[e & ~kLong];
-  const uint32_t where = (e >> kLenBits) - 1;
-  return {chunks_[where / kChunk].get() + where % kChunk, e & kLenMask};
+  if (e & kLong) return *long_[e & ~kLong];
+  return {chunks_[(e >> 24) - 1].get() + ((e >> 12) & 0xFFF), e & 0xFFF};
 }
 
-// Expansions side by side in chunks, four bytes each in the index; the rare
-// long one apart.
+// Whether the last chunk, or a new one, holds n more bytes. Chunks grow
+// from small ones: most capabilities have a few short values.
+bool Writer::Expansions::room_for(size_t n) {
+  if (!chunks_.empty() && used_ + n <= room_) return true;
+  if (n >= kChunk || chunks_.size() == kMaxChunks) return false;
+  room_ = std::max(chunks_.size() < 5 ? kFirstChunk << chunks_.size() : kChunk, n);
+  chunks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+  used_ = 0;
+  return true;
+}
+
 uint32_t Writer::Expansions::keep(const std::string& s) {
-  const bool fits = !chunks_.empty() && used_ + s.size() <= kChunk;
-  if (s.size() > kLenMask || (!fits && chunks_.size() == kMaxChunks)) {
-    long_.push_back(s);
-    return static_cast<uint32_t>(long_.size() - 1) | kLong;
-  }
-  if (!fits) {
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
-    used_ = 0;
+  if (!room_for(s.size())) {
+    long_.push_back(std::make_unique<std::string>(s));
+    return kLong | static_cast<uint32_t>(long_.size() - 1);
   }
   std::copy(s.begin(), s.end(), chunks_.back().get() + used_);
-  const size_t where = (chunks_.size() - 1) * kChunk + used_;
+  const auto e = static_cast<uint32_t>(chunks_.size() << 24 | used_ << 12 | s.size());
   used_ += s.size();
-  return static_cast<uint32_t>((where + 1) << kLenBits | s.size());
+  return e;
 }
 
 void Writer::build_tables() {

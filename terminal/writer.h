@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,18 +111,20 @@ class Writer {
     std::string_view at(int p1, int p2 = 0);
 
    private:
-    // An index entry: 1 + the place of the expansion and its length, or
-    // kLong and its place among the long ones.
-    static constexpr uint32_t kLong = 0x80000000, kLenBits = 12, kLenMask = (1u << kLenBits) - 1;
-    static constexpr size_t kChunk = 4096, kMaxChunks = (kLong >> kLenBits) / kChunk - 1;
+    // An index entry, 0 while the value is not expanded: kLong and the place
+    // among the long ones, or the chunk (from 1), the offset in it and the
+    // length, 12 bits each.
+    static constexpr uint32_t kLong = 1u << 31;
+    static constexpr size_t kFirstChunk = 128, kChunk = 4096, kMaxChunks = 127;
     uint32_t keep(const std::string& s);
+    bool room_for(size_t n);
 
     std::string cap_;
     int n1_, n2_;
-    std::vector<uint32_t> index_;                  // per value; 0 not yet expanded
+    std::vector<uint32_t> index_;                  // per value
     std::vector<std::unique_ptr<char[]>> chunks_;  // never move what they hold
-    size_t used_ = 0;                              // of the last chunk
-    std::deque<std::string> long_;
+    size_t used_ = 0, room_ = 0;                   // of the last chunk
+    std::vector<std::unique_ptr<std::string>> long_;
   };
   // A piece of a cursor move: a string written so many times.
   struct Step {
