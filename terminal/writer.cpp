@@ -125,7 +125,8 @@ bool sgr_params(std::string_view s, std::string_view& params) {
   return true;
 }
 
-// Whether a move of a bytes is one and shorter than one of b, or b is none.
+// Whether a move of a bytes (0: none) is shorter than one of b bytes, or
+// there is no move of b.
 bool shorter(size_t a, size_t b) {
   return a != 0 && (b == 0 || a < b);
 }
@@ -347,7 +348,8 @@ void Writer::update(Screen& screen, std::string& out) {
   hidden_ = shown_rows < kRows ? choose_hidden(screen) : 0;
   for (int r = 1, t = 0; r <= kRows && t < shown_rows; ++r)
     if (r != hidden_) map[t++] = r;
-  // Only the changed span of a row can differ from what the terminal shows.
+  // Outside the span that changed a row shows the screen already, but for
+  // a last cell left unwritten (ragged_).
   std::array<int, kRows + 1> lo{}, hi{};
   for (int r = 1; r <= kRows; ++r)
     if (!screen.take_dirty(r, lo[r], hi[r])) lo[r] = hi[r] = 0;

@@ -164,8 +164,9 @@ class Writer {
   bool fresh_ = true;
   std::array<std::array<Shown, console::kCols>, console::kRows> shown_{};
   std::array<int, console::kRows> map_{};  // terminal row -> screen row
-  // Terminal rows with a cell left unlike the screen outside the screen's
-  // changed span (the last cell, where writing it would scroll).
+  // Terminal rows whose last cell was left unwritten, since writing it
+  // would scroll: drawn whole when they change, as that cell may differ
+  // outside the changed span.
   std::array<bool, console::kRows> ragged_{};
   int hidden_ = 0;
   Look sgr_;
