@@ -14,14 +14,26 @@
 
 namespace dos {
 
+// Which file a name stands for: its device and inode.
+struct HostFileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const HostFileId&) const = default;
+};
+
 // Reads the host file p whole into bytes. Returns "" or why it cannot be
 // read ("No such file or directory", "is a directory", "larger than N
-// bytes"); bytes is then empty.
-std::string read_host_file(const std::filesystem::path& p, std::string& bytes, size_t limit);
+// bytes"); bytes is then empty. id, when given, is set to the file read.
+std::string read_host_file(const std::filesystem::path& p, std::string& bytes, size_t limit,
+                           HostFileId* id = nullptr);
 
-// Writes bytes as the host file p through a new file beside it renamed over
-// it, so p is either the old file or the whole new one. Returns "" or why.
-std::string write_host_file(const std::filesystem::path& p, std::string_view bytes);
+// Writes bytes into what p names. A regular file (through a link, the file
+// it leads to) or a new name gets a new file beside it renamed over it, so
+// it is either the old file or the whole new one, with the old file's mode
+// or, when new, the usual mode less the umask. A character device or a FIFO
+// is written as it stands. Anything else, a link to nothing, and the file
+// `not_over` (the input of the same command) are refused. Returns "" or why.
+std::string write_host_file(const std::filesystem::path& p, std::string_view bytes,
+                            const HostFileId* not_over = nullptr);
 
 // How a read of a whole regular file ended: err is the errno of the call
 // that failed, or 0 when the file was read or is not a regular file.

@@ -68,6 +68,24 @@ int FileLock::take(const fs::path& p, bool wait) {
   return 0;
 }
 
+int FileLock::keep_across_exec() {
+  if (fd_ < 0 || ::fcntl(fd_, F_SETFD, 0) != 0) return -1;
+  return fd_;
+}
+
+int FileLock::adopt(int fd, const fs::path& p) {
+  release();
+  struct stat held {
+  }, named{};
+  if (fd < 0 || ::fstat(fd, &held) != 0 || ::lstat(p.c_str(), &named) != 0 ||
+      !S_ISREG(held.st_mode) || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    return EBADF;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fd_ = fd;
+  return 0;
+}
+
 void FileLock::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

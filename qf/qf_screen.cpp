@@ -195,7 +195,7 @@ void Menu::draw() const {
   fill_row(s_, 1, kTitle);
   text_at(s_, 1, 1, kTitleText, kTitle);
   for (int id = 0; id < kCount; ++id) draw_field(id);
-  for (size_t i = 0; i < notes_.size() && i < 2; ++i)
+  for (size_t i = 0; i < notes_.size() && i < 3; ++i)
     text_at(s_, 21 + static_cast<int>(i), 3, core::fit_mark(notes_[i], 76), kNote);
   text_at(s_, 24, 1, kHelpText, kHelp);
   text_at(s_, 25, 1, core::fit_mark(message_, 79), kError);

@@ -14,8 +14,9 @@ namespace qf {
 enum class MenuExit { Start, Quit };
 
 // Shows the menu filled with v until the user starts the designer (v then
-// holds valid values) or quits (v unchanged). `notes` are shown under the
-// fields (what the designer handed back); `message` on row 25 at first.
+// holds valid values) or quits (v unchanged). `notes`, up to three, are
+// shown under the fields (what the designer handed back, and other runs
+// ended from outside); `message` on row 25 at first.
 MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
                   const std::vector<std::string>& notes, const std::string& message = {});
 

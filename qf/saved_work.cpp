@@ -134,13 +134,15 @@ SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const Save
 }
 
 std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs::path& drive_c,
-                             MenuValues& v) {
+                             MenuValues& v, SavedChoice* done) {
+  if (done) *done = SavedChoice::Leave;
   const std::optional<SavedWork> w = find_saved_work(drive_c, v.image_name);
   if (!w) return {};
   std::string why;
   switch (ask_saved_work(s, in, *w)) {
     case SavedChoice::Use:
       if (!use_saved_work(*w, why)) return why;
+      if (done) *done = SavedChoice::Use;
       // A new image's kept work holds its marks but no field table yet: only
       // image mode 2 finds its fields when it is saved (mode 3 keeps the
       // table, so its SAVE would go back to the painter for ever).
@@ -148,7 +150,9 @@ std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs
       return w->sav_name + " is now " + w->img_name +
              (w->img_exists ? "; the old image is " + w->bak_name : std::string());
     case SavedChoice::Remove:
-      return remove_saved_work(*w, why) ? w->sav_name + " removed" : why;
+      if (!remove_saved_work(*w, why)) return why;
+      if (done) *done = SavedChoice::Remove;
+      return w->sav_name + " removed";
     case SavedChoice::Leave:
       break;
   }

@@ -45,8 +45,10 @@ SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const Save
 
 // At qf's start: when the image of v has saved work, asks about it and does
 // what the user chose; an image taken from NAME.SAV is opened as an
-// existing image. Returns the words for the menu's message row.
+// existing image. Returns the words for the menu's message row; done, when
+// given, is set to what was done (Leave: nothing).
 std::string offer_saved_work(console::Screen& s, console::KeyInput& in,
-                             const std::filesystem::path& drive_c, MenuValues& v);
+                             const std::filesystem::path& drive_c, MenuValues& v,
+                             SavedChoice* done = nullptr);
 
 }  // namespace qf

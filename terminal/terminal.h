@@ -18,7 +18,11 @@ class Terminal : public KeyInput {
  public:
   // Takes over the terminal on standard input/output. Returns nullptr with a
   // reason when standard input or output is not a terminal, or the terminal
-  // cannot be set up. Only one may exist at a time.
+  // cannot be set up. Only one may exist at a time. While it is taken, a
+  // stop (SIGTSTP, from the shell's job control) puts the terminal back as
+  // on exit at once; on continuing, the terminal is taken again at the next
+  // flush or wait for a key, the keys typed meanwhile are dropped and the
+  // whole screen is drawn anew.
   static std::unique_ptr<Terminal> open(Screen& screen, std::string& why);
   ~Terminal() override;  // puts the terminal back
 
