@@ -1,4 +1,5 @@
-// xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--drop OFFSET] [XELO1]
+// xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--rounds N] [--drop OFFSET]
+//             [XELO1]
 //
 // The real designer in a pseudo-terminal of 80 x 25 (TERM=xterm-256color),
 // fed scripted key runs one key at a time (bench/pty_program.h tells when
@@ -22,9 +23,12 @@
 // --drop OFFSET: the emulator is not given the byte at that offset of each
 // run's output, and only the checked runs are made; the check must then
 // find a difference. --only RUN: that run alone (a run's name, "side by
-// side" or "calls"). --screens: the designer's rows after each checked key.
+// side" or "calls"). --rounds N: of the side by side runs (3, 1 with
+// --quick), the median taken. --screens: the designer's rows after each
+// checked key.
 // Exit status 1 when a screen differs or a run fails.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +63,7 @@ constexpr const char* kTerm = "xterm-256color";
 
 struct Options {
   bool quick = false, trace = false, screens = false;
+  int rounds = 0;  // of the side by side runs; 0: as quick or not says
   std::string only;
   long drop = -1;
   fs::path xelo1, floor, strace, nano;
@@ -269,6 +274,8 @@ class ScreenCheck {
     std::string d;
     char buf[8192];
     while (d.size() < kWant) {
+      pollfd ready{p.dump_fd(), POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) return false;
       const ssize_t n = read(p.dump_fd(), buf, sizeof buf);
       if (n <= 0) return false;
       d.append(buf, static_cast<size_t>(n));
@@ -538,7 +545,7 @@ void print_contender(const Contender& c, double floor, double nano) {
 // The typing script by the floor stand-in, xelo1 and nano, one after
 // another in each round.
 int side_by_side(const Options& o, const Run& typing_run) {
-  const int rounds = o.quick ? 1 : 3;
+  const int rounds = o.rounds ? o.rounds : o.quick ? 1 : 3;
   Contender floor{"floor stand-in", {}}, xelo1{"xelo1", {}}, nano{"nano", {}};
   int bad = 0;
   for (int r = 0; r < rounds; ++r) {
@@ -725,6 +732,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       o.screens = true;
     else if (a == "--only" && i + 1 < argc)
       o.only = argv[++i];
+    else if (a == "--rounds" && i + 1 < argc)
+      o.rounds = std::max(1, std::atoi(argv[++i]));
     else if (a == "--drop" && i + 1 < argc)
       o.drop = std::strtol(argv[++i], nullptr, 10);
     else if (!a.empty() && a[0] != '-')
@@ -745,8 +754,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse_args(argc, argv, o)) {
     fprintf(stderr,
-            "usage: xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--drop OFFSET] "
-            "[XELO1]\n");
+            "usage: xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--rounds N] "
+            "[--drop OFFSET] [XELO1]\n");
     return 2;
   }
   const std::vector<Run> runs = {

@@ -215,13 +215,38 @@ Writer::Writer(Caps caps, Style style)
   forget();
 }
 
-std::string_view Writer::Expansions::at(int p1, int p2) {
-  if (cap_.empty() || p1 < 0 || p1 >= n1_ || p2 < 0 || p2 >= n2_) return {};
+uint16_t* Writer::Expansions::entry(int p1, int p2) {
+  if (cap_.empty() || p1 < 0 || p1 >= n1_ || p2 < 0 || p2 >= n2_) return nullptr;
   if (index_.empty()) index_.assign(static_cast<size_t>(n1_ * n2_), 0);
-  uint32_t& e = index_[static_cast<size_t>(p1 * n2_ + p2)];
-  if (e == 0) e = keep(expand(cap_, p1, p2));
-  if (e & kLong) return *long_[e & ~kLong];
-  return {chunks_[(e >> 24) - 1].get() + ((e >> 12) & 0xFFF), e & 0xFFF};
+  return &index_[static_cast<size_t>(p1 * n2_ + p2)];
+}
+
+size_t Writer::Expansions::length(int p1, int p2) {
+  uint16_t* e = entry(p1, p2);
+  if (e == nullptr) return 0;
+  if (*e == 0) {
+    const std::string s = expand(cap_, p1, p2);
+    if (s.size() < kLength) {
+      *e = static_cast<uint16_t>(kLength | s.size());
+      return s.size();
+    }
+    kept_.push_back(keep(s));
+    *e = static_cast<uint16_t>(kept_.size());
+  }
+  if (*e & kLength) return *e & ~kLength;
+  return at(p1, p2).size();
+}
+
+std::string_view Writer::Expansions::at(int p1, int p2) {
+  uint16_t* e = entry(p1, p2);
+  if (e == nullptr) return {};
+  if (*e == 0 || (*e & kLength)) {
+    kept_.push_back(keep(expand(cap_, p1, p2)));
+    *e = static_cast<uint16_t>(kept_.size());
+  }
+  const uint32_t k = kept_[*e - 1u];
+  if (k & kLong) return *long_[k & ~kLong];
+  return {chunks_[(k >> 24) - 1].get() + ((k >> 12) & 0xFFF), k & 0xFFF};
 }
 
 // Whether the last chunk, or a new one, holds n more bytes. Chunks grow
@@ -504,28 +529,39 @@ void Writer::move_to(int row, int col, std::string& out) {
   note_position(out);
 }
 
+Writer::Step Writer::fixed(const std::string& text, int times) {
+  return Step{&text, nullptr, 0, 0, text.size(), times};
+}
+
+Writer::Step Writer::expanded(Expansions& of, int p1, int p2) {
+  return Step{nullptr, &of, p1, p2, of.length(p1, p2), 1};
+}
+
 void Writer::append(const Move& m, std::string& out) {
-  for (const Step& step : m.steps)
-    for (int i = 0; i < step.times; ++i) out += step.s;
+  for (const Step& step : m.steps) {
+    if (step.times == 0) continue;
+    const std::string_view s = step.of ? step.of->at(step.p1, step.p2) : *step.text;
+    for (int i = 0; i < step.times; ++i) out += s;
+  }
 }
 
 // The shortest move along one axis: to the absolute place, the one-step
 // move repeated, or the counted move n steps.
 Writer::Step Writer::axis_move(Expansions& absolute, int to, const std::string& one,
                                Expansions& counted, int n) {
-  Step best{absolute.at(to), 1};
-  if (n <= 4 && shorter(one.size() * static_cast<size_t>(n), best.size())) best = Step{one, n};
-  if (const Step p{counted.at(n), 1}; shorter(p.size(), best.size())) best = p;
+  Step best = expanded(absolute, to);
+  if (n <= 4 && shorter(one.size() * static_cast<size_t>(n), best.size())) best = fixed(one, n);
+  if (const Step p = expanded(counted, n); shorter(p.size(), best.size())) best = p;
   return best;
 }
 
 // The shortest of an absolute move and the relative and one-axis moves
-// from where the cursor stands, found from the lengths of the kept
-// expansions. A line feed keeps the column: output is not post-processed.
+// from where the cursor stands, found from the lengths of the expansions.
+// A line feed keeps the column: output is not post-processed.
 Writer::Move Writer::cheapest_move(int row, int col) {
-  Move best{{Step{cup_.at(row, col), 1}}};
+  Move best{{expanded(cup_, row, col)}};
   if (row == 0 && col == 0 && shorter(caps_.home.size(), best.size()))
-    best = Move{{Step{caps_.home, 1}}};
+    best = Move{{fixed(caps_.home)}};
   if (row_ < 0 || col_ < 0) return best;
   Move rel;
   if (row != row_) {
@@ -540,10 +576,10 @@ Writer::Move Writer::cheapest_move(int row, int col) {
     if (!caps_.cr.empty()) {
       Step right;
       if (col > 0)
-        right = col <= 4 && caps_.cuf1.size() == 1 ? Step{caps_.cuf1, col} : Step{cuf_.at(col), 1};
+        right = col <= 4 && caps_.cuf1.size() == 1 ? fixed(caps_.cuf1, col) : expanded(cuf_, col);
       const size_t p = caps_.cr.size() + right.size();
       if ((col == 0 || p > caps_.cr.size()) && shorter(p, h.size())) {
-        h = Step{caps_.cr, 1};
+        h = fixed(caps_.cr);
         rel.steps[2] = right;
       }
     }

@@ -101,41 +101,55 @@ class Writer {
     uint8_t len;
     bool acs;
   };
-  // A parameterised capability expanded once per value and kept: the same
-  // moves, counts and colours come back with nearly every key.
+  // A parameterised capability expanded once per value, its length kept,
+  // and the expansion itself once it is written: the same moves, counts and
+  // colours come back with nearly every key, and most moves weighed are
+  // never made.
   class Expansions {
    public:
     Expansions(const std::string& cap, int n1, int n2 = 1) : cap_(cap), n1_(n1), n2_(n2) {}
-    // Empty where the terminal lacks it, or for values outside 0..n1-1 and
-    // 0..n2-1. Valid as long as this object.
+    // 0 where the terminal lacks it, or for values outside 0..n1-1 and
+    // 0..n2-1.
+    size_t length(int p1, int p2 = 0);
+    // Empty where it has no length. Valid as long as this object.
     std::string_view at(int p1, int p2 = 0);
 
    private:
-    // An index entry, 0 while the value is not expanded: kLong and the place
-    // among the long ones, or the chunk (from 1), the offset in it and the
-    // length, 12 bits each.
+    // Per value: 0 not yet expanded, kLength and the length, or the place
+    // among the kept ones + 1.
+    static constexpr uint16_t kLength = 0x8000;
+    // A kept one: kLong and the place among the long ones, or the chunk
+    // (from 1), the offset in it and the length, 12 bits each.
     static constexpr uint32_t kLong = 1u << 31;
     static constexpr size_t kFirstChunk = 128, kChunk = 4096, kMaxChunks = 127;
+    uint16_t* entry(int p1, int p2);
     uint32_t keep(const std::string& s);
     bool room_for(size_t n);
 
     std::string cap_;
     int n1_, n2_;
-    std::vector<uint32_t> index_;                  // per value
+    std::vector<uint16_t> index_;
+    std::vector<uint32_t> kept_;
     std::vector<std::unique_ptr<char[]>> chunks_;  // never move what they hold
     size_t used_ = 0, room_ = 0;                   // of the last chunk
     std::vector<std::unique_ptr<std::string>> long_;
   };
-  // A piece of a cursor move: a string written so many times.
+  // A piece of a cursor move, written so many times: a capability, or an
+  // expansion fetched only when the move is made.
   struct Step {
-    std::string_view s;
+    const std::string* text = nullptr;
+    Expansions* of = nullptr;
+    int p1 = 0, p2 = 0;
+    size_t len = 0;
     int times = 0;
-    size_t size() const { return s.size() * static_cast<size_t>(times); }
+    size_t size() const { return len * static_cast<size_t>(times); }
   };
   struct Move {
     std::array<Step, 3> steps{};
     size_t size() const { return steps[0].size() + steps[1].size() + steps[2].size(); }
   };
+  static Step fixed(const std::string& text, int times = 1);
+  static Step expanded(Expansions& of, int p1, int p2 = 0);
 
   void build_tables();
   int choose_hidden(const console::Screen& s) const;
@@ -149,7 +163,8 @@ class Writer {
   void move_to(int row, int col, std::string& out);
   Move cheapest_move(int row, int col);
   static void append(const Move& m, std::string& out);
-  Step axis_move(Expansions& absolute, int to, const std::string& one, Expansions& counted, int n);
+  static Step axis_move(Expansions& absolute, int to, const std::string& one, Expansions& counted,
+                        int n);
   void note_position(const std::string& out);
   void place_cursor(std::string& out);
 

@@ -328,7 +328,7 @@ TEST(Writer, TheLineDrawingSetIsNamedBeforeItIsUsed) {
 
 namespace {
 
-// Expansions are kept once made; long ones (here a cursor move behind
+// Expansions are kept once written; long ones (here a cursor move behind
 // hundreds of harmless save-and-restore pairs) and a great many of them
 // must come back whole, the later ones past what the chunks can hold.
 TEST(Writer, LongExpansionsAreKeptWhole) {
@@ -340,7 +340,6 @@ TEST(Writer, LongExpansionsAreKeptWhole) {
         "7\x1b"
         "8";
   caps.cup = pairs + caps.cup;
-  caps.vpa = pairs + pairs + caps.vpa;
   caps.setaf = pairs + pairs + pairs + pairs + pairs + pairs + pairs + caps.setaf;
   Writer w(caps, terminal::Style{Colours::sixteen, kNormal, true});
   testsupport::VtermScreen vt(25, 80);
@@ -353,15 +352,15 @@ TEST(Writer, LongExpansionsAreKeptWhole) {
     return vt.differences(s, w);
   };
   ASSERT_EQ(draw(), "");
-  // Every place, the first column of each row last.
+  // Every place, each time from where a whole row written leaves the
+  // cursor unknown, so that only the absolute move gets there.
   for (int r = 1; r <= 25; ++r)
-    for (int c = 80; c >= 1; --c) {
+    for (int c = 1; c <= 80; ++c) {
+      PUTSTR(s, std::string(80, static_cast<char>('a' + c % 2)), 21, 1, 7, 1);
       s.set_cursor(r, c);
       ASSERT_EQ(draw(), "") << r << "," << c;
     }
   for (int fg = 0; fg < 16; ++fg) PUTSTR(s, "colour", 1 + fg, 70, fg, 1);
-  for (int row = 1; row <= 20; ++row)
-    PUTSTR(s, std::string(80, static_cast<char>('a' + row)), row, 1, 7, 1);
   EXPECT_EQ(draw(), "");
 }
 
