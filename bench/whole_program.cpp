@@ -420,7 +420,10 @@ Measured measure(const Launch& launch, const std::vector<std::string>& keys, boo
       m.peak_kb = p.peak_kb();
       m.private_kb = p.private_dirty_kb();
     }
+    // After a hand-back, up to it: the menu stand-in starting is not its work.
+    const double handed_back = p.cpu_us();
     m.whole_cpu_us = p.end();
+    if (hands_back) m.whole_cpu_us = handed_back;
   } catch (const std::exception& e) {
     m.problem = std::string(e.what()) + "\n";
   }
