@@ -121,7 +121,16 @@ PtyProgram::PtyProgram(const Launch& l, bool emulate) {
   dump_ = sv[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
   pid_ = child_;
-  if (!l.wrapper.empty()) find_program(l.argv[0]);
+  if (l.wrapper.empty()) return;
+  try {
+    find_program(l.argv[0]);
+  } catch (...) {
+    end();  // no destructor runs for an object not made
+    close(master_);
+    close(slave_);
+    if (dump_ >= 0) close(dump_);
+    throw;
+  }
 }
 
 PtyProgram::~PtyProgram() {
