@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -144,12 +145,14 @@ std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit, 
   return err ? errno_text(err) : too_large;
 }
 
-ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes) {
+ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes, size_t limit) {
   bytes.clear();
   Fd f{-1};
   struct stat st {};
   ReadEnd end = open_for_reading(p, f, st);
-  if (end.ok()) end.err = read_rest(f.fd, bytes, SIZE_MAX);
+  if (end.ok() && static_cast<unsigned long long>(st.st_size) > limit) end.too_large = true;
+  if (end.ok()) end.err = read_rest(f.fd, bytes, limit);
+  if (end.ok() && bytes.size() > limit) end.too_large = true;
   if (!end.ok()) bytes.clear();
   return end;
 }
@@ -161,6 +164,28 @@ int replace_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   if (write_new_file(p, bytes.data(), bytes.size(), mode)) return 0;
   const int first = errno;
   return rewrite_in_place(p, bytes) ? 0 : first;
+}
+
+void remove_new_file_leftovers(const fs::path& p) {
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string stem = "." + p.filename().string() + ".";
+  constexpr size_t kRandom = 6;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() != stem.size() + kRandom || n.compare(0, stem.size(), stem) != 0) continue;
+    if (!std::all_of(n.begin() + static_cast<long>(stem.size()), n.end(),
+                     [](unsigned char ch) { return std::isalnum(ch) != 0; }))
+      continue;
+    std::error_code sec;
+    const fs::file_type t = it->symlink_status(sec).type();
+    if (t == fs::file_type::regular || t == fs::file_type::symlink) ::unlink(it->path().c_str());
+  }
+}
+
+bool is_lone_regular_file(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 bool host_file_exists(const fs::path& p) {

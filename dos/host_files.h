@@ -36,17 +36,21 @@ std::string write_host_file(const std::filesystem::path& p, std::string_view byt
                             const HostFileId* not_over = nullptr);
 
 // How a read of a whole regular file ended: err is the errno of the call
-// that failed, or 0 when the file was read or is not a regular file.
+// that failed, or 0 when the file was read, is not a regular file or is
+// larger than the limit.
 struct ReadEnd {
   int err = 0;
   bool not_regular = false;
-  bool ok() const { return err == 0 && !not_regular; }
+  bool too_large = false;
+  bool ok() const { return err == 0 && !not_regular && !too_large; }
 };
 
 // Reads the host file p whole, opened without blocking and checked to be a
 // regular file before a byte is read, so a FIFO, a device or a directory is
-// refused at once. bytes is empty unless the read succeeded.
-ReadEnd read_regular_file(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
+// refused at once; so is a file of more than limit bytes, and one that grows
+// past it is read no further. bytes is empty unless the read succeeded.
+ReadEnd read_regular_file(const std::filesystem::path& p, std::vector<uint8_t>& bytes,
+                          size_t limit = SIZE_MAX);
 
 // Replaces the host file p by bytes: a new file beside it (with p's mode,
 // else private) renamed over it; where the disk takes no new file or no
@@ -54,9 +58,16 @@ ReadEnd read_regular_file(const std::filesystem::path& p, std::vector<uint8_t>& 
 // the old contents whole. Returns 0, or the errno of the first way.
 int replace_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 
+// The temporary files of replace_file and write_host_file for p that a
+// killed run left beside it ("." + p's name + six random characters); files
+// and links only, a link removed and never its target.
+void remove_new_file_leftovers(const std::filesystem::path& p);
+
 // Whether p names anything (following links), and whether a regular file.
 bool host_file_exists(const std::filesystem::path& p);
 bool is_regular_host_file(const std::filesystem::path& p);
+// Whether p is a regular file itself (not a link to one) with no other name.
+bool is_lone_regular_file(const std::filesystem::path& p);
 
 // When the file p (following links) was last written, as finely as the
 // host keeps it; nullopt when that cannot be told.

@@ -50,4 +50,10 @@ class FileLock {
 // directory of that name that is not private to this user is never used).
 std::string runtime_dir(std::filesystem::path& out);
 
+// The file of runtime_dir that stands in for the host file `host`: named by
+// a hash of host's directory and its leaf in capitals (cut to a length any
+// file system takes), so each place has one of its own and every run finds
+// the same. Returns "" or why there is none.
+std::string runtime_file(const std::filesystem::path& host, std::filesystem::path& out);
+
 }  // namespace dos

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "dos/host_files.h"
+
 namespace dos {
 namespace fs = std::filesystem;
 
@@ -107,6 +109,7 @@ int replace_beside(const fs::path& name, std::string_view bytes) {
   if (ec) p = name;
   struct stat st {};
   if (::stat(p.c_str(), &st) != 0) return errno;
+  remove_new_file_leftovers(p);
   const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
   // mkostemp makes a name of its own with O_EXCL: nothing planted is used.
   std::string tmp = (dir / ("." + p.filename().string() + ".XXXXXX")).string();

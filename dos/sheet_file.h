@@ -51,7 +51,9 @@ class SheetFile {
 // Puts bytes in place of the file p: written to a new file beside it (made
 // afresh, never through a name that stands there), with p's mode, flushed,
 // renamed over p, and the directory flushed; on a failure the new file is
-// removed and p is as it was. 0 or the errno.
+// removed and p is as it was. The new files a killed replace left are
+// removed first. Pre: the caller's lock keeps other replaces of p out.
+// 0 or the errno.
 int replace_beside(const std::filesystem::path& p, std::string_view bytes);
 
 }  // namespace dos

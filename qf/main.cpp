@@ -64,6 +64,7 @@ int start_designer(const fs::path& xelo1, qf::RunBlock& block, const qf::MenuVal
   // Said once, by this menu, not by the next run's.
   unsetenv(core::kUnhandedEnv);
   unsetenv(core::kInUseEnv);
+  unsetenv(core::kDiskErrorEnv);
   qf::hand_on(block);
   execl(xelo1.c_str(), xelo1.c_str(), block.path.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
@@ -77,6 +78,7 @@ qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
     n.kept = {kept->sav_name, kept->img_name, qf::KeptFate::Kept};
   if (const char* why = getenv(core::kUnhandedEnv)) n.unhanded = why;
   if (const char* image = getenv(core::kInUseEnv)) n.in_use = image;
+  if (const char* code = getenv(core::kDiskErrorEnv)) n.disk_error = code;
   return n;
 }
 
@@ -87,6 +89,7 @@ int show(const fs::path& block) {
   qf::RunNotes n = run_notes(block, hb);
   n.unhanded.reset();  // the environment is this process's, not the block's
   n.in_use.reset();
+  n.disk_error.reset();
   std::vector<std::string> lines = qf::describe(hb, n);
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());

@@ -43,12 +43,13 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
   if (image_name.empty()) return std::nullopt;
   const dos::Dos d(drive_c, nullptr);
   SavedWork w;
+  w.name = image_name;
   w.sav_name = image_name + ".SAV";
   w.img_name = image_name + ".IMG";
   w.bak_name = image_name + ".BAK";
   w.sav = d.host_path(w.sav_name);
   w.img = d.host_path(w.img_name);
-  if (w.sav.empty() || !dos::is_regular_host_file(w.sav)) return std::nullopt;
+  if (w.sav.empty() || !dos::is_lone_regular_file(w.sav)) return std::nullopt;
   w.img_exists = !w.img.empty() && dos::is_regular_host_file(w.img);
   // A time that cannot be told counts as the oldest, so the image wins.
   constexpr auto kOldest = std::chrono::system_clock::time_point::min();
@@ -69,8 +70,20 @@ std::optional<SavedWork> kept_by_run(const fs::path& drive_c, const fs::path& bl
   return w;
 }
 
+namespace {
+
+// The image's lock, held while its files are renamed or removed.
+bool not_in_use(dos::Dos& d, const SavedWork& w, std::string& why) {
+  if (d.lock(w.name)) return true;
+  why = w.name + " is in use by another designer; " + w.sav_name + " is left as it is";
+  return false;
+}
+
+}  // namespace
+
 bool use_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
+  if (!not_in_use(d, w, why)) return false;
   if (w.img_exists) {
     if (const int e = d.rename(w.img_name, w.bak_name)) {
       why =
@@ -87,6 +100,7 @@ bool use_saved_work(const SavedWork& w, std::string& why) {
 
 bool remove_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
+  if (!not_in_use(d, w, why)) return false;
   const int e = d.remove(w.sav_name);
   if (e == 0) return true;
   why = "cannot remove " + w.sav_name + " (error " + std::to_string(e) + ")";

@@ -240,6 +240,7 @@ class TtyTerminal final : public Terminal {
   void release() override;
   void set_normal(uint8_t attr) override;
   void defer_end_signals() override;
+  int pending_end_signal() override;
 
  private:
   void setup_modes();
@@ -506,6 +507,12 @@ void TtyTerminal::defer_end_signals() {
   end_read_ = fds[0];
   SignalBlock block;
   rescue.end_fd = fds[1];
+}
+
+int TtyTerminal::pending_end_signal() {
+  char sig = 0;
+  if (end_read_ < 0 || read(end_read_, &sig, 1) != 1) return 0;  // non-blocking
+  return static_cast<unsigned char>(sig);
 }
 
 void TtyTerminal::input_lost() {

@@ -46,6 +46,9 @@ class Terminal : public KeyInput {
   // process at once, so the caller can keep its work; it then calls
   // release() and end_by_signal(). Signals the caller ignores stay ignored.
   virtual void defer_end_signals() = 0;
+  // A deferred end signal that came while no key was waited for (while a
+  // file was written, say), taken from the queue: its number, else 0.
+  virtual int pending_end_signal() = 0;
 
  protected:
   Terminal() = default;

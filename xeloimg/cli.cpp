@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/host_files.h"
+#include "imagefile/imagefile.h"
 #include "xeloimg/check.h"
 #include "xeloimg/image.h"
 #include "xeloimg/json.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr const char* kVersion = "xelo-img (XELO1 for Linux) " XELO_VERSION;
 constexpr int kClean = 0, kErrors = 1, kFailed = 2;
 constexpr int kSetImages = 6;
-// Far above any image file (ten pages and 256 fields are some 250 KB).
-constexpr size_t kMaxImageBytes = size_t{4} << 20;
+// The designer's own limit: a larger file is one its reader refuses.
+constexpr size_t kMaxImageBytes = imagefile::kMaxImageFileBytes;
 constexpr size_t kMaxJsonBytes = size_t{16} << 20;
 
 struct Io {

@@ -112,6 +112,16 @@ TEST(SheetFile, ReplaceBesideKeepsTheModeAndTellsTheNewFile) {
   EXPECT_EQ(others, 0) << "no new file is left beside it";
 }
 
+TEST(SheetFile, ReplaceRemovesWhatAKilledReplaceLeft) {
+  test_support::TempDir dir("sheet");
+  dir.write("S.CSV", "old\r\n");
+  dir.write(".S.CSV.a1B2c3", "half");
+  dir.write(".S.CSV.keep", "not one");
+  ASSERT_EQ(dos::replace_beside(dir / "S.CSV", "new\r\n"), 0);
+  EXPECT_FALSE(fs::exists(dir / ".S.CSV.a1B2c3"));
+  EXPECT_TRUE(fs::exists(dir / ".S.CSV.keep"));
+}
+
 TEST(SheetFile, ReplaceThroughALinkReplacesItsTarget) {
   test_support::TempDir dir("sheet");
   fs::create_directory(dir / "data");
