@@ -15,6 +15,7 @@
 #include "core/handover.h"
 #include "dos/host_files.h"
 #include "dos/programs.h"
+#include "qf/fill_in.h"
 #include "qf/new_image.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
@@ -112,6 +113,25 @@ std::string missing_designer(const fs::path& xelo1) {
   return "Can't find program xelo1 beside qf: " + xelo1.string();
 }
 
+// Replaces qf by xelo-entry on the image; returns the words for the menu
+// when it cannot, or the status when the exec itself failed.
+std::string fill_in(const qf::MenuValues& v, const fs::path& entry, qf::RunBlock& block,
+                    terminal::Terminal& term, int& status) {
+  if (dos::can_start(entry) != 0)
+    return "Can't find program xelo-entry beside qf: " + entry.string();
+  std::string why;
+  const std::vector<std::string> args = qf::fill_in_args(drive_c(), v, why);
+  if (args.empty()) return why;
+  std::vector<char*> argv{const_cast<char*>(entry.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  term.release();
+  qf::end_run(block);  // the data-entry program needs no block
+  execv(entry.c_str(), argv.data());
+  status = fail("cannot start " + entry.string() + ": " + std::strerror(errno));
+  return {};
+}
+
 // What the menu tells of at its start: the run its block came back from,
 // else the newest run ended from outside here, whose values it takes up;
 // then the other runs ended from outside.
@@ -175,7 +195,14 @@ int menu(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedR
   qf::SavedChoice done = qf::SavedChoice::Leave;
   std::string message = qf::offer_saved_work(screen, *term, drive_c(), v, &done);
   const std::vector<std::string> notes = notes_of(told, v, done);
-  while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
+  for (qf::MenuExit e;
+       (e = qf::run_menu(screen, *term, v, notes, message)) != qf::MenuExit::Quit;) {
+    if (e == qf::MenuExit::FillIn) {
+      int status = 0;
+      message = fill_in(v, xelo1.parent_path() / "xelo-entry", block, *term, status);
+      if (message.empty()) return status;
+      continue;
+    }
     message = refusal(screen, *term, v, xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
   }
