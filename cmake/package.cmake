@@ -1,9 +1,11 @@
 # The Debian package: `cpack -G DEB` in the build directory. The library
-# dependencies are read from the programs by dpkg-shlibdeps.
+# dependencies are read from the programs by dpkg-shlibdeps; the copyright
+# file, the changelog and the lintian overrides are in packaging/.
 set(CPACK_PACKAGE_NAME xelo1)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "XELO1 for Linux maintainers <xelo1@localhost>")
+set(CPACK_PACKAGE_CONTACT
+    "XELO1 for Linux maintainers <maintainers@users.noreply.c-seed-7759d7dc.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -12,5 +14,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "The designer xelo1 paints data-entry screens of up to ten pages in a\nterminal and saves them as image files; qf starts it, sheetlaunch\nstarts the spreadsheet.")
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/install.cmake)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,6 +1,11 @@
 # One place for the warning flags every target gets.
 function(xelo_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  # GCC 12 at -O3 sees an overlap inside std::string's own copies that
+  # cannot happen (its bug 105329), a screenful for each use.
+  target_compile_options(
+    ${target} PRIVATE
+    "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<CONFIG:Release>>:-Wno-restrict>")
 endfunction()
 
 # A small library of this folder: explicit sources, include root at the repository top.
@@ -18,10 +23,20 @@ function(xelo_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# One of the programs: warnings, the version it reports, installed in bin.
+# One of the programs: warnings, the version it reports, installed in bin
+# and so in the package (with a manual page NAME.1 in man/).
 function(xelo_program name)
   add_executable(${name} ${ARGN})
   xelo_set_warnings(${name})
   target_compile_definitions(${name} PRIVATE XELO_VERSION="${PROJECT_VERSION}")
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  xelo_installed(${CMAKE_INSTALL_BINDIR}/${name})
+  if(CMAKE_OBJCOPY)
+    # A stripped program also loses the compiler's notes, as Debian strips.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${name}>\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+  endif()
 endfunction()

@@ -98,13 +98,18 @@ std::string failure(const char* what, const std::filesystem::path& p, int err) {
 // A directory, a FIFO or a device is refused, never read from or waited on.
 bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why) {
   std::vector<uint8_t> bytes;
-  const dos::ReadEnd end = dos::read_regular_file(p, bytes);
+  const dos::ReadEnd end = dos::read_regular_file(p, bytes, kMaxBlockFileBytes);
   if (end.err) {
     why = failure("read", p, end.err);
     return false;
   }
   if (end.not_regular) {
     why = "cannot read block file " + p.string() + ": not a regular file";
+    return false;
+  }
+  if (end.too_large) {
+    why = p.string() + ": block file is larger than the " + std::to_string(kMaxBlockFileBytes) +
+          " bytes its text items can reach";
     return false;
   }
   if (!Handover::parse(bytes, out, why)) {

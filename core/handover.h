@@ -13,6 +13,9 @@
 namespace core {
 
 constexpr size_t kBlockSize = 96;
+// The largest block file a text item can reach into: an offset and a count
+// of 16 bits each. A larger file holds nothing of the block.
+constexpr size_t kMaxBlockFileBytes = 0xFFFF + 0xFFFF;
 
 // Offsets of the items this system reads or writes.
 enum class Item : uint16_t {
@@ -65,7 +68,8 @@ class Handover {
 };
 
 // Reads and writes a block file. read_block_file fails (false, reason) for a
-// missing file, and for anything but a regular file; write_block_file writes
+// missing file, for anything but a regular file, and for one larger than
+// kMaxBlockFileBytes (refused before it is read); write_block_file writes
 // a new file and renames it over the old, and where that cannot be done
 // (a full or renaming-refusing disk) rewrites the old file in place; a
 // failed write never leaves half a block.
@@ -79,5 +83,9 @@ constexpr char kUnhandedEnv[] = "XELO1_CODES_NOT_HANDED_BACK";
 // once because another designer holds the image; its value is the image's
 // name as the block gave it.
 constexpr char kInUseEnv[] = "XELO1_IMAGE_IN_USE";
+// Set in the menu program's environment when the run ended through the
+// disk-error case: its codes look like those of a save, so the menu would
+// otherwise say the image was saved. Its value is the error code.
+constexpr char kDiskErrorEnv[] = "XELO1_ENDED_ON_DISK_ERROR";
 
 }  // namespace core

@@ -15,6 +15,7 @@
 #include "core/screenio.h"
 #include "designer/run.h"
 #include "dos/dos.h"
+#include "dos/host_files.h"
 #include "dos/programs.h"
 #include "terminal/terminal.h"
 
@@ -48,14 +49,34 @@ int parse_command_line(int argc, char** argv, fs::path& block) {
 }
 
 // A block that cannot be written still ends in qf, told so, rather than
-// leaving the user at a shell with the run's codes lost.
-int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
+// leaving the user at a shell with the run's codes lost. Returns the signal
+// that ended the wait at that message, else 0.
+int write_back(core::Context& c, const fs::path& block) {
   std::string why;
-  if (write && !core::write_block_file(block, c.hb, why)) {
+  if (core::write_block_file(block, c.hb, why)) return 0;
+  fprintf(stderr, "xelo1: %s\n", why.c_str());
+  setenv(core::kUnhandedEnv, why.c_str(), 1);
+  try {
     designer::codes_not_handed_back(c, why);
-    fprintf(stderr, "xelo1: %s\n", why.c_str());
-    setenv(core::kUnhandedEnv, why.c_str(), 1);
+  } catch (const console::InputEnded& e) {
+    return e.signal;
   }
+  return 0;
+}
+
+// A signal that came while the run wrote its files (the save, the block)
+// was held over until they were whole; the process now ends by it, the
+// terminal put back, instead of starting qf.
+void end_if_signalled(core::Context& c, terminal::Terminal& term, int sig) {
+  if (sig == 0) sig = term.pending_end_signal();
+  if (sig == 0) return;
+  c.dos.close_all();
+  term.release();
+  terminal::end_by_signal(sig);
+}
+
+int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
+  end_if_signalled(c, term, write ? write_back(c, block) : 0);
   const fs::path qf = c.program_dir / "qf";
   if (const int err = dos::can_start(qf); err != 0) {
     designer::SOLONG(c);
@@ -100,7 +121,9 @@ int main(int argc, char** argv) try {
     return 1;
   }
   std::error_code ec;
+  dos::remove_new_file_leftovers(block);  // of a write of the block that was killed
   dos::Dos dos(fs::current_path(ec), &screen);
+  dos.guard(fs::absolute(block, ec));
   core::Context c(screen, *term, dos);
   c.hb = hb;
   c.program_dir = dos::program_dir(argv[0]);
@@ -108,16 +131,19 @@ int main(int argc, char** argv) try {
   term->set_normal(core::normal_attr(c));
 
   term->defer_end_signals();
-  bool untouched = false;
+  bool untouched = false, in_use = false;
   core::Stage s = core::Stage::Exit;
   try {
-    s = designer::startup(c, untouched);
+    s = designer::startup(c, untouched, &in_use);
     if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
   } catch (const console::InputEnded& e) {
     keep_work_and_end(c, *term, e.signal);
   }
+  if (in_use) setenv(core::kInUseEnv, c.image_name().c_str(), 1);
+  if (c.disk_error) setenv(core::kDiskErrorEnv, std::to_string(c.disk_error).c_str(), 1);
   dos.close_all();
   if (s == core::Stage::Exit) {
+    end_if_signalled(c, *term, 0);
     term->flush();
     term->release();
     return 1;

@@ -8,6 +8,7 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/menus.h"
+#include "fileaccess/go.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
 
@@ -46,12 +47,21 @@ void show_centred(Context& c, const std::string& text, int row) {
   SHOWTEXT(c, shown, row, std::max(1, (81 - static_cast<int>(shown.size())) / 2));
 }
 
-Stage fatal_screen(Context& c, const std::string& message, int code, int location) {
+// Where the work of a failed save went, below the handler's own lines.
+void show_kept(Context& c, const std::string& kept, int row) {
+  if (kept.empty()) return;
+  show_centred(c, "The work of this run was kept in", row);
+  show_centred(c, kept, row + 1);
+}
+
+Stage fatal_screen(Context& c, const std::string& message, int code, int location,
+                   const std::string& kept = "") {
   CLEARSCREEN(c);
   show_centred(c, message, 10);
   SHOWTEXT(c, "Error codes " + imagefile::number_form(code) + imagefile::number_form(location), 11,
            32);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  show_kept(c, kept, 16);
   return wait_and_hand_back(c);
 }
 
@@ -62,10 +72,43 @@ Stage unknown_image_mode(Context& c, int mode) {
   return wait_and_hand_back(c);
 }
 
+// Another designer holds the image: its scratch file and every other file
+// of the image are that run's, so nothing is deleted; the menu program
+// gets the codes of a QUIT.
+Stage image_in_use(Context& c) {
+  CLEARSCREEN(c);
+  show_centred(c, "The image " + c.image_name() + " is in use by another designer", 10);
+  show_centred(c, "It was left as it is", 11);
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  c.hb.set_int(Item::run_marker, 0);
+  c.hb.set_int(Item::quit_code, -14);
+  if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
+  return wait_and_hand_back(c);
+}
+
+// The image's lock, then what a killed run on it left (a new image or kept
+// work not yet in place), and the names the printer must not write over.
+bool claim_image(Context& c) {
+  if (c.image_name().empty()) return true;
+  const std::string name = placed_image_name(c);
+  if (!c.dos.lock(name)) return false;
+  for (const char* ext : {".$IM", ".$SV"}) c.dos.remove_leftovers(name + ext);
+  for (const char* ext : {".IMG", ".SCC", ".$IM", ".$SV", ".SAV", ".LCK"})
+    c.dos.guard_name(name + ext);
+  return true;
+}
+
 }  // namespace
 
-Stage startup(Context& c, bool& block_untouched) {
+std::string placed_image_name(Context& c) {
+  std::string name = c.image_name();
+  fileaccess::MAPPATH(c, name);
+  return name;
+}
+
+Stage startup(Context& c, bool& block_untouched, bool* in_use) {
   block_untouched = false;
+  if (in_use) *in_use = false;
   const int mode = c.hb.get_int(Item::image_mode);
   if (mode < 1 || mode > 3) {
     block_untouched = true;
@@ -76,6 +119,10 @@ Stage startup(Context& c, bool& block_untouched) {
   c.img.page_offset = 0;
   c.img.scan_limit = 0;
   c.img.load_mode = mode;
+  if (!claim_image(c)) {
+    if (in_use) *in_use = true;
+    return image_in_use(c);
+  }
   return mode == 1 ? Stage::NewImage : Stage::LoadImage;
 }
 
@@ -85,7 +132,7 @@ Stage fatal_error(Context& c, int code, int location) {
     return fatal_screen(c, "Out of memory", code, location);
   }
   if (location == kLocImageWrite)
-    return fatal_screen(c, "Error updating image file", code, location);
+    return fatal_screen(c, "Error updating image file", code, location, keep_work(c));
   if (location == kLocHandBack) {
     SOLONG(c);
     return Stage::Exit;
@@ -93,11 +140,14 @@ Stage fatal_error(Context& c, int code, int location) {
   if (disk_error_group(code)) {
     // A close that failed left the old image file in place: the end path
     // must not tell the menu program that the image was saved.
+    const std::string kept = location == kLocImageClose ? keep_work(c) : "";
     if (location == kLocImageClose) c.hb.set_int(Item::run_marker, 0);
+    c.disk_error = code;
     BELL(c);
     CLEARSCREEN(c);
     c.dos.close_all();
     BELL(c);
+    show_kept(c, kept, 12);
     // Row 24, not 25: the pause draws its own line over row 25.
     SHOWERRTEXT(c, "Invalid drive", 24, 1);
     int style = 1;

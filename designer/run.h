@@ -28,19 +28,35 @@ StageTable designer_stages();
 // image_mode. An image_mode other than 1, 2 or 3 is refused on the screen
 // before anything is changed, and the run goes back to the menu program with
 // the block as it came (Stage::HandBack with `block_untouched` set).
-Stage startup(Context& c, bool& block_untouched);
+// Before any working file is touched the run takes the image's lock
+// (Dos::lock), removes what a killed run on it left and guards its files
+// from the printer. An image another designer holds is said to be in use;
+// after a key the run hands back with the codes QUIT gives and `in_use`
+// set, having touched nothing.
+Stage startup(Context& c, bool& block_untouched, bool* in_use = nullptr);
+
+// The DOS name of the image as GO reaches it (a mapped drive resolved).
+std::string placed_image_name(Context& c);
 
 // Runs stages until HandBack or Exit. A RuntimeError or an exhausted memory
 // ends in the fatal-error handler, whose own next stage the loop follows.
 Stage drive(Context& c, Stage first, const StageTable& table);
 
-// The fatal-error handler: screens and the stage that follows.
+// The fatal-error handler: screens and the stage that follows. A failure of
+// the save keeps the run's work first (keep_work) and says where.
 Stage fatal_error(Context& c, int code, int location);
 
-// After a hang-up or a termination signal ended the wait for a key: when
-// the run holds work that its image file lacks, writes it in the image file
-// layout to image_name + ".SAV" (never over the image file) and returns that
-// name, else empty; the scratch file is deleted either way.
+// When the run holds work that its image file lacks, writes it in the image
+// file layout to image_name + ".SAV" (never over the image file, made
+// beside it and put in place whole); where that name cannot be written, to
+// this user's runtime directory. Returns where: "NAME.SAV", the host path
+// in the runtime directory, or empty when nothing was kept.
+std::string keep_work(Context& c);
+
+// After a hang-up or a termination signal ended the wait for a key: a run
+// that holds its image keeps its work (keep_work) and deletes its scratch
+// file; a run that never took its image (one in use, say) touches nothing.
+// Returns where the work was kept, or empty.
 std::string save_on_signal(Context& c);
 
 // "Can't find program QF.EXE." on a cleared screen.

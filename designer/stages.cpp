@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/screenio.h"
+#include "core/text.h"
 #include "designer/run.h"
 #include "fielddefs/fieldchange.h"
 #include "fielddefs/newfield.h"
@@ -36,10 +37,23 @@ void warn_damaged(Context& c) {
   CLEARROW(c, 25);
 }
 
+// Something that is not a file stands at the scratch file's name: it is
+// not the run's to remove, so the run says so and leaves as QUIT does.
+Stage scratch_in_the_way(Context& c) {
+  CLEARSCREEN(c);
+  const std::string name = c.image_name() + ".SCC";
+  SHOWTEXT(c, core::fit_mark(name + " is in the way: it is not a file", kLineWidth), 10, 1);
+  SHOWTEXT(c, "It was left as it is, and so was the image", 11, 1);
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  console::GETKEY(c.keys);
+  c.screen.show_cursor(false);
+  return Stage::Quit;
+}
+
 Stage load_image_stage(Context& c) {
   int result = 0;
   if (!imagefile::SCR(c, c.image_name(), 0, result)) return Stage::HandBack;
-  imagestore::fill_scratch(c);
+  if (!imagestore::fill_scratch(c)) return scratch_in_the_way(c);
   imagefile::SHOWPAGE(c);
   if (c.img.damaged_line > 0) warn_damaged(c);
   const int fc = c.function_code();

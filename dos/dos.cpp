@@ -105,13 +105,19 @@ struct Resolved {
   bool is_dir = false;
 };
 
+// How the last component of a name is taken: followed where it is a link
+// that stays inside C:, or as the entry that stands there (for a name that
+// is only ever replaced, removed or created beside).
+enum class Last { Followed, Entry };
+
 bool fail(Resolved& r, int err) {
   r.err = err;
   return false;
 }
 
 // Steps one component down; false with r.err set when the walk must stop.
-bool step(const fs::path& root, Resolved& r, const std::string& part, bool last, bool as_dir) {
+bool step(const fs::path& root, Resolved& r, const std::string& part, bool last, bool as_dir,
+          Last how) {
   if (part == ".") return true;
   if (part == "..") {
     if (!r.comps.empty()) r.comps.pop_back();  // never above the root
@@ -128,7 +134,8 @@ bool step(const fs::path& root, Resolved& r, const std::string& part, bool last,
   }
   fs::path p = dir / *e;
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p))
+  const bool as_entry = last && !as_dir && how == Last::Entry;
+  if (!as_entry && fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p))
     return fail(r, last ? kErrPermissionDenied : kErrPathNotFound);
   if ((!last || as_dir) && !fs::is_directory(p, ec)) return fail(r, kErrPathNotFound);
   r.comps.push_back(*e);
@@ -136,7 +143,8 @@ bool step(const fs::path& root, Resolved& r, const std::string& part, bool last,
 }
 
 // A DOS name onto the host, confined to C:.
-Resolved resolve(const fs::path& root, const std::string& cwd, std::string_view name) {
+Resolved resolve(const fs::path& root, const std::string& cwd, std::string_view name,
+                 Last how = Last::Followed) {
   Resolved r;
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -155,12 +163,12 @@ Resolved resolve(const fs::path& root, const std::string& cwd, std::string_view 
   const bool as_dir = !rest.empty() && is_sep(rest.back());
   const auto parts = split(rest);
   for (size_t i = 0; i < parts.size(); ++i)
-    if (!step(root, r, parts[i], i + 1 == parts.size(), as_dir)) return r;
+    if (!step(root, r, parts[i], i + 1 == parts.size(), as_dir, how)) return r;
   r.host = join(root, r.comps);
   std::error_code ec;
   auto st = fs::symlink_status(r.host, ec);
   r.exists = st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
-  r.is_dir = fs::is_directory(r.host, ec);
+  r.is_dir = how == Last::Entry ? fs::is_directory(st) : fs::is_directory(r.host, ec);
   return r;
 }
 
@@ -252,7 +260,7 @@ int open_regular(const fs::path& p, int flags, int& err) {
   return fd;
 }
 
-int read_whole(int fd, std::string& data) {
+int read_whole(int fd, std::string& data, size_t limit) {
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -263,6 +271,10 @@ int read_whole(int fd, std::string& data) {
     try {
       data.append(buf, static_cast<size_t>(n));
     } catch (const std::exception&) {
+      std::string().swap(data);
+      return kErrOutOfMemory;
+    }
+    if (data.size() > limit) {
       std::string().swap(data);
       return kErrOutOfMemory;
     }
@@ -333,6 +345,94 @@ int sync_dir(const fs::path& dir) {
   const int err = ::fsync(fd) != 0 && errno != EINVAL ? dos_error_of(errno) : kOk;
   ::close(fd);
   return err;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new, empty file under "." + leaf + ".XXXXXX" beside p: O_EXCL, so no
+// entry that stands anywhere is opened. -1 with err set.
+int make_beside(const fs::path& p, fs::path& made, int& err) {
+  std::string tmpl = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    err = dos_error_of(errno, errno == ENOENT);
+    return -1;
+  }
+  made = tmpl;
+  return fd;
+}
+
+// Whether n is a temporary name make_beside gives for the leaf `want`
+// (in capitals).
+bool is_temp_of(const std::string& n, const std::string& want) {
+  constexpr size_t kRandom = 6;
+  if (n.size() != want.size() + 2 + kRandom || n[0] != '.' || n[want.size() + 1] != '.')
+    return false;
+  if (upper(n.substr(1, want.size())) != want) return false;
+  for (size_t i = want.size() + 2; i < n.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(n[i]))) return false;
+  return true;
+}
+
+// The mode a file made for itself takes in target's place: the old file's,
+// else that of any new file (0666 less the umask).
+mode_t mode_for(const fs::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int failed(int& err, int e) {
+  err = e;
+  return -1;
+}
+
+// A lone file looked at as `looked`, opened without following a link and
+// checked to be that file still, then emptied as if made anew. -1 with
+// errno set (0: it changed under us).
+int reuse_own(const fs::path& host, const struct stat& looked) {
+  const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && same_file(st, looked) && st.st_nlink == 1 &&
+      ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0)
+    return fd;
+  ::close(fd);
+  errno = 0;
+  return -1;
+}
+
+// The run's own record file at host: see Dos::open_own_records. The entry
+// is looked at before anything is opened, so that no device or FIFO ever
+// is.
+int open_own_fd(const fs::path& host, const DosFaults& faults, int& err) {
+  for (int tries = 0; tries < 4; ++tries) {
+    struct stat ls {};
+    const bool there = ::lstat(host.c_str(), &ls) == 0;
+    if (!there && errno != ENOENT) return failed(err, dos_error_of(errno, true));
+    // A directory, a FIFO or a device is not the run's to remove.
+    if (there && !S_ISREG(ls.st_mode) && !S_ISLNK(ls.st_mode))
+      return failed(err, kErrPathFileAccess);
+    if (there && S_ISREG(ls.st_mode) && ls.st_nlink == 1) {
+      if (const int fd = reuse_own(host, ls); fd >= 0) return fd;
+      if (errno == 0 || errno == ELOOP || errno == ENOENT) continue;  // changed: look again
+      if (errno != EACCES && errno != EPERM) return failed(err, dos_error_of(errno));
+    }
+    // A link, a file with other names or one this user may not write: only
+    // this name goes, never what it points to.
+    if (there && ::unlink(host.c_str()) != 0 && errno != ENOENT)
+      return failed(err, dos_error_of(errno));
+    if (faults.on_open)
+      if (const int e = faults.on_open(host)) return failed(err, e);
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return failed(err, dos_error_of(errno, errno == ENOENT));
+  }
+  return failed(err, kErrPathFileAccess);
 }
 
 }  // namespace
@@ -408,14 +508,14 @@ int Dos::FIND(std::string_view ext, std::string& name, int drive, int mode) {
   return 0;
 }
 
-int Dos::open_input(int fileno, std::string_view name) {
+int Dos::open_input(int fileno, std::string_view name, size_t limit) {
   if (int e = fileno_free(files_, fileno)) return e;
   if (is_device_name(name)) return kErrBadFileMode;
   Resolved r = resolve(root_, dir_, name);
   if (r.err != kOk) return r.err;
   if (!r.exists) return kErrFileNotFound;
   if (r.is_dir) return kErrPathFileAccess;
-  return open_text_input(fileno, r.host);
+  return open_text_input(fileno, r.host, limit);
 }
 
 int Dos::open_resource(int fileno, const std::filesystem::path& host) {
@@ -423,12 +523,17 @@ int Dos::open_resource(int fileno, const std::filesystem::path& host) {
   return open_text_input(fileno, host);
 }
 
-int Dos::open_text_input(int fileno, const std::filesystem::path& host) {
+int Dos::open_text_input(int fileno, const std::filesystem::path& host, size_t limit) {
   int err = kOk;
   int fd = open_regular(host, O_RDONLY, err);
   if (fd < 0) return err;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return kErrOutOfMemory;  // refused before a byte is read
+  }
   auto f = std::make_unique<OpenFile>(FileKind::Input);
-  err = read_whole(fd, f->data);
+  err = read_whole(fd, f->data, limit);
   ::close(fd);
   if (err != kOk) return err;
   f->host = host;
@@ -455,6 +560,7 @@ int Dos::open_written(int fileno, std::string_view name, int how) {
   Resolved r = resolve(root_, dir_, name);
   if (r.err != kOk) return r.err;
   if (r.comps.empty() || r.is_dir) return r.comps.empty() ? kErrBadFileName : kErrPathFileAccess;
+  if (is_run_file(r.host)) return kErrPathFileAccess;
   if (faults_.on_open)
     if (int e = faults_.on_open(r.host)) return e;
   int err = kOk;
@@ -493,12 +599,145 @@ int Dos::open_records(int fileno, std::string_view name, int reclen) {
   return kOk;
 }
 
+int Dos::open_own_records(int fileno, std::string_view name, int reclen) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  if (is_device_name(name) || reclen < 1 || reclen > kMaxRecLen) return kErrBadFileMode;
+  Resolved r = resolve(root_, dir_, name, Last::Entry);
+  if (r.err != kOk) return r.err;
+  if (r.comps.empty()) return kErrBadFileName;
+  const int err = open_own_at(fileno, r.host, reclen);
+  fs::path elsewhere;
+  if (err != kErrPermissionDenied || !runtime_file(r.host, elsewhere).empty()) return err;
+  return open_own_at(fileno, elsewhere, reclen);
+}
+
+int Dos::open_own_at(int fileno, const std::filesystem::path& host, int reclen) {
+  int err = kOk;
+  const int fd = open_own_fd(host, faults_, err);
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Records);
+  f->fd = fd;
+  f->host = host;
+  f->reclen = reclen;
+  f->own = true;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
+int Dos::open_new(int fileno, std::string_view name) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  if (is_device_name(name)) return kErrBadFileName;
+  Resolved r = resolve(root_, dir_, name, Last::Entry);
+  if (r.err != kOk) return r.err;
+  if (r.comps.empty()) return kErrBadFileName;
+  if (faults_.on_open)
+    if (int e = faults_.on_open(r.host)) return e;
+  return open_new_file(fileno, r.host);
+}
+
+int Dos::open_new_file(int fileno, const std::filesystem::path& host) {
+  if (int e = fileno_free(files_, fileno)) return e;
+  int err = kOk;
+  fs::path made;
+  const int fd = make_beside(host, made, err);
+  if (fd < 0) return err;
+  auto f = std::make_unique<OpenFile>(FileKind::Output);
+  f->fd = fd;
+  f->host = made;
+  f->own = true;
+  files_[fileno] = std::move(f);
+  return kOk;
+}
+
+void Dos::remove_leftovers(std::string_view name) {
+  const fs::path p = entry_path(name);
+  if (p.empty()) return;
+  const std::string want = upper(p.filename().string());
+  std::error_code ec;
+  for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (upper(n) != want && !is_temp_of(n, want)) continue;
+    std::error_code sec;
+    const fs::file_type t = it->symlink_status(sec).type();
+    if ((t == fs::file_type::regular || t == fs::file_type::symlink) && !is_open_on(it->path()))
+      ::unlink(it->path().c_str());
+  }
+}
+
+std::filesystem::path Dos::entry_path(std::string_view name) const {
+  if (is_device_name(name)) return {};
+  const Resolved r = resolve(root_, dir_, name, Last::Entry);
+  return r.err == kOk && !r.comps.empty() ? r.host : fs::path();
+}
+
+// The lock file's name in capitals: runs given the name in other letter
+// cases find the same file.
+std::filesystem::path Dos::lock_path(std::string_view name) const {
+  return entry_path(upper(name) + ".LCK");
+}
+
+bool Dos::lock(std::string_view name) {
+  const fs::path beside = lock_path(name);
+  const std::string key = beside.empty() ? upper(name) : beside.string();
+  if (locks_.count(key)) return true;
+  FileLock l;
+  const int err = beside.empty() ? ENOENT : l.take(beside, false);
+  if (err == EWOULDBLOCK) return false;
+  fs::path elsewhere;
+  if (err != 0 &&
+      runtime_file(beside.empty() ? root_ / (upper(name) + ".LCK") : beside, elsewhere).empty() &&
+      l.take(elsewhere, false) == EWOULDBLOCK)
+    return false;
+  locks_.emplace(key, std::move(l));
+  return true;
+}
+
+bool Dos::locked(std::string_view name) const {
+  const fs::path beside = lock_path(name);
+  return locks_.count(beside.empty() ? upper(name) : beside.string()) != 0;
+}
+
+void Dos::guard(const std::filesystem::path& host) {
+  if (!host.empty() && std::find(guards_.begin(), guards_.end(), host) == guards_.end())
+    guards_.push_back(host);
+}
+
+void Dos::guard_name(std::string_view name) {
+  guard(entry_path(name));
+}
+
+bool Dos::is_run_file(const std::filesystem::path& host) const {
+  struct stat st {};
+  struct stat dir {};
+  const bool exists = ::stat(host.c_str(), &st) == 0;
+  const bool has_dir = ::stat(host.parent_path().c_str(), &dir) == 0;
+  const std::string leaf = upper(host.filename().string());
+  for (const auto& [n, f] : files_) {
+    struct stat held {};
+    if (exists && !f->is_device() && f->fd >= 0 && ::fstat(f->fd, &held) == 0 &&
+        same_file(st, held))
+      return true;
+  }
+  for (const fs::path& g : guards_) {
+    struct stat gs {};
+    struct stat gd {};
+    if (exists && ::stat(g.c_str(), &gs) == 0 && same_file(st, gs)) return true;
+    if (has_dir && upper(g.filename().string()) == leaf &&
+        ::stat(g.parent_path().c_str(), &gd) == 0 && same_file(dir, gd))
+      return true;
+  }
+  return false;
+}
+
 int Dos::remove(std::string_view name) {
   if (is_device_name(name)) return kErrPathFileAccess;
   Resolved r = resolve(root_, dir_, name);
   if (r.err != kOk) return r.err;
   if (!r.exists) return kErrFileNotFound;
-  if (r.is_dir) return kErrPathFileAccess;
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(r.host, ec).type();
+  if (r.is_dir || (type != fs::file_type::regular && type != fs::file_type::symlink))
+    return kErrPathFileAccess;
   if (is_open_on(r.host)) return kErrFileAlreadyOpen;
   if (::unlink(r.host.c_str()) != 0) return dos_error_of(errno);
   return kOk;
@@ -510,7 +749,7 @@ int Dos::rename(std::string_view from, std::string_view to) {
   if (a.err != kOk) return a.err;
   if (!a.exists) return kErrFileNotFound;
   if (a.is_dir) return kErrPathFileAccess;
-  const Resolved b = resolve(root_, dir_, to);
+  const Resolved b = resolve(root_, dir_, to, Last::Entry);
   if (b.err != kOk) return b.err;
   if (b.is_dir) return kErrPathFileAccess;
   if (is_open_on(a.host) || is_open_on(b.host)) return kErrFileAlreadyOpen;
@@ -543,16 +782,22 @@ int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
   if (!f) return kErrBadFileNumber;
   if (f->kind != FileKind::Output) return kErrBadFileMode;
   const fs::path tmp = f->host;
-  int err = ::fsync(f->fd) != 0 ? dos_error_of(errno) : kOk;
+  const fs::path dir = tmp.parent_path();
+  const bool bad_leaf =
+      leaf.empty() || is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos;
+  fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
+  int err = kOk;
+  if (f->own && !bad_leaf && ::fchmod(f->fd, mode_for(target)) != 0) err = dos_error_of(errno);
+  if (err == kOk && ::fsync(f->fd) != 0) err = dos_error_of(errno);
   if (const int e = close(fileno); err == kOk) err = e;
   const bool closed = err == kOk;
-  const fs::path dir = tmp.parent_path();
-  fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
   std::error_code ec;
-  if (err == kOk && (is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos))
-    err = kErrBadFileName;
+  if (err == kOk && bad_leaf) err = kErrBadFileName;
   const fs::file_status old = fs::symlink_status(target, ec);
-  if (err == kOk && fs::is_directory(old)) err = kErrPathFileAccess;
+  // Only a file or a link is replaced: a directory, a FIFO or a device
+  // there is not the run's to remove.
+  if (err == kOk && fs::exists(old) && !fs::is_regular_file(old) && !fs::is_symlink(old))
+    err = kErrPathFileAccess;
   // A file without write permission is write-protected, as DOS's read-only
   // attribute made it: a rename must not slip past what an open would refuse
   // (even for root, whom the permission bits do not stop).
@@ -571,7 +816,7 @@ int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
 
 void Dos::discard(int fileno) {
   OpenFile* f = find_open(files_, fileno);
-  if (!f || f->kind != FileKind::Output) return;
+  if (!f || !(f->kind == FileKind::Output || (f->kind == FileKind::Records && f->own))) return;
   const fs::path host = f->host;
   close(fileno);
   ::unlink(host.c_str());

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
+#include "dos/lock_file.h"
 
 namespace dos {
 
@@ -90,7 +92,9 @@ class Dos {
   // Each returns 0 or an error number; names are DOS names relative to the
   // current drive and directory, or device names ("SCRN:", "LPT1:".."LPT3:",
   // "COM1:", "COM2:").
-  int open_input(int fileno, std::string_view name);
+  // limit: a file of more bytes is refused (kErrOutOfMemory, as one too
+  // big to hold) before it is read.
+  int open_input(int fileno, std::string_view name, size_t limit = SIZE_MAX);
   // Opens a read-only file of the installation (a host path outside drive
   // C:, such as the help file beside the programs) for text input.
   int open_resource(int fileno, const std::filesystem::path& host);
@@ -99,10 +103,48 @@ class Dos {
   // at its end (a device is opened as for output).
   int open_append(int fileno, std::string_view name);
   int open_records(int fileno, std::string_view name, int reclen);
+  // A record file that is this run's own working state (the scratch file):
+  // a regular file with no other name, opened without following a link. A
+  // link or a file with other names there is removed (the entry, never what
+  // it points to) and the file made anew (mode 0600, O_EXCL); a directory, a
+  // FIFO or a device is never removed: kErrPathFileAccess. Where the drive
+  // takes no new file (read-only, no write permission) the file is made in
+  // this user's runtime directory instead, named for the DOS name's place.
+  int open_own_records(int fileno, std::string_view name, int reclen);
+  // A new file for output that is to take the place of `name` by commit_as:
+  // made (O_EXCL) under a temporary name of its own beside it, "." + name's
+  // leaf + six random characters, so nothing that stands at any name is
+  // followed, emptied or written through. open_new_file: the same for a host
+  // path outside C: (this user's runtime directory).
+  int open_new(int fileno, std::string_view name);
+  int open_new_file(int fileno, const std::filesystem::path& host);
+  // Deletes a file; a link goes, never what it points to. Anything but a
+  // file or a link (a directory, a FIFO, a device) is refused.
   int remove(std::string_view name);
   // Gives a file another name, replacing a file of that name in one step:
-  // a new file can be written beside the old and take its place whole.
+  // a new file can be written beside the old and take its place whole. A
+  // link at `to` is replaced itself, never followed.
   int rename(std::string_view from, std::string_view to);
+  // The leftovers of a run that was killed: `name` itself and the
+  // temporary files open_new made for it, where they are files or links
+  // (a link is removed, never its target); anything else is left alone.
+  void remove_leftovers(std::string_view name);
+
+  // --- the run's own files ---
+  // An exclusive lock for the DOS name `name` (an image name, without
+  // extension), held until this Dos goes: NAME.LCK beside it, or where that
+  // cannot be had, one in this user's runtime directory named for its
+  // place. False when another run holds it. Where no lock can be had at
+  // all the run goes on alone: true.
+  bool lock(std::string_view name);
+  // Whether lock(name) succeeded on this Dos.
+  bool locked(std::string_view name) const;
+  // Files the run holds or will write (its image, its working files, its
+  // block file): a disk file opened for output or append that is one of
+  // them (the same file, or the same name in the same directory), or that
+  // is open on another number, is refused with kErrPathFileAccess.
+  void guard(const std::filesystem::path& host);
+  void guard_name(std::string_view name);
   // Closes fileno (nothing open: 0). A file written by open_output reports
   // a failed close; the printer reports a spooler that failed (its exit
   // status), kErrDeviceFault, with its words in device_message().
@@ -116,7 +158,8 @@ class Dos {
   // and closed but could not take leaf's place (a directory of that name, a
   // file open on another number, a refused rename) from a failed flush.
   int commit_as(int fileno, std::string_view leaf, bool* not_placed = nullptr);
-  // Closes a file written by open_output and removes it.
+  // Closes a file written by open_output, or one made by open_new or
+  // open_own_records, and removes it.
   void discard(int fileno);
   // What the spooler said when its last close failed ("" when it said nothing).
   const std::string& device_message() const { return device_message_; }
@@ -150,9 +193,14 @@ class Dos {
   std::filesystem::path host_path(std::string_view dos_name) const;
 
  private:
-  int open_text_input(int fileno, const std::filesystem::path& host);
+  int open_text_input(int fileno, const std::filesystem::path& host, size_t limit = SIZE_MAX);
   // A disk file or device opened for writing; how: O_TRUNC or O_APPEND.
   int open_written(int fileno, std::string_view name, int how);
+  int open_own_at(int fileno, const std::filesystem::path& host, int reclen);
+  // The host entry of a DOS name, a link there taken as it stands.
+  std::filesystem::path entry_path(std::string_view name) const;
+  std::filesystem::path lock_path(std::string_view name) const;
+  bool is_run_file(const std::filesystem::path& host) const;
   // Whether a disk file open on some number has this host name.
   bool is_open_on(const std::filesystem::path& host) const;
   // The text input channel of fileno with something left to read, or
@@ -167,6 +215,8 @@ class Dos {
   DosFaults faults_;
   std::string device_message_;
   std::map<int, std::unique_ptr<OpenFile>> files_;
+  std::map<std::string, FileLock> locks_;  // by lock file
+  std::vector<std::filesystem::path> guards_;
   struct Search;
   std::unique_ptr<Search> search_;
 };

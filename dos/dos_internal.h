@@ -32,6 +32,7 @@ class OpenFile {
   size_t pos = 0;
   int reclen = 0;  // Records
   bool writable = true;
+  bool own = false;  // made by this run for itself: open_new, open_own_records
   pid_t child = -1;  // Printer: the spooler
   int err_fd = -1;   // Printer: the spooler's error output
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -127,12 +128,13 @@ int read_rest(int fd, Bytes& bytes, size_t limit) {
 
 }  // namespace
 
-std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit) {
+std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit, HostFileId* id) {
   bytes.clear();
   Fd f{-1};
   struct stat st {};
   const ReadEnd opened = open_for_reading(p, f, st);
   if (opened.err) return errno_text(opened.err);
+  if (id) *id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   if (S_ISDIR(st.st_mode)) return "is a directory";
   if (opened.not_regular) return "is not a regular file";
   const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
@@ -143,12 +145,14 @@ std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit) 
   return err ? errno_text(err) : too_large;
 }
 
-ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes) {
+ReadEnd read_regular_file(const fs::path& p, std::vector<uint8_t>& bytes, size_t limit) {
   bytes.clear();
   Fd f{-1};
   struct stat st {};
   ReadEnd end = open_for_reading(p, f, st);
-  if (end.ok()) end.err = read_rest(f.fd, bytes, SIZE_MAX);
+  if (end.ok() && static_cast<unsigned long long>(st.st_size) > limit) end.too_large = true;
+  if (end.ok()) end.err = read_rest(f.fd, bytes, limit);
+  if (end.ok() && bytes.size() > limit) end.too_large = true;
   if (!end.ok()) bytes.clear();
   return end;
 }
@@ -160,6 +164,28 @@ int replace_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   if (write_new_file(p, bytes.data(), bytes.size(), mode)) return 0;
   const int first = errno;
   return rewrite_in_place(p, bytes) ? 0 : first;
+}
+
+void remove_new_file_leftovers(const fs::path& p) {
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string stem = "." + p.filename().string() + ".";
+  constexpr size_t kRandom = 6;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() != stem.size() + kRandom || n.compare(0, stem.size(), stem) != 0) continue;
+    if (!std::all_of(n.begin() + static_cast<long>(stem.size()), n.end(),
+                     [](unsigned char ch) { return std::isalnum(ch) != 0; }))
+      continue;
+    std::error_code sec;
+    const fs::file_type t = it->symlink_status(sec).type();
+    if (t == fs::file_type::regular || t == fs::file_type::symlink) ::unlink(it->path().c_str());
+  }
+}
+
+bool is_lone_regular_file(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 bool host_file_exists(const fs::path& p) {
@@ -191,12 +217,75 @@ std::string private_dir(const fs::path& d, bool create) {
   return "";
 }
 
-std::string write_host_file(const fs::path& p, std::string_view bytes) {
-  // A written file gets the usual mode of a new file, not mkstemp's private one.
+namespace {
+
+HostFileId id_of(const struct stat& st) {
+  return HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// The mode of a new file: the usual one less the umask, not mkstemp's.
+mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (write_new_file(p, bytes.data(), bytes.size(), 0666 & ~mask)) return "";
-  return errno_text(errno);
+  return 0666 & ~mask;
+}
+
+std::string write_beside(const fs::path& p, std::string_view bytes, mode_t mode) {
+  return write_new_file(p, bytes.data(), bytes.size(), mode) ? "" : errno_text(errno);
+}
+
+// Writes all of bytes at the current position, for files that have none to
+// seek to; false with errno set.
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A device or a FIFO written where it stands: never created, truncated or
+// replaced. What was opened is checked again, as the name may have changed
+// hands since it was looked at.
+std::string write_into(const fs::path& p, std::string_view bytes, const HostFileId* not_over) {
+  Fd f{::open(p.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
+  struct stat st {};
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return errno_text(errno);
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return "changed while it was opened";
+  if (not_over && id_of(st) == *not_over) return "it is the input file";
+  if (!write_all(f.fd, bytes)) return errno_text(errno);
+  const int fd = f.fd;
+  f.fd = -1;
+  return ::close(fd) == 0 ? "" : errno_text(errno);
+}
+
+}  // namespace
+
+std::string write_host_file(const fs::path& p, std::string_view bytes, const HostFileId* not_over) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno_text(errno);
+    struct stat link {};
+    if (::lstat(p.c_str(), &link) == 0) return "a symbolic link to a file that does not exist";
+    return write_beside(p, bytes, new_file_mode());
+  }
+  if (not_over && id_of(st) == *not_over) return "it is the input file";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (S_ISREG(st.st_mode)) {
+    std::error_code ec;
+    // Through a link, the file it leads to is replaced; the link stays.
+    const fs::path target = fs::is_symlink(p, ec) ? fs::canonical(p, ec) : p;
+    if (ec) return ec.message();
+    return write_beside(target, bytes, st.st_mode & 0777);
+  }
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return write_into(p, bytes, not_over);
+  return "is not a regular file, a character device or a FIFO";
 }
 
 ScratchDir::ScratchDir(std::string_view prefix) {

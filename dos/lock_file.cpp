@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +46,26 @@ int open_regular(const fs::path& p) {
   return fd;
 }
 
+constexpr size_t kLeafRoom = 100;  // of a name's 255 bytes, with room for a temporary's
+
+std::string upper_leaf(const fs::path& p) {
+  std::string leaf = p.filename().string();
+  for (char& ch : leaf) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (leaf.size() > kLeafRoom) {
+    const size_t dot = leaf.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : leaf.substr(dot).substr(0, 4);
+    leaf = leaf.substr(0, kLeafRoom - ext.size()) + ext;
+  }
+  return leaf;
+}
+
+// FNV-1a: only to tell places apart in a name, not to guard anything.
+uint64_t hash_of(const std::string& s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+  return h;
+}
+
 }  // namespace
 
 FileLock& FileLock::operator=(FileLock&& o) noexcept {
@@ -68,6 +91,24 @@ int FileLock::take(const fs::path& p, bool wait) {
   return 0;
 }
 
+int FileLock::keep_across_exec() {
+  if (fd_ < 0 || ::fcntl(fd_, F_SETFD, 0) != 0) return -1;
+  return fd_;
+}
+
+int FileLock::adopt(int fd, const fs::path& p) {
+  release();
+  struct stat held {
+  }, named{};
+  if (fd < 0 || ::fstat(fd, &held) != 0 || ::lstat(p.c_str(), &named) != 0 ||
+      !S_ISREG(held.st_mode) || held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    return EBADF;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  fd_ = fd;
+  return 0;
+}
+
 void FileLock::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -83,6 +124,19 @@ std::string runtime_dir(fs::path& out) {
   const fs::path base = t && *t == '/' ? fs::path(t) : fs::path("/tmp");
   out = base / ("xelo1-" + std::to_string(::getuid()));
   return private_dir(out, true);
+}
+
+std::string runtime_file(const fs::path& host, fs::path& out) {
+  fs::path dir;
+  if (std::string why = runtime_dir(dir); !why.empty()) return why;
+  std::error_code ec;
+  fs::path place = fs::absolute(host, ec).parent_path().lexically_normal();
+  if (fs::path canonical = fs::weakly_canonical(place, ec); !ec) place = canonical;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(hash_of(place.string())));
+  out = dir / (std::string(hex) + "-" + upper_leaf(host));
+  return "";
 }
 
 }  // namespace dos

@@ -11,7 +11,8 @@ namespace dos {
 // is called or the process ends: the kernel lets go of a dead process's
 // lock, so a killed run never leaves a stale one. The lock file itself is
 // never deleted, since a run that deleted it would let two others each lock
-// a file of that name. Not inherited by a program this process execs.
+// a file of that name. Not inherited by a program this process execs,
+// unless asked (keep_across_exec).
 class FileLock {
  public:
   FileLock() = default;
@@ -29,6 +30,13 @@ class FileLock {
   int take(const std::filesystem::path& p, bool wait);
   bool held() const { return fd_ >= 0; }
   void release();
+  // Leaves the descriptor open in the program this process execs, so that
+  // program holds the lock on; returns its number (-1 when none is held).
+  int keep_across_exec();
+  // Holds the lock through descriptor fd, which came across an exec, when
+  // fd is open on the file p and the lock is free or fd's. 0 or the errno
+  // (EBADF: fd is not open on p; EWOULDBLOCK: another holds the lock).
+  int adopt(int fd, const std::filesystem::path& p);
 
  private:
   int fd_ = -1;
@@ -41,5 +49,11 @@ class FileLock {
 // /tmp); made with mode 0700 when missing. Returns "" or why not (a
 // directory of that name that is not private to this user is never used).
 std::string runtime_dir(std::filesystem::path& out);
+
+// The file of runtime_dir that stands in for the host file `host`: named by
+// a hash of host's directory and its leaf in capitals (cut to a length any
+// file system takes), so each place has one of its own and every run finds
+// the same. Returns "" or why there is none.
+std::string runtime_file(const std::filesystem::path& host, std::filesystem::path& out);
 
 }  // namespace dos

@@ -62,21 +62,27 @@ void set_back(core::Context& c, int drive, const std::string& dir) {
 
 bool valid_mode(const std::string& mode, char& m) {
   std::string t = upper(trim(mode));
-  if (t.size() != 1 || std::string_view("IOARK").find(t[0]) == std::string_view::npos) return false;
+  if (t.size() != 1 || std::string_view("IOARKNS").find(t[0]) == std::string_view::npos)
+    return false;
   m = t[0];
   return true;
 }
 
-int open_by_mode(core::Context& c, char mode, const std::string& f, int fileno, int reclen) {
+int open_by_mode(core::Context& c, char mode, const std::string& f, int fileno, int reclen,
+                 size_t limit) {
   switch (mode) {
     case 'I':
-      return c.dos.open_input(fileno, f);
+      return c.dos.open_input(fileno, f, limit);
     case 'O':
       return c.dos.open_output(fileno, f);
     case 'A':
       return c.dos.open_append(fileno, f);
     case 'R':
       return c.dos.open_records(fileno, f, reclen);
+    case 'N':
+      return c.dos.open_new(fileno, f);
+    case 'S':
+      return c.dos.open_own_records(fileno, f, reclen);
     default:
       return c.dos.remove(f);
   }
@@ -223,34 +229,35 @@ void MAPPATH(core::Context& c, std::string& path) {
   path = d + p + n;
 }
 
-void GO(core::Context& c, std::string& name, int& fileno, int& reclen, std::string& mode,
-        int& error) {
-  error = 0;
+namespace {
+
+int go_limited(core::Context& c, const std::string& name, int fileno, int reclen,
+               const std::string& mode, size_t limit) {
   char m = 0;
-  if (!valid_mode(mode, m)) {
-    error = kGoBadMode;
-    return;
-  }
+  if (!valid_mode(mode, m)) return kGoBadMode;
   const int old_drive = c.dos.current_drive();
   const std::string old_dir = c.dos.current_dir();
   std::string d, p, f;
   int st = 0;
   SPLITPATH(1, name, d, p, f, st);
-  if (st != 0) {
-    error = st == 1 ? kGoBadDrive : kGoBadName;
-    return;
-  }
-  error = go_to_place(c, fileno, d, p, f);
-  if (error == 0) error = open_by_mode(c, m, f, fileno, reclen);
+  if (st != 0) return st == 1 ? kGoBadDrive : kGoBadName;
+  int error = go_to_place(c, fileno, d, p, f);
+  if (error == 0) error = open_by_mode(c, m, f, fileno, reclen, limit);
   // Whatever happened, the caller finds its drive and directory again.
   set_back(c, old_drive, old_dir);
+  return error;
 }
 
-int go(core::Context& c, const std::string& name, int fileno, int reclen, const std::string& mode) {
-  std::string n = name, m = mode;
-  int err = 0;
-  GO(c, n, fileno, reclen, m, err);
-  return err;
+}  // namespace
+
+void GO(core::Context& c, std::string& name, int& fileno, int& reclen, std::string& mode,
+        int& error) {
+  error = go_limited(c, name, fileno, reclen, mode, SIZE_MAX);
+}
+
+int go(core::Context& c, const std::string& name, int fileno, int reclen, const std::string& mode,
+       size_t limit) {
+  return go_limited(c, name, fileno, reclen, mode, limit);
 }
 
 }  // namespace fileaccess

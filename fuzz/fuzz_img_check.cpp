@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f.record >= 1 && f.record <= records && !f.text.empty());
   if (!l.read) return 0;
   xeloimg::file_bytes(l.image);
+  // What an import takes of the export is the image itself.
   xeloimg::Image back;
-  xeloimg::from_json(xeloimg::to_json(l.image), back);
+  if (xeloimg::from_json(xeloimg::to_json(l.image), back).empty()) check(back == l.image);
   for (int p = 1; p <= l.image.pages; ++p) xeloimg::show_page(l.image, p, true);
   xeloimg::html_page(l.image, "FUZZ");
   return 0;

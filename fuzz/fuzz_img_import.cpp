@@ -1,5 +1,6 @@
 // xelo-img's import over any text as JSON: a refusal, or an image file that
-// the designer's reader takes and that comes back byte for byte.
+// the designer's reader takes, that comes back byte for byte, and whose
+// export an import takes again (the limits hold for what was written).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const xeloimg::Loaded l = xeloimg::load(bytes);
   check(l.read);
   check(xeloimg::file_bytes(l.image) == bytes);
+  xeloimg::Image again;
+  check(xeloimg::from_json(xeloimg::to_json(l.image), again).empty());
   return 0;
 }

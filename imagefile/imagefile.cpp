@@ -356,7 +356,7 @@ std::vector<std::string> held_records(core::Context& c) {
 bool read_records(core::Context& c, const std::string& name, std::vector<std::string>& out) {
   out.clear();
   c.dos.close(kReadFile);
-  if (fileaccess::go(c, name, kReadFile, 0, "I") != 0) return false;
+  if (fileaccess::go(c, name, kReadFile, 0, "I", kMaxImageFileBytes) != 0) return false;
   for (std::string rec; !c.dos.at_eof(kReadFile) && c.dos.read_line(kReadFile, rec) == 0;)
     out.push_back(rec);
   c.dos.close(kReadFile);
@@ -369,7 +369,10 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadT
   const int base = std::clamp(slot == 1 ? 0 : c.img.field_total[slot - 1], 0, core::kMaxFields);
   c.img.field_base[slot] = base;
   c.dos.close(kReadFile);
-  if (const int e = fileaccess::go(c, name + ".IMG", kReadFile, 0, "I")) {
+  if (int e = fileaccess::go(c, name + ".IMG", kReadFile, 0, "I", kMaxImageFileBytes)) {
+    // Larger than any image file: damaged, as one with more records than
+    // the tables hold.
+    if (e == dos::kErrOutOfMemory) e = kErrSubscript;
     if (trace) trace->error = e;
     show_failure(c, name, e);
     return false;

@@ -10,6 +10,11 @@
 
 namespace imagefile {
 
+// No image file the designer writes comes near this: ten pages and 256
+// fields with their longest values are under 100 KB. A larger file is
+// refused as a damaged one before it is read.
+constexpr size_t kMaxImageFileBytes = size_t{1} << 20;
+
 // Number form: " 12 ", "-3 ".
 std::string number_form(long v);
 // Bound markers of HIGH / LOW values, as stored and as read back. The

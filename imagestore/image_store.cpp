@@ -119,9 +119,10 @@ void new_image(Context& c) {
   PADLINES(c);
 }
 
-void fill_scratch(Context& c) {
+bool fill_scratch(Context& c) {
   if (c.dos.is_open(kScratchFile)) c.dos.close(kScratchFile);
-  const int err = fileaccess::go(c, scratch_name(c), kScratchFile, kLineWidth, "R");
+  const int err = fileaccess::go(c, scratch_name(c), kScratchFile, kLineWidth, "S");
+  if (err == dos::kErrPathFileAccess) return false;
   if (err != 0) throw RuntimeError(err, kLocScratch, "scratch file open");
   for (int n = 1; n <= kImageLines; ++n) WRITELINE(c, n);
   c.img.page_offset = 0;
@@ -133,11 +134,15 @@ void fill_scratch(Context& c) {
   c.img.scan_limit = highest;
   c.ft.current_field = total;
   c.ft.field_count = total;
+  return true;
 }
 
 void delete_scratch(Context& c) {
+  const bool open = c.dos.is_open(kScratchFile);
+  c.dos.discard(kScratchFile);
   c.dos.close(kScratchFile);
-  fileaccess::go(c, scratch_name(c), kScratchFile, kLineWidth, "K");
+  // One closed before (the disk-error path closes every file) goes by name.
+  if (!open) fileaccess::go(c, scratch_name(c), kScratchFile, kLineWidth, "K");
 }
 
 }  // namespace imagestore

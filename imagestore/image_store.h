@@ -39,9 +39,16 @@ void reload_page_alone(Context& c);
 // New image: screen cleared, current_field 0, PADLINES.
 void new_image(Context& c);
 // Load steps 2-5 and 7 after SCR: scratch file opened and filled, page 1 in
-// memory, scan_limit and the counters set. Failures throw RuntimeError.
-void fill_scratch(Context& c);
-// Closes file 6 and deletes image_name + ".SCC" (errors ignored).
+// memory, scan_limit and the counters set. The scratch file is the run's
+// own (Dos::open_own_records): a link or a file with other names at its name
+// is replaced, and where drive C: takes no new file it stands in this
+// user's runtime directory. False, with nothing opened or changed, when
+// something that is not a file (a directory, a FIFO) stands at its name.
+// Other failures throw RuntimeError.
+bool fill_scratch(Context& c);
+// Closes file 6 and deletes the scratch file the run opened, wherever it
+// stands; with none open, image_name + ".SCC" (a file or a link only;
+// errors ignored).
 void delete_scratch(Context& c);
 
 }  // namespace imagestore

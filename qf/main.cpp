@@ -15,31 +15,17 @@
 #include "core/handover.h"
 #include "dos/host_files.h"
 #include "dos/programs.h"
+#include "qf/fill_in.h"
+#include "qf/new_image.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
+#include "qf/runs.h"
 #include "qf/saved_work.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The block file stands in a directory only this user can enter, so nobody
-// can plant a link where it will be written.
-bool default_block_path(fs::path& out, std::string& why) {
-  if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x == '/') {
-    why = dos::private_dir(x, false);
-    if (why.empty()) {
-      out = fs::path(x) / "qf.blk";
-      return true;
-    }
-  }
-  const fs::path d = "/tmp/qf-" + std::to_string(getuid());
-  why = dos::private_dir(d, true);
-  if (!why.empty()) return false;
-  out = d / "qf.blk";
-  return true;
-}
 
 // The block to start from: the file's when it exists, else a fresh one.
 // An existing file that is not a block is refused, not overwritten.
@@ -62,32 +48,49 @@ int fail(const std::string& why) {
   return 1;
 }
 
+fs::path drive_c() {
+  std::error_code ec;
+  return fs::current_path(ec);
+}
+
 // Writes the block and replaces qf by xelo1; returns only when that failed.
-int start_designer(const fs::path& xelo1, const fs::path& block, const qf::MenuValues& v,
+int start_designer(const fs::path& xelo1, qf::RunBlock& block, const qf::MenuValues& v,
                    core::Handover& hb, terminal::Terminal* term) {
   qf::to_block(v, hb);
   std::string why;
-  const bool written = core::write_block_file(block, hb, why);
+  const bool written = core::write_block_file(block.path, hb, why);
   if (term) term->release();
   if (!written) return fail(why);
-  unsetenv(core::kUnhandedEnv);  // said once, by this menu, not by the next run's
-  execl(xelo1.c_str(), xelo1.c_str(), block.c_str(), static_cast<char*>(nullptr));
+  // Said once, by this menu, not by the next run's.
+  unsetenv(core::kUnhandedEnv);
+  unsetenv(core::kInUseEnv);
+  unsetenv(core::kDiskErrorEnv);
+  qf::hand_on(block);
+  execl(xelo1.c_str(), xelo1.c_str(), block.path.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
 
-// The words for what the designer handed back in the block, and for work a
-// run ended by a signal kept in drive C: (the current directory).
-std::vector<std::string> describe_run(const fs::path& block, const core::Handover& hb) {
-  std::error_code ec;
-  const auto kept = qf::kept_by_run(fs::current_path(ec), block, qf::from_block(hb).image_name);
-  return qf::describe(hb, kept ? kept->sav_name : "");
+// The work a run ended from outside kept in drive C: (the current
+// directory), and what the designer left in the environment.
+qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
+  qf::RunNotes n;
+  if (const auto kept = qf::kept_by_run(drive_c(), block, qf::from_block(hb).image_name))
+    n.kept = {kept->sav_name, kept->img_name, qf::KeptFate::Kept};
+  if (const char* why = getenv(core::kUnhandedEnv)) n.unhanded = why;
+  if (const char* image = getenv(core::kInUseEnv)) n.in_use = image;
+  if (const char* code = getenv(core::kDiskErrorEnv)) n.disk_error = code;
+  return n;
 }
 
 int show(const fs::path& block) {
   core::Handover hb;
   std::string why;
   if (!core::read_block_file(block, hb, why)) return fail(why);
-  std::vector<std::string> lines = describe_run(block, hb);
+  qf::RunNotes n = run_notes(block, hb);
+  n.unhanded.reset();  // the environment is this process's, not the block's
+  n.in_use.reset();
+  n.disk_error.reset();
+  std::vector<std::string> lines = qf::describe(hb, n);
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());
   return 0;
@@ -110,45 +113,122 @@ std::string missing_designer(const fs::path& xelo1) {
   return "Can't find program xelo1 beside qf: " + xelo1.string();
 }
 
-int menu(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
+// Replaces qf by xelo-entry on the image; returns the words for the menu
+// when it cannot, or the status when the exec itself failed.
+std::string fill_in(const qf::MenuValues& v, const fs::path& entry, qf::RunBlock& block,
+                    terminal::Terminal& term, int& status) {
+  if (dos::can_start(entry) != 0)
+    return "Can't find program xelo-entry beside qf: " + entry.string();
+  std::string why;
+  const std::vector<std::string> args = qf::fill_in_args(drive_c(), v, why);
+  if (args.empty()) return why;
+  std::vector<char*> argv{const_cast<char*>(entry.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  term.release();
+  qf::end_run(block);  // the data-entry program needs no block
+  execv(entry.c_str(), argv.data());
+  status = fail("cannot start " + entry.string() + ": " + std::strerror(errno));
+  return {};
+}
+
+// What the menu tells of at its start: the run its block came back from,
+// else the newest run ended from outside here, whose values it takes up;
+// then the other runs ended from outside.
+struct Told {
+  core::Handover hb;
+  bool known = false;  // hb came back from a run
+  qf::RunNotes notes;
+  std::vector<std::string> others;
+};
+
+Told what_to_tell(const fs::path& block, const core::Handover& hb, bool existed,
+                  const std::vector<qf::EndedRun>& ended) {
+  Told t{hb, existed, run_notes(block, hb), {}};
+  for (const qf::EndedRun& e : ended) {
+    if (!t.known && e.here) {
+      t.hb = e.hb;
+      t.known = true;
+      t.notes = {};
+      t.notes.kept = {e.kept.sav_name, e.kept.img_name, qf::KeptFate::Kept};
+    } else {
+      t.others.push_back(qf::describe_ended(e)[0]);
+    }
+  }
+  return t;
+}
+
+// The notes under the menu, once kept work offered at the start has been
+// dealt with: done says what became of it.
+std::vector<std::string> notes_of(Told t, const qf::MenuValues& v, qf::SavedChoice done) {
+  if (t.notes.kept.img_name == v.image_name + ".IMG" && done != qf::SavedChoice::Leave)
+    t.notes.kept.fate = done == qf::SavedChoice::Use ? qf::KeptFate::Used : qf::KeptFate::Removed;
+  std::vector<std::string> notes = qf::describe(t.hb, t.notes);
+  notes.insert(notes.end(), t.others.begin(), t.others.end());
+  return notes;
+}
+
+// Whether the designer may start on v: a new image that would replace an
+// image file is asked about first.
+std::string refusal(console::Screen& screen, terminal::Terminal& term, const qf::MenuValues& v,
+                    const fs::path& xelo1) {
+  if (std::string why = missing_designer(xelo1); !why.empty()) return why;
+  const std::string img = qf::replaced_image(drive_c(), v);
+  if (img.empty() || qf::ask_replace(screen, term, img)) return {};
+  return img + " kept; the designer was not started";
+}
+
+int menu(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedRun>& ended,
+         const fs::path& xelo1) {
   if (!have_terminal()) return 1;
   core::Handover hb;
   bool existed = false;
   std::string why;
-  if (!load_block(block, hb, existed, why)) return fail(why);
-  qf::MenuValues v = existed ? qf::from_block(hb) : qf::MenuValues{};
-  std::vector<std::string> notes = describe_run(block, hb);
-  if (const char* unhanded = getenv(core::kUnhandedEnv)) notes = qf::describe_unhanded(unhanded);
+  if (!load_block(block.path, hb, existed, why)) return fail(why);
+  const Told told = what_to_tell(block.path, hb, existed, ended);
+  qf::MenuValues v = told.known ? qf::from_block(told.hb) : qf::MenuValues{};
   qf::apply(o, v);
   console::Screen screen;
   auto term = terminal::Terminal::open(screen, why);
   if (!term) return fail(why);
   term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
-  std::error_code ec;
-  std::string message = qf::offer_saved_work(screen, *term, fs::current_path(ec), v);
-  // Kept work just used or removed is no longer kept where the notes said.
-  if (!message.empty() && !getenv(core::kUnhandedEnv)) notes = describe_run(block, hb);
-  while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
-    message = missing_designer(xelo1);
+  qf::SavedChoice done = qf::SavedChoice::Leave;
+  std::string message = qf::offer_saved_work(screen, *term, drive_c(), v, &done);
+  const std::vector<std::string> notes = notes_of(told, v, done);
+  for (qf::MenuExit e;
+       (e = qf::run_menu(screen, *term, v, notes, message)) != qf::MenuExit::Quit;) {
+    if (e == qf::MenuExit::FillIn) {
+      int status = 0;
+      message = fill_in(v, xelo1.parent_path() / "xelo-entry", block, *term, status);
+      if (message.empty()) return status;
+      continue;
+    }
+    message = refusal(screen, *term, v, xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
   }
   term->release();
   return 0;
 }
 
-int run(const qf::Options& o, const fs::path& block, const fs::path& xelo1) {
+int run(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedRun>& ended,
+        const fs::path& xelo1) {
+  for (const qf::EndedRun& e : ended)
+    std::fprintf(stderr, "qf: %s\n", qf::describe_ended(e)[0].c_str());
   qf::MenuValues v;
   qf::apply(o, v);
   if (std::string why = qf::validate(v); !why.empty()) return fail(why);
   if (std::string why = missing_designer(xelo1); !why.empty()) return fail(why);
-  std::error_code ec;
-  if (const auto w = qf::find_saved_work(fs::current_path(ec), v.image_name))
+  if (const std::string img = qf::replaced_image(drive_c(), v); !img.empty() && !o.replace)
+    return fail(img +
+                " exists, and a new image (image mode 1) saved under its name would "
+                "replace it; give --replace to start all the same");
+  if (const auto w = qf::find_saved_work(drive_c(), v.image_name))
     std::fprintf(stderr, "qf: %s is newer than %s; start qf without --run to use or remove it\n",
                  w->sav_name.c_str(), w->img_name.c_str());
   core::Handover hb;
   bool existed = false;
   std::string why;
-  if (!load_block(block, hb, existed, why)) return fail(why);
+  if (!load_block(block.path, hb, existed, why)) return fail(why);
   return start_designer(xelo1, block, v, hb, nullptr);
 }
 
@@ -175,14 +255,17 @@ int main(int argc, char** argv) try {
     default:
       break;
   }
-  fs::path block;
-  if (o.block) {
-    block = *o.block;
-  } else if (!default_block_path(block, why)) {
+  qf::RunBlock block;
+  std::vector<qf::EndedRun> ended;
+  if (o.block)
+    block = qf::named_block(*o.block);
+  else if (!qf::new_run_block(drive_c(), block, ended, why))
     return fail(why);
-  }
   const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
-  return o.action == qf::Action::Run ? run(o, block, xelo1) : menu(o, block, xelo1);
+  const int status =
+      o.action == qf::Action::Run ? run(o, block, ended, xelo1) : menu(o, block, ended, xelo1);
+  qf::end_run(block);  // the designer was not started, or has handed back for the last time
+  return status;
 } catch (const std::exception& e) {
   return fail(e.what());
 }

@@ -137,41 +137,73 @@ Outcome outcome_of(const core::Handover& hb) {
   return rm == kSavedMarker ? Outcome::Fatal : Outcome::Other;
 }
 
-std::vector<std::string> describe(const core::Handover& hb, const std::string& kept_in) {
-  std::string words;
-  switch (outcome_of(hb)) {
-    case Outcome::NotStarted:
-      return {};
-    case Outcome::Saved:
-      words = "The image was saved.";
-      break;
-    case Outcome::LeftUnsaved:
-      words = "The designer was left without saving.";
-      break;
-    case Outcome::Fatal:
-      words = "The designer ended after a fatal error (the quit codes were not set).";
-      break;
-    case Outcome::Other:
-      words = "The designer ended without a known result.";
-      break;
-  }
-  // A block still as qf handed it in was never written back: the run did
-  // not end by itself, and the work it kept says how it ended.
-  const bool unanswered = was_started(hb) && hb.get_int(Item::run_marker) == 0 &&
-                          hb.get_int(Item::quit_code) == 0 && hb.get_int(Item::quit_code_2) == 0;
-  if (unanswered && !kept_in.empty())
-    words = "The designer was ended from outside; its work was kept in " + kept_in + ".";
-  const std::string codes = "run_marker " + std::to_string(hb.get_int(Item::run_marker)) +
-                            "  quit_code " + std::to_string(hb.get_int(Item::quit_code)) +
-                            "  quit_code_2 " + std::to_string(hb.get_int(Item::quit_code_2));
-  return {words, codes};
+namespace {
+
+// Bytes from the environment shown on a screen row: no control characters.
+std::string printable_text(std::string s) {
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return s;
 }
 
-std::vector<std::string> describe_unhanded(const std::string& why) {
-  std::string shown = why;
-  for (char& ch : shown)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-  return {"The designer could not hand its codes back: the block file was not written.", shown};
+std::string kept_words(const KeptWork& k) {
+  const std::string ended = "The designer was ended from outside; its work ";
+  switch (k.fate) {
+    case KeptFate::Kept:
+      break;
+    case KeptFate::Used:
+      return ended + "in " + k.sav_name + " is now " + k.img_name + ".";
+    case KeptFate::Removed:
+      return ended + "in " + k.sav_name + " was removed.";
+  }
+  return ended + "was kept in " + k.sav_name + ".";
+}
+
+std::string outcome_words(Outcome o) {
+  switch (o) {
+    case Outcome::NotStarted:
+      break;
+    case Outcome::Saved:
+      return "The image was saved.";
+    case Outcome::LeftUnsaved:
+      return "The designer was left without saving.";
+    case Outcome::Fatal:
+      return "The designer ended after a fatal error (the quit codes were not set).";
+    case Outcome::Other:
+      return "The designer ended without a known result.";
+  }
+  return {};
+}
+
+std::string result_words(const core::Handover& hb, const RunNotes& n) {
+  if (n.in_use)
+    return "The image " + printable_text(*n.in_use) +
+           " was in use by another designer; nothing was changed.";
+  if (n.unhanded)
+    return "The designer could not hand its codes back: the block file was not written.";
+  if (n.disk_error)
+    return "The designer ended on a disk error (error " + printable_text(*n.disk_error) +
+           "); the image was not saved.";
+  // A run that never wrote its block back did not end by itself; the work
+  // it kept says how it ended.
+  if (unanswered(hb) && !n.kept.sav_name.empty()) return kept_words(n.kept);
+  return outcome_words(outcome_of(hb));
+}
+
+}  // namespace
+
+bool unanswered(const core::Handover& hb) {
+  return was_started(hb) && hb.get_int(Item::run_marker) == 0 && hb.get_int(Item::quit_code) == 0 &&
+         hb.get_int(Item::quit_code_2) == 0;
+}
+
+std::vector<std::string> describe(const core::Handover& hb, const RunNotes& notes) {
+  const std::string words = result_words(hb, notes);
+  if (words.empty()) return {};
+  if (notes.unhanded) return {words, printable_text(*notes.unhanded)};
+  return {words, "run_marker " + std::to_string(hb.get_int(Item::run_marker)) + "  quit_code " +
+                     std::to_string(hb.get_int(Item::quit_code)) + "  quit_code_2 " +
+                     std::to_string(hb.get_int(Item::quit_code_2))};
 }
 
 namespace {
@@ -216,7 +248,8 @@ enum Code {
   kBlock,
   kRun = 100,
   kKeyTest,
-  kShow
+  kShow,
+  kReplace
 };
 
 using Setter = bool (*)(Options&, const std::string&);
@@ -252,6 +285,7 @@ constexpr option kLongOptions[] = {
     {"colours", required_argument, nullptr, kColours},
     {"block", required_argument, nullptr, kBlock},
     {"run", no_argument, nullptr, kRun},
+    {"replace", no_argument, nullptr, kReplace},
     {"keytest", no_argument, nullptr, kKeyTest},
     {"show", required_argument, nullptr, kShow},
     {"help", no_argument, nullptr, 'h'},
@@ -279,6 +313,9 @@ bool take(Options& o, int code, const char* value, const std::string& as, std::s
       return set_action(o, Action::Run, why);
     case kKeyTest:
       return set_action(o, Action::KeyTest, why);
+    case kReplace:
+      o.replace = true;
+      return true;
     case kShow:
       if (!set_action(o, Action::Show, why)) return false;
       o.block = value;
@@ -322,6 +359,8 @@ bool parse_args(const std::vector<std::string>& args, Options& out, std::string&
     o.block = argv[i];
   }
   if (o.action == Action::Run && !o.image_name) return refuse(why, "--run needs --image");
+  if (o.replace && o.action != Action::Run)
+    return refuse(why, "--replace goes with --run (the menu asks instead)");
   out = o;
   return true;
 }
@@ -343,8 +382,8 @@ std::string usage() {
   return "usage: qf [BLOCKFILE]              the menu; starts xelo1 BLOCKFILE\n"
          "       qf --image NAME --mode M --function F [--number N] [--queue TEXT]\n"
          "          [--data-path P] [--home-path P] [--printer DEV] [--menu-options N]\n"
-         "          [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] [--block FILE] [--run]\n"
-         "                                    the menu filled in; with --run, no menu:\n"
+         "          [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] [--block FILE]\n"
+         "          [--run [--replace]]       the menu filled in; with --run, no menu:\n"
          "                                    write the block and start xelo1 at once\n"
          "       qf --show FILE               print what a handed-back block says\n"
          "       qf --keytest                 show the (kind, code) of every key\n"
@@ -354,7 +393,12 @@ std::string usage() {
          "Image mode: 1 new, 2 existing in memory, 3 existing paged.\n"
          "Function: 1 paint, 2 change field attributes, 3 help texts. Number: 1-6.\n"
          "Colours: 0-15 each (default 1,7,15,12,14).\n"
-         "Without a block file, qf uses $XDG_RUNTIME_DIR/qf.blk or /tmp/qf-UID/qf.blk.\n";
+         "Image mode 1 with a name whose image file exists: the menu asks before it\n"
+         "starts the designer, whose save would replace the file; --run refuses\n"
+         "unless --replace is given.\n"
+         "Without a block file, qf makes a private block file for the run in\n"
+         "$XDG_RUNTIME_DIR/xelo1 (else $TMPDIR/xelo1-UID, or /tmp/xelo1-UID) and\n"
+         "removes it when the run is over.\n";
 }
 
 }  // namespace qf

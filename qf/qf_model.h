@@ -62,13 +62,30 @@ enum class Outcome {
   Other,        // any other combination
 };
 Outcome outcome_of(const core::Handover& hb);
-// One line of words and one line of the raw codes; empty for NotStarted.
-// kept_in names the NAME.SAV that the run left when a signal ended it, ""
-// when there is none.
-std::vector<std::string> describe(const core::Handover& hb, const std::string& kept_in = "");
-// The lines for a run whose block file the designer could not write back:
-// the words, and why.
-std::vector<std::string> describe_unhanded(const std::string& why);
+// Whether the block is still as qf handed it in: the designer never wrote
+// it back, so it did not end by itself.
+bool unanswered(const core::Handover& hb);
+
+// The work that a run ended from outside kept in NAME.SAV, and what became
+// of it at the menu's start.
+enum class KeptFate { Kept, Used, Removed };
+struct KeptWork {
+  std::string sav_name;  // "" when the run kept none
+  std::string img_name;
+  KeptFate fate = KeptFate::Kept;
+};
+
+// What is known of a run besides its block's codes.
+struct RunNotes {
+  KeptWork kept;
+  std::optional<std::string> unhanded;    // why the designer could not write the block back
+  std::optional<std::string> in_use;      // the image another designer held
+  std::optional<std::string> disk_error;  // the error code of a disk failure that ended the run
+};
+
+// The result in words, then a detail line: the codes, or why they were not
+// handed back. Empty for a block never handed to the designer.
+std::vector<std::string> describe(const core::Handover& hb, const RunNotes& notes = {});
 
 // The command line.
 enum class Action { Menu, Run, Show, KeyTest, Help, Version };
@@ -79,6 +96,7 @@ struct Options {
   std::optional<std::string> image_name, printer_device, data_path, home_path, answer_queue;
   std::optional<int> image_mode, function_code, image_number, menu_options;
   std::optional<Colours> colours;
+  bool replace = false;  // --replace: a new image may replace an image file of its name
 };
 
 // Parses the arguments after the program name with getopt_long: a value

@@ -57,6 +57,7 @@ enum Id {
   kOptions,
   kQueue,
   kStart,
+  kFillIn,
   kKeyTest,
   kQuit,
   kCount
@@ -79,13 +80,14 @@ constexpr FieldDef kFields[kCount] = {
     {"Menu options", 16, kValueCol, 5, Kind::Number, 5, "0 to 32767"},
     {"Answer queue", 17, kValueCol, 54, Kind::Text, 2000, ""},
     {"[ Start ]", 19, kValueCol, 9, Kind::Button, 0, ""},
-    {"[ Key test ]", 19, 36, 12, Kind::Button, 0, ""},
-    {"[ Quit ]", 19, 51, 8, Kind::Button, 0, ""},
+    {"[ Fill in ]", 19, 36, 11, Kind::Button, 0, ""},
+    {"[ Key test ]", 19, 50, 12, Kind::Button, 0, ""},
+    {"[ Quit ]", 19, 65, 8, Kind::Button, 0, ""},
 };
 
 constexpr const char* kTitleText = " QF - main menu for the XELO1 screen designer";
 constexpr const char* kHelpText =
-    "Tab/arrows: move  Enter on Start or F10: start xelo1  F2: key test  Esc/F3: quit";
+    "Tab/arrows: move  F10: start xelo1  F5: fill in  F2: key test  Esc/F3: quit";
 
 void text_at(console::Screen& s, int row, int col, const std::string& t, uint8_t attr) {
   for (size_t i = 0; i < t.size(); ++i)
@@ -102,7 +104,7 @@ bool to_int(const std::string& t, int& out) {
   return !t.empty() && ec == std::errc() && p == end;
 }
 
-enum class Act { None, Start, Quit, KeyTest };
+enum class Act { None, Start, FillIn, Quit, KeyTest };
 
 class Menu {
  public:
@@ -195,7 +197,7 @@ void Menu::draw() const {
   fill_row(s_, 1, kTitle);
   text_at(s_, 1, 1, kTitleText, kTitle);
   for (int id = 0; id < kCount; ++id) draw_field(id);
-  for (size_t i = 0; i < notes_.size() && i < 2; ++i)
+  for (size_t i = 0; i < notes_.size() && i < 3; ++i)
     text_at(s_, 21 + static_cast<int>(i), 3, core::fit_mark(notes_[i], 76), kNote);
   text_at(s_, 24, 1, kHelpText, kHelp);
   text_at(s_, 25, 1, core::fit_mark(message_, 79), kError);
@@ -257,14 +259,17 @@ Act Menu::on_key(KeyEvent k) {
   message_.clear();
   const Kind kind = kFields[focus_].kind;
   if (k == key::F(10)) return Act::Start;
+  if (k == key::F(5)) return Act::FillIn;
   if (k == key::F(2)) return Act::KeyTest;
   if (k == key::Esc || k == key::F(3) || k == key::CtrlC) return Act::Quit;
   if (k == key::Tab || k == key::Down) return move_focus(1);
   if (k == key::ShiftTab || k == key::Up) return move_focus(-1);
   if (kind != Kind::Text && (k == key::Ch('K') || k == key::Ch('k'))) return Act::KeyTest;
   if (kind == Kind::Button) {
-    if (k == key::Enter)
-      return focus_ == kStart ? Act::Start : focus_ == kQuit ? Act::Quit : Act::KeyTest;
+    if (k == key::Enter) {
+      static constexpr Act kPressed[] = {Act::Start, Act::FillIn, Act::KeyTest, Act::Quit};
+      return kPressed[focus_ - kStart];
+    }
     if (k == key::Left || k == key::Right) {
       focus_button(k == key::Left ? -1 : 1);
       return Act::None;
@@ -285,7 +290,8 @@ MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
   Menu m(s, v, notes, message);
   for (;;) {
     m.draw();
-    switch (m.on_key(console::GETKEY(in))) {
+    const Act act = m.on_key(console::GETKEY(in));
+    switch (act) {
       case Act::None:
         break;
       case Act::Quit:
@@ -295,9 +301,10 @@ MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
         run_keytest(s, in);
         break;
       case Act::Start:
+      case Act::FillIn:
         if (m.collect(v)) {
           s.show_cursor(false);
-          return MenuExit::Start;
+          return act == Act::Start ? MenuExit::Start : MenuExit::FillIn;
         }
         s.bell();
         break;

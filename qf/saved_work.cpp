@@ -43,12 +43,13 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
   if (image_name.empty()) return std::nullopt;
   const dos::Dos d(drive_c, nullptr);
   SavedWork w;
+  w.name = image_name;
   w.sav_name = image_name + ".SAV";
   w.img_name = image_name + ".IMG";
   w.bak_name = image_name + ".BAK";
   w.sav = d.host_path(w.sav_name);
   w.img = d.host_path(w.img_name);
-  if (w.sav.empty() || !dos::is_regular_host_file(w.sav)) return std::nullopt;
+  if (w.sav.empty() || !dos::is_lone_regular_file(w.sav)) return std::nullopt;
   w.img_exists = !w.img.empty() && dos::is_regular_host_file(w.img);
   // A time that cannot be told counts as the oldest, so the image wins.
   constexpr auto kOldest = std::chrono::system_clock::time_point::min();
@@ -69,8 +70,20 @@ std::optional<SavedWork> kept_by_run(const fs::path& drive_c, const fs::path& bl
   return w;
 }
 
+namespace {
+
+// The image's lock, held while its files are renamed or removed.
+bool not_in_use(dos::Dos& d, const SavedWork& w, std::string& why) {
+  if (d.lock(w.name)) return true;
+  why = w.name + " is in use by another designer; " + w.sav_name + " is left as it is";
+  return false;
+}
+
+}  // namespace
+
 bool use_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
+  if (!not_in_use(d, w, why)) return false;
   if (w.img_exists) {
     if (const int e = d.rename(w.img_name, w.bak_name)) {
       why =
@@ -87,6 +100,7 @@ bool use_saved_work(const SavedWork& w, std::string& why) {
 
 bool remove_saved_work(const SavedWork& w, std::string& why) {
   dos::Dos d(w.drive_c, nullptr);
+  if (!not_in_use(d, w, why)) return false;
   const int e = d.remove(w.sav_name);
   if (e == 0) return true;
   why = "cannot remove " + w.sav_name + " (error " + std::to_string(e) + ")";
@@ -134,13 +148,15 @@ SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const Save
 }
 
 std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs::path& drive_c,
-                             MenuValues& v) {
+                             MenuValues& v, SavedChoice* done) {
+  if (done) *done = SavedChoice::Leave;
   const std::optional<SavedWork> w = find_saved_work(drive_c, v.image_name);
   if (!w) return {};
   std::string why;
   switch (ask_saved_work(s, in, *w)) {
     case SavedChoice::Use:
       if (!use_saved_work(*w, why)) return why;
+      if (done) *done = SavedChoice::Use;
       // A new image's kept work holds its marks but no field table yet: only
       // image mode 2 finds its fields when it is saved (mode 3 keeps the
       // table, so its SAVE would go back to the painter for ever).
@@ -148,7 +164,9 @@ std::string offer_saved_work(console::Screen& s, console::KeyInput& in, const fs
       return w->sav_name + " is now " + w->img_name +
              (w->img_exists ? "; the old image is " + w->bak_name : std::string());
     case SavedChoice::Remove:
-      return remove_saved_work(*w, why) ? w->sav_name + " removed" : why;
+      if (!remove_saved_work(*w, why)) return why;
+      if (done) *done = SavedChoice::Remove;
+      return w->sav_name + " removed";
     case SavedChoice::Leave:
       break;
   }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kImageFile = 1;
 
-// The new image is written under this extension beside the old one.
+// The new image is made beside the old one, under a temporary name of its
+// own that starts with the image's name and this extension.
 constexpr const char* kNewExt = ".$IM";
 
 struct Failure {
@@ -33,10 +34,11 @@ std::string leaf_of(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-// Writes the records to name.$IM and lets it take the place of name.IMG.
-// The open's own error counts as the failure of the first write.
+// Writes the records to a new file beside name.IMG, made under a name of
+// its own, and lets it take the place of name.IMG. The open's own error
+// counts as the failure of the first write.
 Failure store(Context& c, const std::string& name) {
-  if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "O"))
+  if (const int err = fileaccess::go(c, name + kNewExt, kImageFile, 0, "N"))
     return {err, core::kLocImageWrite};
   int err = 0;
   try {
@@ -102,6 +104,16 @@ bool ask_alternate_drive(Context& c, std::string& name) {
   }
 }
 
+// An image saved under another name is that name's run's too: no other
+// designer may be editing it. Refused as a write-protected disk would be,
+// so another drive can be chosen.
+int claim_other_name(Context& c, const std::string& name, const std::string& first_name) {
+  if (name == first_name) return 0;
+  std::string placed = name;
+  fileaccess::MAPPATH(c, placed);
+  return c.dos.lock(placed) ? 0 : dos::kErrPermissionDenied;
+}
+
 // After a save under another name the scratch file of the old name goes.
 void drop_old_scratch(Context& c, const std::string& old_name) {
   if (!imagestore::pages_in_scratch(c) || c.image_name() == old_name) return;
@@ -120,7 +132,8 @@ Stage save_image(Context& c) {
     core::CLEARSCREEN(c);
     core::SHOWPROMPT(c, "SAVING YOUR IMAGE", 10, 31);
     core::SHOWPROMPT(c, core::fit_mark(name, core::kLineWidth - 37), 12, 38);
-    const Failure f = store(c, name);
+    const int claimed = claim_other_name(c, name, first_name);
+    const Failure f = claimed ? Failure{claimed, core::kLocImageWrite} : store(c, name);
     if (f.code == 0) {
       drop_old_scratch(c, first_name);
       return Stage::EndPath;

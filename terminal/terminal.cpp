@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,7 +47,11 @@ int esc_wait_ms() {
 // Signals after which the terminal is put back before the process ends.
 constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = std::size(kEndSignals) + std::size(kFaultSignals) + 1;
+// Resize, stop and continue. SIGTTIN and SIGTTOU keep their default: they
+// stop a run in the background, which must not touch the terminal.
+constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int kSignalCount =
+    std::size(kEndSignals) + std::size(kFaultSignals) + std::size(kJobSignals);
 
 // What a signal handler needs to put the terminal back. A handler can reach
 // nothing but static storage, so this is the one piece of state outside the
@@ -56,8 +61,11 @@ struct Rescue {
   termios saved{};       // the terminal as it was before open()
   char reset[256] = {};  // attributes off, cursor on, bottom line, main screen
   size_t reset_len = 0;
-  int winch_fd = -1;  // write end of the resize pipe
-  int end_fd = -1;    // write end of the pipe of deferred end signals
+  int wake_fd = -1;  // write end of the pipe of resizes and continues
+  int end_fd = -1;   // write end of the pipe of deferred end signals
+  // Set on SIGCONT: the terminal was given to others meanwhile and must be
+  // taken again and drawn anew.
+  volatile sig_atomic_t continued = 0;
   int signo[kSignalCount] = {};
   struct sigaction old[kSignalCount] = {};
   int count = 0;
@@ -69,12 +77,16 @@ TtyTerminal* live = nullptr;  // "only one may exist at a time"
 std::terminate_handler previous_terminate = nullptr;
 
 // Async-signal-safe: write() and tcsetattr() only.
-void rescue_terminal() {
-  if (!rescue.active) return;
-  rescue.active = 0;
+void put_back_terminal() {
   if (rescue.reset_len > 0) [[maybe_unused]]
     auto n = write(STDOUT_FILENO, rescue.reset, rescue.reset_len);
   tcsetattr(STDIN_FILENO, TCSANOW, &rescue.saved);
+}
+
+void rescue_terminal() {
+  if (!rescue.active) return;
+  rescue.active = 0;
+  put_back_terminal();
 }
 
 void put_back_action(int sig) {
@@ -104,11 +116,55 @@ void on_fault_signal(int sig, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
+// Ends the wait for a key. Pre: errno saved by the caller.
+void wake() {
+  const char b = 1;
+  if (rescue.wake_fd >= 0) [[maybe_unused]]
+    auto n = write(rescue.wake_fd, &b, 1);
+}
+
 void on_winch(int) {
   const int saved_errno = errno;
-  const char b = 1;
-  if (rescue.winch_fd >= 0) [[maybe_unused]]
-    auto n = write(rescue.winch_fd, &b, 1);
+  wake();
+  errno = saved_errno;
+}
+
+// Stops with the default action, so the shell sees a stop by SIGTSTP;
+// returns once continued (or at once, in an orphaned process group, where
+// the kernel drops the stop).
+void stop_here() {
+  struct sigaction dfl {};
+  struct sigaction ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set, old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, &old);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+// The terminal is put back as on exit before the stop, so the shell gets
+// it sane whatever the program was doing; taken again on the way out of
+// the next flush or wait for a key. Async-signal-safe calls only.
+void on_stop(int) {
+  const int saved_errno = errno;
+  // From the background the terminal is not ours to set.
+  if (rescue.active && tcgetpgrp(STDIN_FILENO) == getpgrp()) put_back_terminal();
+  stop_here();
+  rescue.continued = 1;
+  wake();
+  errno = saved_errno;
+}
+
+// Also after a stop this process did not see coming (SIGSTOP, SIGTTIN,
+// SIGTTOU): the shell has set the terminal its own way meanwhile.
+void on_continue(int) {
+  const int saved_errno = errno;
+  rescue.continued = 1;
+  wake();
   errno = saved_errno;
 }
 
@@ -117,7 +173,7 @@ sigset_t handled_signals() {
   sigemptyset(&set);
   for (int s : kEndSignals) sigaddset(&set, s);
   for (int s : kFaultSignals) sigaddset(&set, s);
-  sigaddset(&set, SIGWINCH);
+  for (int s : kJobSignals) sigaddset(&set, s);
   return set;
 }
 
@@ -151,7 +207,7 @@ void save_original_actions() {
   };
   for (int s : kEndSignals) save(s);
   for (int s : kFaultSignals) save(s);
-  save(SIGWINCH);
+  for (int s : kJobSignals) save(s);
 }
 
 bool ignored(const struct sigaction& a) {
@@ -184,6 +240,7 @@ class TtyTerminal final : public Terminal {
   void release() override;
   void set_normal(uint8_t attr) override;
   void defer_end_signals() override;
+  int pending_end_signal() override;
 
  private:
   void setup_modes();
@@ -191,8 +248,10 @@ class TtyTerminal final : public Terminal {
   bool too_small() const { return !writer_->fits(); }
   void show_too_small();
   void read_size();
+  void on_wake();
   void on_resize();
-  void send(const std::string& bytes);
+  void take_again();
+  void send(const std::string& bytes, bool drawing = false);
   void open_dump();
   void answer_dump();
   void wait_for_input();
@@ -208,7 +267,7 @@ class TtyTerminal final : public Terminal {
   bool released_ = true;
   bool small_shown_ = false;
   int rows_ = kRows, cols_ = kCols;
-  int winch_read_ = -1;
+  int wake_read_ = -1;  // read end of the resizes' and continues' pipe
   int dump_fd_ = -1;
   int end_read_ = -1;  // read end of the deferred end signals' pipe
   int esc_wait_ms_ = kEscWaitMs;
@@ -241,18 +300,16 @@ bool TtyTerminal::start(std::string& why) {
 }
 
 void TtyTerminal::setup_modes() {
-  // Raw bytes in: no signals from keys (Ctrl-C and Ctrl-\ are ordinary keys),
-  // no flow control (Ctrl-S, Ctrl-Q), CR kept as CR, all eight bits; bytes
-  // out as written, so a line feed only moves down.
-  termios t{};
-  if (tcgetattr(STDIN_FILENO, &t) == 0) {
-    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
-    t.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-    t.c_oflag &= ~OPOST;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &t);
-  }
+  // Raw bytes in: no signals from keys (Ctrl-C, Ctrl-\ and Ctrl-Z are
+  // ordinary keys), no flow control (Ctrl-S, Ctrl-Q), CR kept as CR, all
+  // eight bits; bytes out as written, so a line feed only moves down.
+  termios t = rescue.saved;
+  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
+  t.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+  t.c_oflag &= ~OPOST;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
 bool TtyTerminal::install_signals(std::string& why) {
@@ -262,19 +319,23 @@ bool TtyTerminal::install_signals(std::string& why) {
     release();
     return false;
   }
-  winch_read_ = fds[0];
+  wake_read_ = fds[0];
   SignalBlock block;
-  rescue.winch_fd = fds[1];
+  rescue.wake_fd = fds[1];
+  rescue.continued = 0;
   build_reset(caps_, rows_);
   for (int i = 0; i < rescue.count; ++i) {
     const int sig = rescue.signo[i];
     struct sigaction sa {};
     sa.sa_mask = handled_signals();
+    // Restarted, so a stop in the middle of a save fails none of its calls.
+    sa.sa_flags = SA_RESTART;
     if (sig == SIGWINCH) {
       sa.sa_handler = on_winch;
-      sa.sa_flags = SA_RESTART;
     } else if (ignored(rescue.old[i])) {
       continue;  // a signal the caller chose to ignore stays ignored
+    } else if (sig == SIGTSTP || sig == SIGCONT) {
+      sa.sa_handler = sig == SIGTSTP ? on_stop : on_continue;
     } else {
       bool fault = false;
       for (int f : kFaultSignals) fault |= f == sig;
@@ -295,13 +356,13 @@ void TtyTerminal::release() {
     rescue.active = 0;
     for (int i = 0; i < rescue.count; ++i) sigaction(rescue.signo[i], &rescue.old[i], nullptr);
     rescue.count = 0;
-    if (rescue.winch_fd >= 0) close(rescue.winch_fd);
-    rescue.winch_fd = -1;
+    if (rescue.wake_fd >= 0) close(rescue.wake_fd);
+    rescue.wake_fd = -1;
     if (rescue.end_fd >= 0) close(rescue.end_fd);
     rescue.end_fd = -1;
   }
-  if (winch_read_ >= 0) close(winch_read_);
-  winch_read_ = -1;
+  if (wake_read_ >= 0) close(wake_read_);
+  wake_read_ = -1;
   if (dump_fd_ >= 0) close(dump_fd_);
   dump_fd_ = -1;
   if (end_read_ >= 0) close(end_read_);
@@ -316,9 +377,11 @@ void TtyTerminal::set_normal(uint8_t attr) {
   screen_.mark_all_dirty();
 }
 
-void TtyTerminal::send(const std::string& bytes) {
+// drawing: an update, whose rest is dropped once a stop has come between
+// its writes; the whole screen is drawn again after it.
+void TtyTerminal::send(const std::string& bytes, bool drawing) {
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && !(drawing && rescue.continued)) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
@@ -343,6 +406,7 @@ void TtyTerminal::show_too_small() {
 
 void TtyTerminal::flush() {
   if (released_) return;
+  if (rescue.continued) take_again();
   if (too_small()) {
     if (!small_shown_) show_too_small();
     return;
@@ -353,7 +417,7 @@ void TtyTerminal::flush() {
   }
   out_.clear();
   writer_->update(screen_, out_);
-  send(out_);
+  send(out_, true);
 }
 
 void TtyTerminal::read_size() {
@@ -365,10 +429,14 @@ void TtyTerminal::read_size() {
   writer_->resize(rows_, cols_);
 }
 
-void TtyTerminal::on_resize() {
+void TtyTerminal::on_wake() {
   char drain[64];
-  while (read(winch_read_, drain, sizeof drain) > 0) {
+  while (read(wake_read_, drain, sizeof drain) > 0) {
   }
+  if (!rescue.continued) on_resize();  // else the next flush takes the terminal again
+}
+
+void TtyTerminal::on_resize() {
   read_size();
   {
     SignalBlock block;
@@ -386,7 +454,12 @@ void TtyTerminal::open_dump() {
   if (v == nullptr || *v < '0' || *v > '9') return;
   char* end = nullptr;
   const long fd = strtol(v, &end, 10);
+  // Only a socket: the variable outlives the descriptor across an exec, and
+  // its number may name another file by then.
+  int type = 0;
+  socklen_t len = sizeof type;
   if (*end != '\0' || fd <= STDERR_FILENO || fd > 1024 ||
+      getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_TYPE, &type, &len) != 0 ||
       fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0)
     return;
   dump_fd_ = static_cast<int>(fd);
@@ -413,6 +486,20 @@ void TtyTerminal::answer_dump() {
   [[maybe_unused]] auto n = write(dump_fd_, d.data(), d.size());
 }
 
+// After a stop: raw modes again, the keys typed meanwhile (meant for the
+// shell) thrown away, and everything drawn anew, as the terminal shows
+// whatever others left on it, at whatever size it has now.
+void TtyTerminal::take_again() {
+  {
+    SignalBlock block;
+    rescue.continued = 0;
+    setup_modes();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+  }
+  send(caps_.smcup);
+  on_resize();  // the writer forgets what the terminal shows
+}
+
 void TtyTerminal::defer_end_signals() {
   if (released_ || end_read_ >= 0) return;
   int fds[2];
@@ -420,6 +507,12 @@ void TtyTerminal::defer_end_signals() {
   end_read_ = fds[0];
   SignalBlock block;
   rescue.end_fd = fds[1];
+}
+
+int TtyTerminal::pending_end_signal() {
+  char sig = 0;
+  if (end_read_ < 0 || read(end_read_, &sig, 1) != 1) return 0;  // non-blocking
+  return static_cast<unsigned char>(sig);
 }
 
 void TtyTerminal::input_lost() {
@@ -433,7 +526,7 @@ void TtyTerminal::input_lost() {
 
 void TtyTerminal::wait_for_input() {
   pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
-                   {winch_read_, POLLIN, 0},
+                   {wake_read_, POLLIN, 0},
                    {end_read_, POLLIN, 0},
                    {dump_fd_, POLLIN, 0}};
   const int n = poll(fds, 4, decoder_.pending() ? esc_wait_ms_ : -1);
@@ -443,9 +536,10 @@ void TtyTerminal::wait_for_input() {
   }
   if (char sig = 0; (fds[2].revents & POLLIN) && read(end_read_, &sig, 1) == 1)
     throw InputEnded{sig};
+  if (fds[1].revents & POLLIN) on_wake();
+  if (rescue.continued) return;  // what was typed while stopped is not read
   std::vector<PcKey> out;
   if (n == 0) decoder_.timeout(out);
-  if (fds[1].revents & POLLIN) on_resize();
   if (fds[3].revents & (POLLIN | POLLHUP)) answer_dump();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     unsigned char buf[256];

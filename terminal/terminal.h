@@ -18,7 +18,11 @@ class Terminal : public KeyInput {
  public:
   // Takes over the terminal on standard input/output. Returns nullptr with a
   // reason when standard input or output is not a terminal, or the terminal
-  // cannot be set up. Only one may exist at a time.
+  // cannot be set up. Only one may exist at a time. While it is taken, a
+  // stop (SIGTSTP, from the shell's job control) puts the terminal back as
+  // on exit at once; on continuing, the terminal is taken again at the next
+  // flush or wait for a key, the keys typed meanwhile are dropped and the
+  // whole screen is drawn anew.
   static std::unique_ptr<Terminal> open(Screen& screen, std::string& why);
   ~Terminal() override;  // puts the terminal back
 
@@ -42,6 +46,9 @@ class Terminal : public KeyInput {
   // process at once, so the caller can keep its work; it then calls
   // release() and end_by_signal(). Signals the caller ignores stay ignored.
   virtual void defer_end_signals() = 0;
+  // A deferred end signal that came while no key was waited for (while a
+  // file was written, say), taken from the queue: its number, else 0.
+  virtual int pending_end_signal() = 0;
 
  protected:
   Terminal() = default;

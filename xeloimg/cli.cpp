@@ -1,12 +1,14 @@
 #include "xeloimg/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/host_files.h"
+#include "imagefile/imagefile.h"
 #include "xeloimg/check.h"
 #include "xeloimg/image.h"
 #include "xeloimg/json.h"
@@ -15,18 +17,19 @@
 namespace xeloimg {
 namespace {
 
-constexpr const char* kVersion = "xelo-img 1.0";
+constexpr const char* kVersion = "xelo-img (XELO1 for Linux) " XELO_VERSION;
 constexpr int kClean = 0, kErrors = 1, kFailed = 2;
-// Far above any image file (ten pages and 256 fields are some 250 KB).
-constexpr size_t kMaxImageBytes = size_t{4} << 20;
+constexpr int kSetImages = 6;
+// The designer's own limit: a larger file is one its reader refuses.
+constexpr size_t kMaxImageBytes = imagefile::kMaxImageFileBytes;
 constexpr size_t kMaxJsonBytes = size_t{16} << 20;
 
 struct Io {
   std::ostream& out;
   std::ostream& err;
-  void fail(const std::string& file, const std::string& why) const {
-    err << "xelo-img: " << file << ": " << why << "\n";
-  }
+  // Every message names the program; outside text in it is made visible.
+  void say(const std::string& text) const { err << "xelo-img: " << visible(text) << "\n"; }
+  void fail(const std::string& file, const std::string& why) const { say(file + ": " + why); }
 };
 
 // A file's bytes and what the reader made of them, or why there is none.
@@ -34,11 +37,12 @@ struct Opened {
   std::string bytes;
   Loaded loaded;
   std::string why;  // "" when the file could be read
+  dos::HostFileId id;
 };
 
 Opened open_image(const std::string& file, SetReader& reader, int image_number) {
   Opened o;
-  o.why = dos::read_host_file(file, o.bytes, kMaxImageBytes);
+  o.why = dos::read_host_file(file, o.bytes, kMaxImageBytes, &o.id);
   if (o.why.empty() && !looks_like_image(o.bytes))
     o.why = o.bytes.empty() ? "an empty file, not an image file" : "not an image file";
   if (o.why.empty()) o.loaded = reader.read(o.bytes, image_number);
@@ -47,7 +51,8 @@ Opened open_image(const std::string& file, SetReader& reader, int image_number) 
 
 // The image of a file for show, export and html; a message when the file
 // cannot be read or the reader refuses it.
-std::optional<Image> image_of(const std::string& file, const Io& io, std::string* bytes = nullptr) {
+std::optional<Image> image_of(const std::string& file, const Io& io, dos::HostFileId& id,
+                              std::string* bytes = nullptr) {
   SetReader reader;
   Opened o = open_image(file, reader, 1);
   if (!o.why.empty()) {
@@ -56,35 +61,37 @@ std::optional<Image> image_of(const std::string& file, const Io& io, std::string
   }
   if (!o.loaded.read) {
     for (const auto& f : check_image(o.bytes, o.loaded))
-      if (f.error) io.err << "xelo-img: " << finding_line(file, f) << "\n";
+      if (f.error) io.say(finding_line(file, f));
     return std::nullopt;
   }
+  id = o.id;
   if (bytes) *bytes = std::move(o.bytes);
   return std::move(o.loaded.image);
 }
 
-// Writes text to the named file, or to standard output for "" or "-".
-bool emit(const std::string& to, const std::string& text, const Io& io) {
+// Writes text to the named file, or to standard output for "" or "-"; never
+// over the input file.
+bool emit(const std::string& to, const std::string& text, const Io& io,
+          const dos::HostFileId& input) {
   if (to.empty() || to == "-") {
     io.out << text;
-    return static_cast<bool>(io.out);
+    return static_cast<bool>(io.out.flush());
   }
-  const std::string why = dos::write_host_file(to, text);
+  const std::string why = dos::write_host_file(to, text, &input);
   if (!why.empty()) io.fail(to, "cannot write: " + why);
   return why.empty();
 }
 
-int do_show(const std::string& file, int page, const std::string& color, bool colour_ok,
-            const Io& io) {
-  const auto img = image_of(file, io);
+int do_show(const std::string& file, int page, bool colour, const Io& io) {
+  dos::HostFileId id;
+  const auto img = image_of(file, io, id);
   if (!img) return kFailed;
   if (page > img->pages) {
     io.fail(file, "no page " + std::to_string(page) + ": the image has " +
                       std::to_string(img->pages) + " page(s)");
     return kFailed;
   }
-  const bool colour = color == "always" || (color == "auto" && colour_ok);
-  if (img->pages == 0) io.out << file << ": no pages\n";
+  if (img->pages == 0) io.out << visible(file) << ": no pages\n";
   for (int p = 1; p <= img->pages; ++p) {
     if (page && p != page) continue;
     if (p > 1 && !page) io.out << "\n";
@@ -95,7 +102,7 @@ int do_show(const std::string& file, int page, const std::string& color, bool co
 
 nlohmann::ordered_json findings_json(const std::string& file, const Opened& o,
                                      const std::vector<Finding>& fs) {
-  nlohmann::ordered_json j{{"file", file}, {"readable", o.why.empty()}};
+  nlohmann::ordered_json j{{"file", visible(file)}, {"readable", o.why.empty()}};
   if (!o.why.empty()) j["reason"] = o.why;
   auto list = nlohmann::ordered_json::array();
   for (const auto& f : fs)
@@ -119,6 +126,10 @@ int do_check(const std::vector<std::string>& files, bool json, bool as_set, cons
       status = kFailed;
     } else {
       fs = check_image(o.bytes, o.loaded);
+      if (as_set && number > kSetImages)
+        fs.insert(fs.begin(), Finding{1, true,
+                                      "image " + std::to_string(number) +
+                                          " of the set: the designer holds six images in a set"});
       for (const auto& f : fs) {
         if (f.error && status == kClean) status = kErrors;
         if (!json) io.out << finding_line(files[i], f) << "\n";
@@ -139,17 +150,23 @@ int first_changed_record(const std::string& a, const std::string& b) {
 
 int do_export(const std::string& file, const std::string& to, const Io& io) {
   std::string bytes;
-  const auto img = image_of(file, io, &bytes);
+  dos::HostFileId id;
+  const auto img = image_of(file, io, id, &bytes);
   if (!img) return kFailed;
   if (file_bytes(*img) != bytes)
-    io.err << "xelo-img: " << file << ":" << first_changed_record(bytes, file_bytes(*img))
-           << ": warning: not as the designer writes it; an import writes the designer's form\n";
-  return emit(to, to_json(*img), io) ? kClean : kFailed;
+    io.say(file + ":" + std::to_string(first_changed_record(bytes, file_bytes(*img))) +
+           ": warning: not as the designer writes it; an import writes the designer's form");
+  const std::string json = to_json(*img);
+  Image back;
+  if (const std::string why = from_json(json, back); !why.empty())
+    io.say(file + ": warning: beyond what the designer allows; an import refuses it: " + why);
+  return emit(to, json, io, id) ? kClean : kFailed;
 }
 
 int do_import(const std::string& file, const std::string& to, const Io& io) {
   std::string text;
-  if (const std::string why = dos::read_host_file(file, text, kMaxJsonBytes); !why.empty()) {
+  dos::HostFileId id;
+  if (const std::string why = dos::read_host_file(file, text, kMaxJsonBytes, &id); !why.empty()) {
     io.fail(file, why);
     return kFailed;
   }
@@ -163,21 +180,45 @@ int do_import(const std::string& file, const std::string& to, const Io& io) {
     io.fail(file, "the designer could not read the image it gives; nothing written");
     return kFailed;
   }
-  return emit(to, bytes, io) ? kClean : kFailed;
+  return emit(to, bytes, io, id) ? kClean : kFailed;
 }
 
 int do_html(const std::string& file, const std::string& to, const Io& io) {
-  const auto img = image_of(file, io);
+  dos::HostFileId id;
+  const auto img = image_of(file, io, id);
   if (!img) return kFailed;
   const size_t slash = file.find_last_of('/');
-  return emit(to, html_page(*img, slash == std::string::npos ? file : file.substr(slash + 1)), io)
-             ? kClean
-             : kFailed;
+  const std::string title = slash == std::string::npos ? file : file.substr(slash + 1);
+  return emit(to, html_page(*img, visible(title)), io, id) ? kClean : kFailed;
+}
+
+// The option parser's messages, as the program's own: help and the version
+// to standard output, a usage fault as one line on standard error.
+int parse_failure(const CLI::App& app, const CLI::ParseError& e, const Io& io) {
+  if (e.get_exit_code() == 0) return app.exit(e, io.out, io.err) == 0 ? kClean : kFailed;
+  io.say(std::string(e.what()) + " (xelo-img --help lists the commands and options)");
+  return kFailed;
+}
+
+int dispatch(const Io& io, const std::function<int()>& command) {
+  const int status = command();
+  if (!io.out.flush()) {
+    io.say("standard output: cannot write");
+    return kFailed;
+  }
+  return status;
 }
 
 }  // namespace
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour_ok) {
+bool wants_colour(std::string_view choice, const Surroundings& s) {
+  if (choice == "always") return true;
+  if (choice != "auto") return false;
+  return s.terminal && s.no_color.empty() && !s.term.empty() && s.term != "dumb";
+}
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const Surroundings& s) {
   const Io io{out, err};
   CLI::App app{
       "Look at, check and convert the designer's image files (.IMG).\n"
@@ -218,13 +259,15 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? kClean : kFailed;
+    return parse_failure(app, e, io);
   }
-  if (show->parsed()) return do_show(file, page, color, colour_ok, io);
-  if (check->parsed()) return do_check(files, json, as_set, io);
-  if (exp->parsed()) return do_export(file, to, io);
-  if (imp->parsed()) return do_import(file, to, io);
-  return do_html(file, to, io);
+  return dispatch(io, [&] {
+    if (show->parsed()) return do_show(file, page, wants_colour(color, s), io);
+    if (check->parsed()) return do_check(files, json, as_set, io);
+    if (exp->parsed()) return do_export(file, to, io);
+    if (imp->parsed()) return do_import(file, to, io);
+    return do_html(file, to, io);
+  });
 }
 
 }  // namespace xeloimg

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "console/cp437.h"
@@ -19,6 +20,7 @@ namespace xeloimg {
 namespace {
 
 constexpr int kCopyFile = 9;
+constexpr int kSetImages = 6;
 const char* const kDriveName = "IMAGE";
 // The designer's colours as the menu program hands them over by default.
 constexpr int kBackground = 1, kText = 7;
@@ -124,6 +126,11 @@ Loaded SetReader::read(std::string_view bytes, int image_number) {
     return out;
   }
   c.dos.close(kCopyFile);
+  // Past the sixth image, the last slot starts where the set stands.
+  if (image_number > kSetImages) {
+    c.img.field_total[kSetImages - 1] = c.img.field_total[kSetImages];
+    image_number = kSetImages;
+  }
   c.hb.set_int(core::Item::image_number, static_cast<int16_t>(image_number));
   imagefile::ReadTrace trace;
   int result = 0;
@@ -281,6 +288,34 @@ bool from_utf8(std::string_view s, std::string& cp437) {
     cp437 += static_cast<char>(it->second);
   }
   return true;
+}
+
+std::string visible(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  char buf[8];
+  for (size_t i = 0; i < s.size();) {
+    const size_t from = i;
+    char32_t u = 0;
+    if (!next_utf8(s, i, u)) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
+      out += buf;
+      ++i;
+    } else if (u < 0x20 || u == 0x7F) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(u));
+      out += buf;
+    } else if (u >= 0x80 && u <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(u));
+      out += buf;
+    } else {
+      out.append(s.substr(from, i - from));
+    }
+  }
+  return out;
+}
+
+std::string in_quotes(std::string_view cp437, size_t width) {
+  return "\"" + visible(to_utf8(core::fit_mark(std::string(cp437), width))) + "\"";
 }
 
 std::string sheet_letters(int col) {

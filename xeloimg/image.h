@@ -51,7 +51,9 @@ class SetReader {
   ~SetReader();
   SetReader(const SetReader&) = delete;
   SetReader& operator=(const SetReader&) = delete;
-  // Reads bytes as image image_number (1..6) of the set.
+  // Reads bytes as image image_number of the set, the images read in turn
+  // from 1. The designer numbers images 1..6; any later one is read after
+  // the one before it all the same, so its fields count with the set's.
   Loaded read(std::string_view bytes, int image_number = 1);
 
  private:
@@ -90,6 +92,14 @@ bool bound_marked(std::string_view v);
 // returns false at text that is not UTF-8 or a character outside the set.
 std::string to_utf8(std::string_view cp437);
 bool from_utf8(std::string_view utf8, std::string& cp437);
+
+// Outside text for a message: control characters (C0, DEL, C1) and bytes
+// that are not UTF-8 as escapes ("\x1b", "\u009b"), so that no name or value
+// can drive the terminal the message is shown on.
+std::string visible(std::string_view utf8);
+// Code page 437 bytes in double quotes, made visible, cut with "»" past
+// `width` characters.
+std::string in_quotes(std::string_view cp437, size_t width = 80);
 
 // Rows 1..20 of the screen as the designer's SHOWPAGE draws page `page`
 // (from 1) in the default colours.

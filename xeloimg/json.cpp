@@ -8,6 +8,7 @@
 #include "core/field_table.h"
 #include "imagefile/convert.h"
 #include "imagefile/imagefile.h"
+#include "xeloimg/limits.h"
 
 namespace xeloimg {
 namespace {
@@ -17,8 +18,6 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFormat = "xelo-image";
 constexpr int kVersion = 1;
 constexpr int kMaxPages = 10;
-constexpr int kLastLine = 200;
-constexpr size_t kNameWidth = 10;
 
 // A refused member: its path and what is wrong with it.
 struct Refusal : std::runtime_error {
@@ -33,8 +32,14 @@ std::vector<std::string> slots(const std::string& list, int len) {
   return out;
 }
 
+// The kind a field's check is exported as: its own while its values fit the
+// prompts at the field's length, else "other", which keeps them as they are.
+CheckKind json_kind(const Field& f) {
+  return check_fits(f) ? check_kind(f) : CheckKind::kOther;
+}
+
 Json check_json(const Field& f) {
-  const CheckKind k = check_kind(f);
+  const CheckKind k = json_kind(f);
   Json j{{"kind", check_kind_name(k)}};
   switch (k) {
     case CheckKind::kBounds:
@@ -78,10 +83,11 @@ class Members {
  public:
   Members(const Json& obj, std::string path, std::set<std::string> known)
       : obj_(obj), path_(std::move(path)) {
-    if (!obj_.is_object()) throw Refusal(path_.empty() ? "(top)" : path_, "must be an object");
+    if (!obj_.is_object()) throw Refusal(where(), "must be an object");
     for (const auto& [key, value] : obj_.items())
-      if (!known.count(key)) throw Refusal(at(key), "unknown member");
+      if (!known.count(key)) throw Refusal(where(), "unknown member \"" + visible(key) + "\"");
   }
+  std::string where() const { return path_.empty() ? "(top)" : path_; }
   std::string at(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
   const Json& get(const std::string& key) const {
     const auto it = obj_.find(key);
@@ -115,22 +121,86 @@ class Members {
   std::string path_;
 };
 
-// An item record reads back only when it is not blank, a comma or a quote.
-std::string item_char(const Members& m, const std::string& key, bool may_be_empty) {
+std::string trimmed_text(const Members& m, const std::string& key, size_t width) {
   const std::string v = m.text(key);
-  if (v.empty() && may_be_empty) return v;
-  if (v.size() != 1 || v == " " || v == "," || v == "\"")
-    throw Refusal(m.at(key), may_be_empty ? "must be empty or one character (not a blank, comma "
-                                            "or quote)"
-                                          : "must be one character (not a blank, comma or quote)");
-  return v;
-}
-
-std::string trimmed_text(const Members& m, const std::string& key) {
-  const std::string v = m.text(key);
+  if (v.size() > width)
+    throw Refusal(m.at(key), "longer than " + std::to_string(width) + " characters");
   if (!v.empty() && (v.front() == ' ' || v.back() == ' '))
     throw Refusal(m.at(key), "cannot begin or end with a blank (the file trims them)");
   return v;
+}
+
+// A requirement letter, or byte 0 for a field whose dialog has not reached
+// it (kept work and new fields of an image hold such fields).
+int requirement(const Members& m) {
+  const std::string v = m.text("requirement");
+  if (v == std::string(1, '\0')) return 0;
+  if (v.size() != 1 || !is_requirement(static_cast<unsigned char>(v[0])))
+    throw Refusal(m.at("requirement"),
+                  "must be \"M\", \"O\", \"D\" or \"S\" (\"\\u0000\" while not chosen)");
+  return static_cast<unsigned char>(v[0]);
+}
+
+std::string cut_text(const Members& m, const std::string& key, size_t width) {
+  std::string v = m.text(key);
+  if (v.size() > width)
+    throw Refusal(m.at(key), "longer than " + std::to_string(width) + " characters");
+  return v;
+}
+
+void read_list(const Members& b, Field& f) {
+  const int slots = list_slots(f.len);
+  if (slots == 0) throw Refusal(b.at("slots"), "a list needs a field of at most 25 columns");
+  const Json& s = b.get("slots");
+  if (!s.is_array() || s.empty() || s.size() > static_cast<size_t>(slots))
+    throw Refusal(b.at("slots"), "must be an array of 1 to " + std::to_string(slots) +
+                                     " slots for a field of length " + std::to_string(f.len));
+  f.low = "@LIST@", f.high.clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    const std::string path = b.at("slots") + "[" + std::to_string(i) + "]";
+    const std::string slot = Members::cp437(s[i], path);
+    if (slot.size() != static_cast<size_t>(f.len))
+      throw Refusal(path, std::to_string(slot.size()) + " characters; a slot holds the field's " +
+                              std::to_string(f.len));
+    f.high += slot;
+  }
+}
+
+void read_bounds(const Members& b, Field& f) {
+  const size_t w = bound_width(f.type, f.len);
+  for (const char* side : {"low", "high"}) {
+    std::string& v = std::string(side) == "low" ? f.low : f.high;
+    v = b.text(side);
+    if (v.size() > w)
+      throw Refusal(b.at(side), "longer than " + std::to_string(w) +
+                                    " characters, the width of this field's LOW and HIGH prompts");
+  }
+}
+
+// The values must make the check they are given as, within what its prompts
+// allow; "other" keeps what no kind describes, within what any field of its
+// type can hold.
+void same_kind(const std::string& kind, const Field& f, const std::string& path) {
+  const CheckKind made = check_kind(f);
+  if (f.req == 'S' && kind != "stamp" && kind != "other")
+    throw Refusal(path, "a field of requirement S has a stamp for its check");
+  if (kind == "other") {
+    if (made != CheckKind::kOther && check_fits(f))
+      throw Refusal(path, std::string("its values make a check of kind \"") +
+                              check_kind_name(made) + "\"; give it as that kind");
+    if (const std::string why = loose_check_fault(f); !why.empty()) throw Refusal(path, why);
+    return;
+  }
+  if (check_kind_name(made) != kind)
+    throw Refusal(path, "its values make a check of kind \"" + std::string(check_kind_name(made)) +
+                            "\", not \"" + kind + "\"");
+  if (!check_fits(f)) {
+    if (made == CheckKind::kBounds) throw Refusal(path, "a cell bound that names no cell");
+    if (made == CheckKind::kExternal) throw Refusal(path + ".file", "must end in .EXT");
+    if (made == CheckKind::kRange) throw Refusal(path + ".name", "must not be empty");
+    if (made == CheckKind::kStamp) throw Refusal(path + ".stamp", "must be \"1\" .. \"4\"");
+    throw Refusal(path, "does not fit the field");
+  }
 }
 
 void read_check(const Json& j, const std::string& path, Field& f) {
@@ -147,30 +217,28 @@ void read_check(const Json& j, const std::string& path, Field& f) {
   } else if (kind == "unset") {
     m({});
     f.low = f.high = "";
-  } else if (kind == "bounds" || kind == "other") {
+  } else if (kind == "bounds") {
+    read_bounds(m({"low", "high"}), f);
+  } else if (kind == "other") {
     const Members b = m({"low", "high"});
-    f.low = b.text("low");
-    f.high = b.text("high");
+    f.low = cut_text(b, "low", kValueWidth);
+    f.high = cut_text(b, "high", kValueWidth);
   } else if (kind == "unique") {
     m({});
     f.low = "@UNIQUE", f.high = "";
   } else if (kind == "list") {
-    const Members b = m({"slots"});
-    const Json& s = b.get("slots");
-    if (!s.is_array()) throw Refusal(b.at("slots"), "must be an array");
-    f.low = "@LIST@", f.high.clear();
-    for (size_t i = 0; i < s.size(); ++i)
-      f.high += Members::cp437(s[i], b.at("slots") + "[" + std::to_string(i) + "]");
+    read_list(m({"slots"}), f);
   } else if (kind == "external") {
-    f.low = "@VERIFY", f.high = m({"file"}).text("file");
+    f.low = "@VERIFY", f.high = cut_text(m({"file"}), "file", kValueWidth);
   } else if (kind == "range") {
-    f.low = "@RANGE", f.high = m({"name"}).text("name");
+    f.low = "@RANGE", f.high = cut_text(m({"name"}), "name", kRangeWidth);
   } else if (kind == "stamp") {
     f.low = m({"stamp"}).text("stamp"), f.high = "";
     if (f.req != 'S') throw Refusal(path, "a stamp needs requirement S");
   } else {
-    throw Refusal(path + ".kind", "unknown kind \"" + kind + "\"");
+    throw Refusal(path + ".kind", "unknown kind " + in_quotes(kind));
   }
+  same_kind(kind, f, path);
 }
 
 // The reader decodes the bound markers in every value; a value stored as it
@@ -182,23 +250,26 @@ void keeps_values(const Field& f, const std::string& path) {
     throw Refusal(path, "a value ends in byte 26, which the reader takes for the end of the file");
 }
 
-Field read_field(const Json& j, const std::string& path) {
+Field read_field(const Json& j, const std::string& path, int pages) {
   const Members m(
       j, path,
       {"name", "type", "line", "column", "length", "sheet_column", "requirement", "help", "check"});
   Field f;
-  f.name = trimmed_text(m, "name");
-  if (f.name.size() > kNameWidth) throw Refusal(m.at("name"), "longer than 10 characters");
-  f.type = item_char(m, "type", true);
-  f.line = m.integer("line", 1, kLastLine);
+  f.name = trimmed_text(m, "name", kNameWidth);
+  if (!f.name.empty() && !is_field_name(f.name))
+    throw Refusal(m.at("name"), "a letter A-Z first, then letters, digits or _");
+  f.type = m.text("type");
+  if (!is_field_type(f.type)) throw Refusal(m.at("type"), "must be \"A\", \"N\", \"I\" or \"D\"");
+  if (pages == 0) throw Refusal(m.at("line"), "an image of no pages has no line for a field");
+  f.line = m.integer("line", 1, 20 * pages);
   f.col = m.integer("column", 1, core::kLineWidth);
   f.len = m.integer("length", 1, core::kLineWidth - f.col + 1);
   const std::string sheet = m.text("sheet_column");
   f.sheet_col = sheet.empty() ? 0 : imagefile::colnum(sheet);
   if (!sheet.empty() && (f.sheet_col == 0 || imagefile::colnam(f.sheet_col) != sheet))
     throw Refusal(m.at("sheet_column"), "must be \"\" or the letters A..IV");
-  f.req = static_cast<unsigned char>(item_char(m, "requirement", false)[0]);
-  f.help = trimmed_text(m, "help");
+  f.req = requirement(m);
+  f.help = trimmed_text(m, "help", kHelpWidth);
   if (f.name.empty() && !f.help.empty())
     throw Refusal(m.at("help"), "a field without a name cannot keep a help text");
   read_check(m.get("check"), m.at("check"), f);
@@ -229,7 +300,7 @@ Image read_image(const Json& j) {
   if (fields.size() > static_cast<size_t>(core::kMaxFields))
     throw Refusal("fields", "more than 256 fields");
   for (size_t k = 0; k < fields.size(); ++k)
-    img.fields.push_back(read_field(fields[k], "fields[" + std::to_string(k) + "]"));
+    img.fields.push_back(read_field(fields[k], "fields[" + std::to_string(k) + "]", img.pages));
   return img;
 }
 
@@ -256,7 +327,7 @@ std::string from_json(std::string_view text, Image& img) {
   } catch (const Refusal& r) {
     return r.what();
   } catch (const Json::exception& e) {
-    return std::string("not JSON: ") + e.what();
+    return "not JSON: " + visible(e.what());
   }
 }
 

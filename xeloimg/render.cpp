@@ -13,7 +13,7 @@ namespace {
 // The highlight colour the menu program hands over by default.
 constexpr int kHighlight = 15;
 constexpr int kRows = 20, kCols = 80;
-constexpr int kCellWidth = 10, kCellHeight = 20;
+constexpr int kCellHeight = 20;
 
 // The sixteen colours of the text screen, as the VGA shows them.
 constexpr std::array<const char*, 16> kRgb = {
@@ -72,8 +72,19 @@ std::string cell_glyph(uint8_t byte) {
   return to_utf8(std::string(1, static_cast<char>(byte == 0 ? ' ' : byte)));
 }
 
+// A text of the image in a line about it.
+std::string text(const std::string& cp437) {
+  return visible(to_utf8(cp437));
+}
+
 std::string shown(const std::string& s) {
-  return "\"" + to_utf8(s) + "\"";
+  return "\"" + text(s) + "\"";
+}
+
+// Where a field stands, as the designer's status line counts it.
+std::string place(const Field& f) {
+  return "page " + std::to_string((f.line - 1) / kRows + 1) + ", row " +
+         std::to_string((f.line - 1) % kRows + 1) + ", column " + std::to_string(f.col);
 }
 
 std::string list_text(const Field& f) {
@@ -82,7 +93,7 @@ std::string list_text(const Field& f) {
   for (size_t i = 0; i < f.high.size(); i += w) {
     const std::string slot = core::trim(f.high.substr(i, w));
     if (slot.empty()) continue;
-    out += (out.empty() ? "" : ", ") + to_utf8(slot);
+    out += (out.empty() ? "" : ", ") + text(slot);
   }
   return out;
 }
@@ -100,11 +111,11 @@ std::string check_text(const Field& f) {
     case CheckKind::kList:
       return "list " + list_text(f);
     case CheckKind::kExternal:
-      return "external file " + to_utf8(f.high);
+      return "external file " + text(f.high);
     case CheckKind::kRange:
-      return "range " + to_utf8(f.high);
+      return "range " + text(f.high);
     case CheckKind::kStamp:
-      return "date/time stamp " + to_utf8(f.low);
+      return "date/time stamp " + text(f.low);
     case CheckKind::kOther:
       return "low " + shown(f.low) + " high " + shown(f.high);
   }
@@ -114,15 +125,16 @@ std::string check_text(const Field& f) {
 void html_head(std::string& h, const std::string& title, const std::set<uint8_t>& attrs) {
   h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" +
        escape_html(title) + "</title>\n<style>\n";
-  h += "body{margin:0;background:#fff;color:#000;font:14px sans-serif}\n";
-  h += ".screen{position:relative;display:grid;grid-template-columns:repeat(80," +
-       std::to_string(kCellWidth) + "px);grid-auto-rows:" + std::to_string(kCellHeight) +
-       "px;width:" + std::to_string(kCols * kCellWidth) +
-       "px;font:16px/20px 'DejaVu Sans Mono',monospace}\n";
-  h += ".screen span{overflow:hidden;text-align:center;white-space:pre}\n";
+  h += "body{margin:16px;background:#fff;color:#000;font:14px sans-serif}\n";
+  // A cell is one character of a monospaced font wide, so a run of cells is
+  // its text; field outlines are placed in the same unit.
+  h += ".screen{position:relative;width:80ch;white-space:pre;font:16px/" +
+       std::to_string(kCellHeight) + "px 'DejaVu Sans Mono',monospace}\n";
+  h += ".screen span{display:inline-block;height:" + std::to_string(kCellHeight) +
+       "px;vertical-align:top}\n";
   h += ".fld{position:absolute;box-sizing:border-box;height:" + std::to_string(kCellHeight) +
        "px;border:2px solid #ffff55}\n.fld:hover{border-color:#ff55ff}\n";
-  h += "h2{font-size:16px;margin:8px}\ntable{border-collapse:collapse;margin:0 8px 24px}\n";
+  h += "h2{font-size:16px;margin:0 0 8px}\ntable{border-collapse:collapse;margin:8px 0 24px}\n";
   h += "td,th{border:1px solid #999;padding:2px 6px;text-align:left}\n";
   for (uint8_t a : attrs)
     h += ".a" + std::to_string(a) + "{color:" + kRgb[a & 15] + ";background:" + kRgb[(a >> 4) & 7] +
@@ -130,39 +142,48 @@ void html_head(std::string& h, const std::string& title, const std::set<uint8_t>
   h += "</style></head><body>\n";
 }
 
+// One row of the page: an element per run of cells in the same colours.
+void html_row(std::string& h, const console::Screen& s, int r) {
+  for (int c = 1; c <= kCols;) {
+    const uint8_t attr = s.at(r, c).attr;
+    h += "<span class=\"a" + std::to_string(attr) + "\">";
+    for (; c <= kCols && s.at(r, c).attr == attr; ++c) h += escape_html(cell_glyph(s.at(r, c).ch));
+    h += "</span>";
+  }
+}
+
 void html_grid(std::string& h, const Image& img, int page, const console::Screen& s) {
   h += "<div class=\"screen\">";
-  for (int r = 1; r <= kRows; ++r)
-    for (int c = 1; c <= kCols; ++c) {
-      const console::Cell& cell = s.at(r, c);
-      h += "<span class=\"a" + std::to_string(cell.attr) + "\">" +
-           escape_html(cell_glyph(cell.ch)) + "</span>";
-    }
+  // The outlines first: the rows are preformatted text, where a line end
+  // after the last one would add a row.
   for (const Field& f : img.fields) {
     if (!on_page(f, page)) continue;
     const int row = f.line - 20 * (page - 1);
-    h += "\n<div class=\"fld\" style=\"left:" + std::to_string((f.col - 1) * kCellWidth) +
-         "px;top:" + std::to_string((row - 1) * kCellHeight) +
-         "px;width:" + std::to_string(f.len * kCellWidth) + "px\" title=\"" +
-         escape_html(describe(f)) + "\"></div>";
+    h += "<div class=\"fld\" style=\"left:" + std::to_string(f.col - 1) +
+         "ch;top:" + std::to_string((row - 1) * kCellHeight) + "px;width:" + std::to_string(f.len) +
+         "ch\" title=\"" + escape_html(describe(f)) + "\"></div>";
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    if (r > 1) h += "\n";
+    html_row(h, s, r);
   }
   h += "</div>\n";
 }
 
 void html_table(std::string& h, const Image& img, int page) {
-  h += "<table><tr><th>name</th><th>type</th><th>line</th><th>column</th><th>length</th>"
+  h += "<table><tr><th>name</th><th>type</th><th>row</th><th>column</th><th>length</th>"
        "<th>worksheet</th><th>requirement</th><th>check</th><th>help</th></tr>\n";
   for (const Field& f : img.fields) {
     if (!on_page(f, page)) continue;
-    const std::string cells[] = {to_utf8(f.name),
-                                 to_utf8(f.type),
-                                 std::to_string(f.line),
+    const std::string cells[] = {text(f.name),
+                                 text(f.type),
+                                 std::to_string((f.line - 1) % kRows + 1),
                                  std::to_string(f.col),
                                  std::to_string(f.len),
                                  sheet_letters(f.sheet_col),
                                  cell_glyph(static_cast<uint8_t>(f.req)),
                                  check_text(f),
-                                 to_utf8(f.help)};
+                                 text(f.help)};
     h += "<tr>";
     for (const auto& c : cells) h += "<td>" + escape_html(c) + "</td>";
     h += "</tr>\n";
@@ -173,9 +194,8 @@ void html_table(std::string& h, const Image& img, int page) {
 }  // namespace
 
 std::string describe(const Field& f) {
-  std::string d = (f.name.empty() ? std::string("(no name)") : to_utf8(f.name)) + ": type " +
-                  to_utf8(f.type) + ", line " + std::to_string(f.line) + ", column " +
-                  std::to_string(f.col) + ", length " + std::to_string(f.len) +
+  std::string d = (f.name.empty() ? std::string("(no name)") : text(f.name)) + ": type " +
+                  text(f.type) + ", " + place(f) + ", length " + std::to_string(f.len) +
                   ", worksheet column " +
                   (f.sheet_col ? sheet_letters(f.sheet_col) : std::string("none")) +
                   ", requirement " + cell_glyph(static_cast<uint8_t>(f.req)) + ", " + check_text(f);
@@ -218,9 +238,9 @@ std::string html_page(const Image& img, const std::string& title) {
   std::string h;
   html_head(h, title, attrs);
   for (int p = 1; p <= img.pages; ++p) {
-    html_grid(h, img, p, screens[static_cast<size_t>(p - 1)]);
     h += "<h2>" + escape_html(title) + ": page " + std::to_string(p) + " of " +
          std::to_string(img.pages) + "</h2>\n";
+    html_grid(h, img, p, screens[static_cast<size_t>(p - 1)]);
     html_table(h, img, p);
   }
   if (img.pages == 0) h += "<h2>" + escape_html(title) + ": no pages</h2>\n";

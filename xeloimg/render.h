@@ -8,7 +8,8 @@
 
 namespace xeloimg {
 
-// A field's definition in one line: name, type, place, worksheet column,
+// A field's definition in one line: name, type, place (page, row and
+// column, as the designer's status line counts them), worksheet column,
 // requirement, check and help text.
 std::string describe(const Field& f);
 
@@ -17,9 +18,10 @@ std::string describe(const Field& f);
 // sequences and the fields' marks highlighted.
 std::string show_page(const Image& img, int page, bool colour);
 
-// Every page drawn as the designer shows it, 80 x 20 cells, with the fields
-// outlined and their definitions on hover and in a table under each page.
-// Page 1's cells start at the top left corner, 10 x 20 pixels each.
+// Every page under its heading, drawn as the designer shows it, 80 x 20
+// cells of one character of a monospaced font by 20 pixels, each run of
+// cells in the same colours one element; the fields outlined, their
+// definitions on hover and in a table under each page.
 std::string html_page(const Image& img, const std::string& title);
 
 }  // namespace xeloimg

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/io_meter.h"
 #include "tests/support/small_disk.h"
 
 namespace core {
@@ -173,6 +174,28 @@ TEST_F(BlockFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     std::string why;
     EXPECT_FALSE(read_block_file(path, hb, why)) << what;
     EXPECT_EQ(why.rfind("cannot read block file " + path.string(), 0), 0u) << what << ": " << why;
+  }
+}
+
+// No text item reaches past 0xFFFF + 0xFFFF bytes: a larger block file is
+// refused as a damaged one is, from its size alone, with a bounded prefix
+// read at most and no memory to speak of taken; one of that size is read.
+TEST_F(BlockFile, ALargerFileThanTheItemsCanReachIsRefusedUnread) {
+  const auto sized = [this](size_t n) {
+    { std::ofstream(path_, std::ios::binary) << std::string(kBlockSize, '\0'); }
+    std::filesystem::resize_file(path_, n);  // sparse past the block
+  };
+  Handover hb;
+  std::string why;
+  sized(kMaxBlockFileBytes);
+  EXPECT_TRUE(read_block_file(path_, hb, why)) << why;
+  for (const size_t n : {kMaxBlockFileBytes + 1, size_t{256} << 20}) {
+    sized(n);
+    const test_support::IoMeter meter;
+    EXPECT_FALSE(read_block_file(path_, hb, why)) << n;
+    EXPECT_EQ(why.rfind(path_.string() + ": block file is larger than", 0), 0u) << why;
+    EXPECT_LT(meter.read(), size_t{1} << 20) << n;
+    EXPECT_LT(meter.grown(), size_t{16} << 20) << n;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -104,6 +105,38 @@ TEST(HostFiles, ReadRegularFileRefusesTheRestWithoutWaiting) {
     EXPECT_EQ(end.not_regular, c.not_regular) << c.path;
     EXPECT_EQ(bytes, bytes_of(c.bytes)) << c.path;
   }
+}
+
+// A limit: a larger file is refused from its size, a bounded prefix read
+// at most; one of that size is read.
+TEST(HostFiles, ReadRegularFileHasALimit) {
+  test_support::TempDir dir("host_files");
+  dir.write("F", "12345");
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(dos::read_regular_file(dir / "F", bytes, 5).ok());
+  EXPECT_EQ(bytes, bytes_of("12345"));
+  const dos::ReadEnd end = dos::read_regular_file(dir / "F", bytes, 4);
+  EXPECT_TRUE(end.too_large);
+  EXPECT_EQ(end.err, 0);
+  EXPECT_TRUE(bytes.empty());
+}
+
+// What a killed write of p left beside it goes, files and links only; the
+// file itself and other names stay.
+TEST(HostFiles, LeftoversOfAKilledWriteGo) {
+  test_support::TempDir dir("host_files"), outside("host_out");
+  outside.write("secret", "outside");
+  for (const char* n : {"b.blk", ".b.blk.a1B2c3", ".b.blk.Zz9", ".b.blk.a1B2c3d", ".c.blk.a1B2c3"})
+    dir.write(n, "x");
+  fs::create_symlink(outside / "secret", dir / ".b.blk.l1n2k3");
+  fs::create_directory(dir / ".b.blk.d1r2c3");
+  dos::remove_new_file_leftovers(dir / "b.blk");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".b.blk.Zz9", ".b.blk.a1B2c3d", ".b.blk.d1r2c3",
+                                            ".c.blk.a1B2c3", "b.blk"}));
+  EXPECT_EQ(outside.read("secret"), "outside");
 }
 
 // A new file is private; a replaced one keeps its mode; no temporary file

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/stage.h"
+#include "tests/support/io_meter.h"
 #include "tests/support/test_context.h"
 
 namespace {
@@ -625,6 +627,46 @@ TEST_F(ImageFileTest, DamagedFilesShowTheFailureScreenWithTheirCode) {
     c_->img.field_total[1] = -7;
     expect_failure_screen(tc.code);
     EXPECT_EQ(c_->img.field_total[1], -7) << "field_total is not updated";
+  }
+}
+
+// The largest image the designer writes (ten full pages, 256 fields with
+// the longest names, help texts and lists) reads back and stays far below
+// the limit; a file above it is refused as a damaged one, from its size
+// alone: a bounded prefix read at most, no memory to speak of taken.
+TEST_F(ImageFileTest, AFileLargerThanAnyImageIsRefusedUnread) {
+  std::array<std::string, core::kImageLines + 1> lines{};
+  for (int i = 1; i <= 200; ++i) lines[i] = std::string(80, static_cast<char>(0xDB));
+  core::FieldTable ft;
+  for (int k = 1; k <= core::kMaxFields; ++k) {
+    ft.field_name[k] = "F" + std::string(9, 'N');
+    ft.field_help[k] = std::string(80, 'h');
+    ft.field_type[k] = "A";
+    ft.field_line[k] = static_cast<int16_t>(1 + (k - 1) % 200);
+    ft.field_col[k] = 1;
+    ft.field_len[k] = 25;
+    ft.field_sheet_col[k] = 256;
+    ft.field_req[k] = 'M';
+    ft.field_low[k] = "@LIST@";
+    ft.field_high[k] = std::string(75, 'L');
+  }
+  std::string largest;
+  for (const auto& r : image_records(lines, 10, ft, core::kMaxFields)) largest += r + "\r\n";
+  EXPECT_LT(largest.size() * 4, kMaxImageFileBytes) << "a margin of four times";
+  int result = -1;
+  put_file(largest);
+  EXPECT_TRUE(SCR(*c_, "TEST", 0, result));
+  EXPECT_EQ(c_->img.field_total[1], core::kMaxFields);
+
+  for (const size_t size : {kMaxImageFileBytes + 1, size_t{256} << 20}) {
+    SCOPED_TRACE(size);
+    put_file(largest);
+    std::filesystem::resize_file(t_.dir.path() / "TEST.IMG", size);  // sparse past the records
+    screen_.clear(0);
+    const test_support::IoMeter meter;
+    expect_failure_screen(9);
+    EXPECT_LT(meter.read(), size_t{2} << 20);
+    EXPECT_LT(meter.grown(), size_t{16} << 20);
   }
 }
 

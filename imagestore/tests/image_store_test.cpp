@@ -1,13 +1,17 @@
 #include "imagestore/image_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/stage.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/support/test_context.h"
 
 namespace imagestore {
@@ -202,10 +206,87 @@ TEST_F(ImageStore, ScratchFileInAMissingDirectoryThrows) {
   }
 }
 
-TEST_F(ImageStore, ScratchNameTakenByADirectoryThrows) {
-  as_read(1);
-  fs::create_directory(dir_ / "PLAN.SCC");
-  expect_scratch_error(dos::kErrPathFileAccess);
+// The scratch file is the run's own: a link or a file with other names at
+// its name is removed (the entry only) and the file made anew, a stale file
+// is emptied and used; a directory or a FIFO there is left as it stands and
+// the load is refused, and deleting the scratch file then removes nothing.
+TEST_F(ImageStore, WhatStandsAtTheScratchFilesName) {
+  const test_support::TempDir outside("imgstore_out");
+  enum Kind { LinkToImage, HardLinkOut, StaleFile, Directory, Fifo };
+  const struct {
+    Kind kind;
+    const char* what;
+  } cases[] = {{LinkToImage, "a link to the image"},
+               {HardLinkOut, "a hard link to a file outside"},
+               {StaleFile, "a stale scratch file"},
+               {Directory, "a directory"},
+               {Fifo, "a FIFO"}};
+  for (const auto& k : cases) {
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    t_.write("PLAN.IMG", "the image");
+    test_support::write_file(outside / "secret", "outside");
+    const fs::path at = dir_ / "PLAN.SCC";
+    switch (k.kind) {
+      case LinkToImage:
+        fs::create_symlink("PLAN.IMG", at);
+        break;
+      case HardLinkOut:
+        fs::create_hard_link(outside / "secret", at);
+        break;
+      case StaleFile:
+        t_.write("PLAN.SCC", std::string(300 * 80, 'z'));
+        break;
+      case Directory:
+        t_.write("PLAN.SCC/KEEP", "inside");
+        break;
+      case Fifo:
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        break;
+    }
+    as_read(1);
+    const bool refused = k.kind == Directory || k.kind == Fifo;
+    EXPECT_EQ(fill_scratch(c_), !refused) << k.what;
+    EXPECT_EQ(dos_.is_open(kScratchFile), !refused) << k.what;
+    EXPECT_EQ(t_.read("PLAN.IMG"), "the image") << k.what;
+    EXPECT_EQ(test_support::read_file(outside / "secret"), "outside") << k.what;
+    if (!refused) {
+      const fs::file_status st = fs::symlink_status(at);
+      EXPECT_TRUE(fs::is_regular_file(st)) << k.what;
+      EXPECT_EQ(fs::hard_link_count(at), 1u) << k.what;
+      EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+          << k.what << ": private working state";
+      EXPECT_EQ(file_bytes().size(), 201u * 80u) << k.what;
+      EXPECT_EQ(record(1), text_of(1)) << k.what;
+    }
+    delete_scratch(c_);
+    EXPECT_EQ(fs::exists(fs::symlink_status(at)), refused) << k.what;
+    if (k.kind == Directory) {
+      EXPECT_EQ(t_.read("PLAN.SCC/KEEP"), "inside");
+    }
+    if (k.kind == Fifo) {
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at)));
+    }
+  }
+}
+
+// Where drive C: takes no new file, the scratch file stands in this user's
+// runtime directory, and goes from there at the end.
+TEST_F(ImageStore, AScratchFileTheDriveRefusesStandsInTheRuntimeDirectory) {
+  const test_support::RuntimeDir runtime;
+  dos_.set_faults({nullptr, [this](const fs::path& p) {
+                     return p.parent_path() == dir_ ? int(dos::kErrPermissionDenied) : 0;
+                   }});
+  as_read(2);
+  EXPECT_TRUE(fill_scratch(c_));
+  EXPECT_FALSE(fs::exists(dir_ / "PLAN.SCC"));
+  std::vector<fs::path> made;
+  for (const auto& e : fs::directory_iterator(runtime.path())) made.push_back(e.path());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NE(made[0].filename().string().find("PLAN.SCC"), std::string::npos);
+  READLINE(c_, 30);
+  EXPECT_EQ(c_.img.image_line[30], text_of(30));
+  delete_scratch(c_);
+  EXPECT_FALSE(fs::exists(made[0]));
 }
 
 TEST_F(ImageStore, FailedWriteThrows) {

@@ -77,10 +77,11 @@ TEST(QfBlock, HandingInResetsTheAnswerItemsAndKeepsUnknownBytes) {
 }
 
 // The words for each answer, and with work kept in DEMO.SAV: that tells of
-// a run ended from outside only where the block was never written back; a
-// run that answered keeps its own words.
+// a run ended from outside only where the block was never written back, and
+// says what became of the work; a run that answered keeps its own words.
 TEST(QfOutcome, TheCodesTellWhatHappened) {
   constexpr const char* kSame = "";
+  const std::string outside = "The designer was ended from outside; its work ";
   struct Case {
     bool handed_in;
     int16_t run_marker, quit_code, quit_code_2;
@@ -100,6 +101,12 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
       {true, 0, 0, -15, Outcome::Other, "The designer ended without a known result.", kSame},
       {true, 123, -14, 0, Outcome::Other, "The designer ended without a known result.", kSame},
   };
+  struct Fate {
+    KeptFate fate;
+    std::string words;  // in place of kept_words
+  } fates[] = {{KeptFate::Kept, ""},
+               {KeptFate::Used, outside + "in DEMO.SAV is now DEMO.IMG."},
+               {KeptFate::Removed, outside + "in DEMO.SAV was removed."}};
   for (const auto& c : cases) {
     core::Handover hb;
     if (c.handed_in) to_block(sample(), hb);
@@ -108,19 +115,22 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
     hb.set_int(Item::quit_code_2, c.quit_code_2);
     SCOPED_TRACE(testing::Message() << c.run_marker << " " << c.quit_code << " " << c.quit_code_2);
     EXPECT_EQ(outcome_of(hb), c.want);
-    for (const std::string kept : {"", "DEMO.SAV"}) {
-      const auto lines = describe(hb, kept);
-      if (!c.words) {
-        EXPECT_TRUE(lines.empty());
-        continue;
+    EXPECT_EQ(unanswered(hb), c.kept_words != nullptr && std::string(c.kept_words) != kSame);
+    for (const std::string kept : {"", "DEMO.SAV"})
+      for (const Fate& f : fates) {
+        const auto lines = describe(hb, RunNotes{{kept, "DEMO.IMG", f.fate}, {}, {}, {}});
+        if (!c.words) {
+          EXPECT_TRUE(lines.empty());
+          continue;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        const bool own = kept.empty() || std::string(c.kept_words) == kSame;
+        const std::string told = f.words.empty() ? c.kept_words : f.words;
+        EXPECT_EQ(lines[0], own ? c.words : told) << kept;
+        EXPECT_EQ(lines[1], "run_marker " + std::to_string(c.run_marker) + "  quit_code " +
+                                std::to_string(c.quit_code) + "  quit_code_2 " +
+                                std::to_string(c.quit_code_2));
       }
-      ASSERT_EQ(lines.size(), 2u);
-      const bool own = kept.empty() || std::string(c.kept_words) == kSame;
-      EXPECT_EQ(lines[0], own ? c.words : c.kept_words) << kept;
-      EXPECT_EQ(lines[1], "run_marker " + std::to_string(c.run_marker) + "  quit_code " +
-                              std::to_string(c.quit_code) + "  quit_code_2 " +
-                              std::to_string(c.quit_code_2));
-    }
   }
 }
 
@@ -200,6 +210,7 @@ TEST(QfArgs, LongOptionForms) {
       {{"--bogus=1"}, "unknown or ambiguous option: --bogus"},
       {{"--m=1"}, "unknown or ambiguous option: --m"},
       {{"-q"}, "unknown or ambiguous option: -q"},
+      {{"--image", "X", "--replace"}, "--replace goes with --run (the menu asks instead)"},
   };
   for (const auto& b : bad) {
     Options o;
@@ -214,6 +225,7 @@ TEST(QfArgs, ActionsAndBlockFile) {
     std::vector<std::string> args;
     Action action;
     std::optional<std::string> block;
+    bool replace = false;
   } cases[] = {
       {{}, Action::Menu, std::nullopt},
       {{"f.blk"}, Action::Menu, "f.blk"},
@@ -231,6 +243,9 @@ TEST(QfArgs, ActionsAndBlockFile) {
       {{"--block=f.blk"}, Action::Menu, "f.blk"},
       {{"--", "-odd.blk"}, Action::Menu, "-odd.blk"},
       {{"--image", "X", "--", "--run"}, Action::Menu, "--run"},
+      {{"--image", "X", "--run"}, Action::Run, std::nullopt},
+      {{"--image", "X", "--run", "--replace"}, Action::Run, std::nullopt, true},
+      {{"--image", "X", "--rep", "--ru"}, Action::Run, std::nullopt, true},
   };
   for (const auto& c : cases) {
     Options o;
@@ -238,6 +253,7 @@ TEST(QfArgs, ActionsAndBlockFile) {
     ASSERT_TRUE(parse_args(c.args, o, why)) << why;
     EXPECT_EQ(o.action, c.action);
     EXPECT_EQ(o.block, c.block);
+    EXPECT_EQ(o.replace, c.replace);
   }
 }
 
@@ -267,13 +283,54 @@ TEST(QfValidate, ColoursOutsideTheRangeAreRefusedByName) {
   }
 }
 
-TEST(QfOutcome, CodesNotHandedBackAreSaidInWords) {
-  const auto lines =
-      describe_unhanded("cannot write block file /x/qf.blk: No space left\non device");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0],
-            "The designer could not hand its codes back: the block file was not written.");
-  EXPECT_EQ(lines[1], "cannot write block file /x/qf.blk: No space left on device");
+// What the designer left in the environment comes first: an image another
+// designer held (with the codes of its QUIT below), a block it could not
+// write back (why, in place of codes it could not hand back), or a disk
+// error that ended it with the codes of a save.
+TEST(QfOutcome, WhatTheDesignerSaidBesidesTheBlock) {
+  core::Handover quit;
+  to_block(sample(), quit);
+  quit.set_int(Item::quit_code, -14);
+  core::Handover disk = quit;
+  disk.set_int(Item::run_marker, 4000);
+  core::Handover handed_in;
+  to_block(sample(), handed_in);
+  const std::string why = "cannot write block file /x/qf.blk: No space left\non device";
+  const std::string unhanded =
+      "The designer could not hand its codes back: the block file was not written.";
+  const std::string in_use = "The image DE MO was in use by another designer; nothing was changed.";
+  struct Case {
+    const core::Handover* hb;
+    std::optional<std::string> unhanded, in_use, disk_error;
+    std::string words, detail;
+  } cases[] = {
+      {&handed_in,
+       why,
+       {},
+       {},
+       unhanded,
+       "cannot write block file /x/qf.blk: No space left on device"},
+      {&quit, {}, "DE\nMO", {}, in_use, "run_marker 0  quit_code -14  quit_code_2 0"},
+      {&handed_in,
+       why,
+       "DE\tMO",
+       {},
+       in_use,
+       "cannot write block file /x/qf.blk: No space left on device"},
+      {&disk,
+       {},
+       {},
+       "61",
+       "The designer ended on a disk error (error 61); the image was not saved.",
+       "run_marker 4000  quit_code -14  quit_code_2 0"},
+  };
+  for (const auto& c : cases) {
+    const auto lines =
+        describe(*c.hb, RunNotes{{"DEMO.SAV", "DEMO.IMG"}, c.unhanded, c.in_use, c.disk_error});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.words);
+    EXPECT_EQ(lines[1], c.detail);
+  }
 }
 
 TEST(QfArgs, RefusesBadArguments) {

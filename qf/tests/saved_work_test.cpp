@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/lock_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace qf {
@@ -109,6 +110,54 @@ TEST(SavedWork, UseWithoutAnImageAndRemove) {
   ASSERT_TRUE(remove_saved_work(*find_saved_work(dir.path(), "OLD"), why)) << why;
   EXPECT_FALSE(fs::exists(dir.path() / "OLD.SAV"));
   EXPECT_EQ(dir.read("OLD.IMG"), "content of OLD.IMG");
+}
+
+// Only what the designer leaves counts as kept work: a link at NAME.SAV or
+// a file that has other names is not offered.
+TEST(SavedWork, OnlyALoneFileIsKeptWork) {
+  TempDir dir("saved_work"), outside("saved_out");
+  make_files(dir, {{"DEMO.IMG", 100}, {"NEW.IMG", 100}});
+  make_files(outside, {{"secret", 10}});
+  fs::create_symlink(outside / "secret", dir / "DEMO.SAV");
+  fs::create_hard_link(outside / "secret", dir / "NEW.SAV");
+  EXPECT_FALSE(find_saved_work(dir.path(), "DEMO"));
+  EXPECT_FALSE(find_saved_work(dir.path(), "NEW"));
+}
+
+// What stands at NAME.BAK is replaced by the old image, a link there never
+// followed; the file it pointed to stays as it was.
+TEST(SavedWork, ALinkAtTheBakIsReplacedNotFollowed) {
+  TempDir dir("saved_work"), outside("saved_out");
+  make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}});
+  make_files(outside, {{"secret", 10}});
+  fs::create_symlink(outside / "secret", dir / "DEMO.BAK");
+  std::string why;
+  ASSERT_TRUE(use_saved_work(*find_saved_work(dir.path(), "DEMO"), why)) << why;
+  EXPECT_EQ(dir.read("DEMO.IMG"), "content of DEMO.SAV");
+  EXPECT_FALSE(fs::is_symlink(dir / "DEMO.BAK"));
+  EXPECT_EQ(dir.read("DEMO.BAK"), "content of DEMO.IMG");
+  EXPECT_EQ(outside.read("secret"), "content of secret");
+}
+
+// While a designer holds the image, its files are that run's: the kept
+// work is neither taken nor removed, and the user is told why.
+TEST(SavedWork, LeftAloneWhileADesignerHoldsTheImage) {
+  TempDir dir("saved_work");
+  make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}});
+  const auto w = find_saved_work(dir.path(), "DEMO");
+  ASSERT_TRUE(w);
+  dos::FileLock held;
+  ASSERT_EQ(held.take(dir / "DEMO.LCK", false), 0);
+  std::string why;
+  EXPECT_FALSE(use_saved_work(*w, why));
+  EXPECT_NE(why.find("in use"), std::string::npos) << why;
+  why.clear();
+  EXPECT_FALSE(remove_saved_work(*w, why));
+  EXPECT_NE(why.find("in use"), std::string::npos) << why;
+  EXPECT_EQ(dir.read("DEMO.IMG"), "content of DEMO.IMG");
+  EXPECT_EQ(dir.read("DEMO.SAV"), "content of DEMO.SAV");
+  held.release();
+  EXPECT_TRUE(remove_saved_work(*w, why)) << why;
 }
 
 // The question takes U, R, L or Esc in either letter case; any other key

@@ -1,8 +1,11 @@
 // A small program over the real terminal for the smoke test: shows every key
-// it reads as its PC key and event, and ends at Ctrl-C (or dies at "!").
+// it reads as its PC key and event, and ends at Ctrl-C (or dies at "!");
+// "w" works for two seconds without reading keys, as a save does.
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -29,6 +32,14 @@ int main() {
     console::PUTSTR(screen, line, 3, 1, 15, 1);
     if (k.ascii == 'b') screen.bell();
     if (k.ascii == '!') throw std::runtime_error("probe: fatal path");
+    if (k.ascii == 'w') {
+      console::PUTSTR(screen, "working", 4, 1, 15, 1);
+      term->flush();
+      // Busy to the end, however often a signal cuts a sleep short.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_until(end);
+      console::PUTSTR(screen, "worked ", 4, 1, 15, 1);
+    }
   }
   term->release();
   std::printf("term_probe: done\n");

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Smoke test of the terminal backend in a detached tmux: keys decoded, cells
 # drawn, the size message, and the terminal put back after Ctrl-C, after
-# SIGTERM and after an uncaught exception. Usage: term_smoke.sh TMUX PROBE
+# SIGTERM and after an uncaught exception, and after a stop that never
+# came. Usage: term_smoke.sh TMUX PROBE
 set -u
 TMUX_BIN=$1
 PROBE=$2
@@ -70,6 +71,21 @@ T resize-window -x 80 -y 25
 expect "╔═╗"
 key y "{121,0} 'y'"  # the x typed at the message was not passed on
 T capture-pane -p | grep -q "{120,0}" && fail "key typed at the size message was passed on"
+T send-keys C-c
+finished 0
+
+# SIGTSTP in the pane's own process group, which no shell watches: the
+# kernel drops the stop, and the probe, which gave the terminal back for it,
+# takes it again and draws the whole screen.
+start
+tty=$(T display -p '#{pane_tty}')
+T send-keys w
+expect "working"
+kill -TSTP "$(cat "$DIR/pid")"
+expect "worked"
+expect "╔═╗"
+stty -a -F "$tty" | grep -q -- '-icanon' || fail "the probe did not take the terminal again"
+key q "{113,0} 'q'"
 T send-keys C-c
 finished 0
 

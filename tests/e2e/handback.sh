@@ -34,7 +34,9 @@ fill() { dd if=/dev/zero of="$DISK/filler" bs=4k status=none 2>/dev/null || true
 run_and_quit fill
 wait_for "left without saving" 10
 wait_for "run_marker 0  quit_code -14" 5
-[ "$(ls "$DISK")" = "$(printf 'b.blk\nfiller')" ] || fail "files left on the full disk: $(ls "$DISK")"
+# The image's lock file stays: it is never deleted.
+[ "$(LC_ALL=C ls "$DISK")" = "$(printf 'NEW.LCK\nb.blk\nfiller')" ] ||
+  fail "files left on the full disk: $(ls "$DISK")"
 T send-keys -t e2e -H 1b
 [ "$(wait_dead)" = 0 ] || fail "qf did not end normally after the full disk"
 echo "ok: full disk, block rewritten in place"

@@ -98,8 +98,9 @@ wait_for "work kept after a hang-up" 10
 wait_for "DEMO.SAV \(.*\), newer than DEMO.IMG"
 T send-keys -t e2e u
 wait_for "DEMO.SAV is now DEMO.IMG; the old image is DEMO.BAK"
-# The .SAV is gone: the menu no longer says the work is kept in it.
+# The .SAV is gone: the menu says where the work is now.
 screen_text | grep -q "kept in DEMO.SAV" && fail "the menu still says the work is in DEMO.SAV"
+wait_for "ended from outside; its work in DEMO.SAV is now DEMO.IMG\.$"
 cmp -s "$WORK/sav.copy" "$WORK/DEMO.IMG" || fail "DEMO.IMG is not the .SAV"
 cmp -s "$DEMO/DEMO.IMG" "$WORK/DEMO.BAK" || fail "DEMO.BAK is not the old image"
 [ ! -e "$WORK/DEMO.SAV" ] || fail "DEMO.SAV left after U"

@@ -23,7 +23,8 @@ text() { dd if="$1" bs=1 skip="$(u16 "$1" "$2")" count="$(u16 "$1" $(($2 + 2)))"
 cd "$WORK"
 XDG_RUNTIME_DIR="$WORK/xdg" ./bin/qf --image DEMO --mode 3 --function 2 --number 4 \
   --queue 'Y;N' --printer COM1: --colours 0,7,15,4,14 --run </dev/null
-blk="$WORK/xdg/qf.blk"
+blk=$(cut -d'|' -f3 started)
+[[ $blk =~ ^$WORK/xdg/xelo1/qf-[a-z0-9]{6}\.blk$ ]] || fail "block file $blk"
 [ "$(cat started)" = "./bin/xelo1|1|$blk" ] || fail "xelo1 started as: $(cat started)"
 cmp -s "$blk" seen.blk || fail "the block changed after the start"
 [ "$(stat -c %a "$blk")" = 600 ] || fail "block file mode $(stat -c %a "$blk")"
@@ -53,4 +54,23 @@ rc=$?
 set -e
 [ $rc -ne 0 ] && grep -q "Can't find program xelo1" err || fail "no xelo1: status $rc, $(cat err)"
 [ ! -e new.blk ] || fail "a block was written although xelo1 is missing"
+# A new image named as an existing image file: refused without --replace,
+# nothing written.
+printf 'image' >OLD.IMG
+cp "$QF" bin/qf  # xelo1 back beside it
+cat >"$WORK/bin/xelo1" <<END
+#!/bin/sh
+echo "\$1" >"$WORK/started"
+END
+chmod +x bin/xelo1
+rm -f started
+set +e
+./bin/qf --image OLD --mode 1 --block old.blk --run 2>err </dev/null
+rc=$?
+set -e
+[ $rc = 1 ] && grep -q "OLD.IMG exists.*--replace" err || fail "mode 1 over OLD.IMG: status $rc, $(cat err)"
+[ ! -e old.blk ] && [ ! -e started ] || fail "a refused new image was started"
+./bin/qf --image OLD --mode 1 --block old.blk --run --replace </dev/null
+[ "$(cat started)" = old.blk ] || fail "--replace did not start the designer"
+[ "$(cat OLD.IMG)" = image ] || fail "OLD.IMG was changed"
 echo "ok: refusals"

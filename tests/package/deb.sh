@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package: built by cpack from the build tree, its dependencies
-# declared, installed with apt-get on this machine, run (versions, the man
-# pages, F1 finding the help file in /usr/share/xelo1), and removed again.
+# The Debian package: built by cpack from the build tree, passed by lintian
+# with no error and no warning, its dependencies and files as the build's
+# installed.txt says, installed with apt-get on this machine, run (versions,
+# the programs dynamically linked and stripped, apropos finding every
+# manual page, F1 finding the help file in /usr/share/xelo1), and purged.
 # It changes the machine, so it runs only as root with XELO_PACKAGE_TEST=1
 # (.ci/run sets it) and never where a xelo1 package is installed already.
 # Usage: deb.sh BUILD_DIR   (exit 77: skipped)
@@ -12,7 +14,7 @@ skip() {
 }
 [ "$(id -u)" = 0 ] || skip "not root"
 [ "${XELO_PACKAGE_TEST:-}" = 1 ] || skip "XELO_PACKAGE_TEST is not 1 (set by .ci/run)"
-for t in apt-get dpkg-deb dpkg-shlibdeps cpack file; do
+for t in apt-get dpkg-deb dpkg-shlibdeps cpack file lintian mandb apropos; do
   command -v "$t" >/dev/null || skip "no $t"
 done
 if dpkg-query -W -f='${Status}' xelo1 2>/dev/null | grep -q "ok installed"; then
@@ -33,26 +35,50 @@ cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.lo
   { cat "$WORK/cpack.log"; fail "cpack"; }
 deb=$(ls "$WORK"/pkg/xelo1_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail "no package built"
+
+# Every tag lintian knows, info and pedantic ones shown too; an error or a
+# warning fails. Overrides in the package say why they are there.
+status=0
+lintian --display-info --pedantic --display-experimental --fail-on error,warning "$deb" \
+  >"$WORK/lintian.log" 2>&1 || status=$?
+cat "$WORK/lintian.log"
+# 1: lintian itself failed; 2: an error or a warning.
+[ "$status" != 1 ] || fail "lintian did not run"
+[ "$status" = 0 ] && ! grep -qE '^[EW]: ' "$WORK/lintian.log" || fail "lintian: errors or warnings"
+
 depends=$(dpkg-deb -f "$deb" Depends)
-# The terminal database library is linked in where its static form exists
-# (xelo1 is linked statically whole), so only the C and C++ libraries are
-# sure to be named.
-for lib in libc6 libstdc++6; do
-  echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+for lib in libc6 libstdc++6 libtinfo6; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
-contents=$(dpkg-deb -c "$deb")
+version=$(dpkg-deb -f "$deb" Version)
+mkdir "$WORK/root"
+dpkg-deb -x "$deb" "$WORK/root"
+head -1 <(zcat "$WORK/root/usr/share/doc/xelo1/changelog.gz") | grep -qF "xelo1 ($version) " ||
+  fail "the changelog's last entry is not version $version"
+files=$(sed 's|^|usr/|' "$BUILD/installed.txt")
 for f in usr/bin/xelo1 usr/bin/qf usr/bin/sheetlaunch usr/bin/xelo-img usr/share/xelo1/xelodoc1.seq \
-  usr/share/xelo1/demo/DEMO.IMG usr/share/man/man1/xelo1.1 usr/share/man/man1/qf.1 \
-  usr/share/man/man1/sheetlaunch.1 usr/share/man/man1/xelo-img.1 usr/share/man/man5/xelo-img.5; do
-  echo "$contents" | grep -q "\./$f\$" || fail "the package lacks $f"
+  usr/share/xelo1/demo/DEMO.IMG usr/share/man/man1/xelo1.1.gz usr/share/man/man1/qf.1.gz \
+  usr/share/man/man1/sheetlaunch.1.gz usr/share/man/man1/xelo-img.1.gz \
+  usr/share/man/man5/xelo-img.5.gz usr/share/doc/xelo1/copyright usr/share/doc/xelo1/changelog.gz \
+  usr/share/doc/xelo1/README.md.gz $files; do
+  [ -f "$WORK/root/$f" ] || fail "the package lacks $f"
 done
 
 (cd "$WORK/pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   "./$(basename "$deb")") >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log"; fail "apt-get install"; }
 installed=1
-for p in xelo1 qf sheetlaunch; do
+for p in $(sed -n 's|^bin/||p' "$BUILD/installed.txt"); do
   "/usr/bin/$p" --version | grep -q "^$p " || fail "$p --version"
-  file "/usr/bin/$p" | grep -q ", stripped" || fail "/usr/bin/$p is not stripped"
+  out=$(file "/usr/bin/$p")
+  grep -q ", dynamically linked" <<<"$out" || fail "/usr/bin/$p is not dynamically linked: $out"
+  grep -q ", stripped" <<<"$out" || fail "/usr/bin/$p is not stripped: $out"
+done
+
+# The index as the package's trigger leaves it, brought up to date.
+mandb -q
+found=$(apropos xelo)
+for page in $(sed -n 's|^share/man/man[1-9]/\(.*\)\.gz$|\1|p' "$BUILD/installed.txt"); do
+  grep -qF "${page%.*} (${page##*.}) " <<<"$found" || fail "apropos xelo misses $page: $found"
 done
 
 mkdir "$WORK/data"
@@ -65,6 +91,9 @@ wait_for "XELO1 HELP - THE PAINTER \(page 1 of 7\)" 10
 T kill-server
 
 remove_package
-[ ! -e /usr/bin/xelo1 ] || fail "/usr/bin/xelo1 left after removal"
+for f in $files; do
+  [ ! -e "/$f" ] || fail "/$f left after removal"
+done
 [ ! -e /usr/share/xelo1 ] || fail "/usr/share/xelo1 left after removal"
-echo "ok: package built, installed with apt-get, run and removed"
+[ ! -e /usr/share/doc/xelo1 ] || fail "/usr/share/doc/xelo1 left after removal"
+echo "ok: package built, passed by lintian, installed with apt-get, run and purged"

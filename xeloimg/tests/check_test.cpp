@@ -178,6 +178,41 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
              image(1, {with_check(field("C", "A", 5, 5, 26, 1), "@LIST@", std::string(26, 'X'))}));
        },
        {"T.IMG:30: error: field C: a list on a field longer than 25"}},
+      {"a help text past its prompt",
+       [] {
+         return file_bytes(base_with([](Image& i) { i.fields[0].help = std::string(81, 'h'); }));
+       },
+       {"T.IMG:28: error: field NAME: a help text of 81 characters (at most 80)"}},
+      {"a bound wider than its prompt",
+       [] { return file_bytes(base_with([](Image& i) { i.fields[1].high = "100000000000"; })); },
+       {"T.IMG:39: error: field QTY: HIGH \"100000000000\" is longer than the 11 characters of "
+        "this field's LOW and HIGH prompts"}},
+      {"a range name past its prompt",
+       [] {
+         return file_bytes(image(
+             1, {with_check(field("PART", "A", 5, 5, 8, 1), "@RANGE", std::string(16, 'R'))}));
+       },
+       {"T.IMG:30: error: field PART: range name longer than 15"}},
+      {"an unknown check past a line",
+       [] {
+         return file_bytes(
+             image(1, {with_check(field("C", "A", 5, 5, 8, 1), "@ODD", std::string(81, 'x'))}));
+       },
+       {"T.IMG:31: warning: field C: unknown check \"@ODD\"",
+        "T.IMG:31: error: field C: HIGH is longer than 80 characters"}},
+      {"a requirement not chosen",
+       [] { return file_bytes(base_with([](Image& i) { i.fields[0].req = 0; })); },
+       {"T.IMG:29: error: field NAME has no requirement chosen"}},
+      {"a terminal escape in a value",
+       [] {
+         return file_bytes(base_with([](Image& i) {
+           i.fields[1].low = "@\x1b[2J";
+           i.fields[1].high = "";
+           i.fields[1].name = std::string("Q\0", 2);
+         }));
+       },
+       {"T.IMG:37: error: field name \"Q\\x00\": a letter A-Z first, then letters, digits or _",
+        "T.IMG:40: warning: field Q\\x00: unknown check \"@←[2J\""}},
       {"byte 13 inside a line",
        [] { return line_with_byte('\r'); },
        {"T.IMG:5: error: byte 13 inside line 3 at column 40"}},

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "xeloimg/json.h"
 #include "xeloimg/tests/builder.h"
+#include "xeloimg/tests/run_cli.h"
 
 namespace {
 
@@ -20,32 +21,6 @@ namespace fs = std::filesystem;
 using namespace xeloimg;
 using namespace xeloimg::testing;
 using Json = nlohmann::ordered_json;
-
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result xelo_img(std::vector<std::string> args, bool terminal = false) {
-  args.insert(args.begin(), "xelo-img");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int st = run(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
-  return {st, out.str(), err.str()};
-}
-
-class Cli : public ::testing::Test {
- protected:
-  std::string put(const std::string& name, const std::string& bytes) {
-    dir_.write(name, bytes);
-    return path(name);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string read(const std::string& name) const { return dir_.read(name); }
-  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
-  test_support::TempDir dir_{"xeloimg_cli"};
-};
 
 // One page: NAME (A) and QTY (N, bounds 0 to 100) on line 3.
 Image small() {
@@ -79,6 +54,30 @@ TEST_F(Cli, ExportThenImportGivesTheSameBytes) {
   EXPECT_EQ(j["lines"][0].get<std::string>().substr(0, 10), std::string("\0☻♥♦", 10));
 }
 
+// What the designer writes besides finished images: a field typed in image
+// mode 3 and never asked (kept work), checks kept while a field's marks grew
+// or shrank, a stamp field whose type was changed on the way.
+Image kept_work() {
+  Field fresh = field("", "A", 2, 1, 3, 0, 0);
+  fresh.low = fresh.high = "";
+  Field grown = with_check(field("COLOUR", "A", 3, 1, 30, 1), "@LIST@", "RED  BLUE GREEN     ");
+  Field shrunk = with_check(field("QTY", "N", 4, 1, 2, 2), "12345678901234", "NONE");
+  Field stamp = with_check(field("WHEN", "D", 5, 1, 10, 3, 'S'), "", "");
+  Field midway = with_check(field("PRICE", "N", 6, 1, 8, 4), "5", core::kNoBound);
+  return image(1, {fresh, grown, shrunk, stamp, midway});
+}
+
+TEST_F(Cli, KeptWorkAndChangedFieldsGoOutAndBack) {
+  const std::string bytes = file_bytes(kept_work());
+  const std::string f = put("KEPT.IMG", bytes);
+  EXPECT_EQ(round_trip(*this, bytes, f), bytes);
+  const Json j = Json::parse(read("KEPT.IMG.json"));
+  EXPECT_EQ(j["fields"][0]["requirement"], std::string(1, '\0'));
+  std::vector<std::string> kinds;
+  for (const auto& fj : j["fields"]) kinds.push_back(fj["check"]["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"unset", "other", "other", "other", "other"}));
+}
+
 TEST_F(Cli, ExportSaysWhenTheFileIsNotAsTheDesignerWritesIt) {
   auto recs = records(file_bytes(small()));
   recs[1] = " 7 ";  // a field count that the reader does not use
@@ -88,61 +87,18 @@ TEST_F(Cli, ExportSaysWhenTheFileIsNotAsTheDesignerWritesIt) {
   EXPECT_EQ(r.err, "xelo-img: " + f +
                        ":2: warning: not as the designer writes it; an import writes the "
                        "designer's form\n");
-}
-
-TEST_F(Cli, ImportRefusesBadJsonAndWritesNothing) {
-  const Json good = Json::parse(to_json(small()));
-  struct Case {
-    const char* what;
-    std::function<void(Json&)> change;
-    std::string says;
-  };
-  const Case cases[] = {
-      {"a wrong type", [](Json& j) { j["fields"][0]["line"] = "3"; },
-       "fields[0].line: must be a whole number 1..200"},
-      {"a missing member", [](Json& j) { j["fields"][1].erase("name"); },
-       "fields[1].name: missing"},
-      {"a line of 81 characters", [](Json& j) { j["lines"][4] = std::string(81, 'x'); },
-       "lines[4]: 81 characters; a line holds 80"},
-      {"too few lines", [](Json& j) { j["lines"].erase(19); },
-       "lines: must be an array of 20 x pages lines (20)"},
-      {"a character outside code page 437", [](Json& j) { j["fields"][0]["help"] = "€"; },
-       "fields[0].help: holds a character that code page 437 does not have"},
-      {"a line end in a text", [](Json& j) { j["fields"][0]["help"] = "a\nb"; },
-       "fields[0].help: holds a line end (byte 10 or 13)"},
-      {"a field past column 80", [](Json& j) { j["fields"][0]["length"] = 77; },
-       "fields[0].length: must be a whole number 1..76"},
-      {"a worksheet column past IV", [](Json& j) { j["fields"][0]["sheet_column"] = "IW"; },
-       "fields[0].sheet_column: must be \"\" or the letters A..IV"},
-      {"an unknown check", [](Json& j) { j["fields"][1]["check"]["kind"] = "maybe"; },
-       "fields[1].check.kind: unknown kind \"maybe\""},
-      {"a member of another check", [](Json& j) { j["fields"][0]["check"]["low"] = "1"; },
-       "fields[0].check.low: unknown member"},
-      {"a misspelt member", [](Json& j) { j["fields"][0]["colum"] = 1; },
-       "fields[0].colum: unknown member"},
-      {"a blank requirement", [](Json& j) { j["fields"][0]["requirement"] = " "; },
-       "fields[0].requirement: must be one character (not a blank, comma or quote)"},
-      {"a name of 11 characters", [](Json& j) { j["fields"][0]["name"] = "ABCDEFGHIJK"; },
-       "fields[0].name: longer than 10 characters"},
-      {"a value the reader would take for a bound marker",
-       [](Json& j) {
-         j["fields"][0]["check"] = Json::parse(R"({"kind":"list","slots":["♥AB  "]})");
-       },
-       "fields[0].check: a value begins with byte 3 or 4 or is byte 5, which read back as bounds"},
-      {"a value ending in byte 26", [](Json& j) { j["fields"][1]["check"]["low"] = "1→"; },
-       "fields[1].check: a value ends in byte 26, which the reader takes for the end of the file"},
-      {"another format", [](Json& j) { j["format"] = "png"; }, "format: must be \"xelo-image\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Json j = good;
-    c.change(j);
-    const std::string in = put("IN.json", j.dump());
-    const Result r = xelo_img({"import", in, "-o", path("OUT.IMG")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "xelo-img: " + in + ": " + c.says + "; nothing written\n");
-    EXPECT_FALSE(exists("OUT.IMG"));
-  }
+  // A help text past what the prompt takes: exported, with the refusal the
+  // import will give.
+  Image img = small();
+  img.fields[0].help = std::string(81, 'h');
+  const std::string g = put("LONG.IMG", file_bytes(img));
+  const Result e = xelo_img({"export", g, "-o", path("LONG.json")});
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.err, "xelo-img: " + g +
+                       ": warning: beyond what the designer allows; an import refuses it: "
+                       "fields[0].help: longer than 80 characters\n");
+  EXPECT_EQ(xelo_img({"import", path("LONG.json"), "-o", path("BACK.IMG")}).status, 2);
+  EXPECT_FALSE(exists("BACK.IMG"));
 }
 
 TEST_F(Cli, BadInputGetsAMessageAndStatus2) {
@@ -220,6 +176,34 @@ TEST_F(Cli, CheckSetCountsTheFieldsOfEarlierImages) {
                        "the set (error 9)\n");
 }
 
+// Six images of 254 fields in all, then a seventh of 50: its third field is
+// the 257th of the set (record 2 + 20 + 2 x 9 + 1), and the designer numbers
+// no seventh image.
+TEST_F(Cli, CheckSetCountsPastTheSixthImage) {
+  const auto image_of = [](int first, int count) {
+    std::vector<Field> fs;
+    for (int k = 0; k < count; ++k)
+      fs.push_back(field("F" + std::to_string(first + k), "A", k / 40 + 1, 2 * (k % 40) + 1, 1,
+                         first + k > 256 ? first + k - 256 : first + k));
+    return file_bytes(image(1, fs));
+  };
+  std::vector<std::string> args = {"check", "--set"};
+  for (int i = 0; i < 6; ++i)
+    args.push_back(
+        put("S" + std::to_string(i + 1) + ".IMG", image_of(1 + 43 * i, i < 5 ? 43 : 39)));
+  const std::string seventh = put("S7.IMG", image_of(255, 50));
+  args.push_back(seventh);
+  const Result r = xelo_img(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, seventh +
+                       ":1: error: image 7 of the set: the designer holds six images in a set\n" +
+                       seventh +
+                       ":41: error: the designer cannot read this file: more than 256 fields in "
+                       "the set (error 9)\n");
+  args.pop_back();
+  EXPECT_EQ(xelo_img(args).status, 0);
+}
+
 TEST_F(Cli, ShowPrintsPagesAndFieldLines) {
   Image img = small();
   img.lines[0].replace(0, 5, "Hello");
@@ -227,19 +211,53 @@ TEST_F(Cli, ShowPrintsPagesAndFieldLines) {
   const Result plain = xelo_img({"show", f, "--color", "never"});
   EXPECT_EQ(plain.status, 0);
   std::string want = "Page 1 of 1\nHello\n\n    %%%%%          ####\n" + std::string(17, '\n') +
-                     "  NAME: type A, line 3, column 5, length 5, worksheet column A, requirement "
-                     "M, no check\n"
-                     "  QTY: type N, line 3, column 20, length 4, worksheet column B, requirement "
-                     "O, bounds \"0\" to \"100\"\n";
+                     "  NAME: type A, page 1, row 3, column 5, length 5, worksheet column A, "
+                     "requirement M, no check\n"
+                     "  QTY: type N, page 1, row 3, column 20, length 4, worksheet column B, "
+                     "requirement O, bounds \"0\" to \"100\"\n";
   EXPECT_EQ(plain.out, want);
   // auto: colours only on a terminal; the marks in the highlight colour.
   EXPECT_EQ(xelo_img({"show", f}).out, want);
-  const std::string coloured = xelo_img({"show", f}, true).out;
+  const std::string coloured = xelo_img({"show", f}, {true, "", "xterm"}).out;
   EXPECT_NE(coloured.find("\x1b[37;44mHello"), std::string::npos);
   EXPECT_NE(coloured.find("\x1b[97;44m%%%%%\x1b[37;44m"), std::string::npos);
   const Result past = xelo_img({"show", f, "--page", "2"});
   EXPECT_EQ(past.status, 2);
   EXPECT_EQ(past.err, "xelo-img: " + f + ": no page 2: the image has 1 page(s)\n");
+}
+
+// A field on page 2 is named by its page and row, as the designer's status
+// line shows them, not by its line of the image.
+TEST_F(Cli, ShowNamesAFieldByPageRowAndColumn) {
+  const std::string f = put("P.IMG", file_bytes(image(2, {field("LATER", "N", 25, 7, 3, 1, 'O')})));
+  const Result r = xelo_img({"show", f, "--page", "2"});
+  EXPECT_NE(r.out.find("  LATER: type N, page 2, row 5, column 7, length 3,"), std::string::npos)
+      << r.out;
+}
+
+TEST(Colour, ChosenByTheOptionTheTerminalAndTheEnvironment) {
+  struct Case {
+    const char* choice;
+    bool terminal;
+    const char *no_color, *term;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"auto", true, "", "xterm-256color", true},
+      {"auto", false, "", "xterm-256color", false},
+      {"auto", true, "1", "xterm-256color", false},
+      {"auto", true, "", "dumb", false},
+      {"auto", true, "", "", false},  // no TERM: nothing known of the terminal
+      {"always", false, "1", "dumb", true},
+      {"always", true, "", "xterm", true},
+      {"never", true, "", "xterm-256color", false},
+      {"never", false, "", "xterm", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.choice) + (c.terminal ? " terminal" : " pipe") +
+                 " NO_COLOR=" + c.no_color + " TERM=" + c.term);
+    EXPECT_EQ(wants_colour(c.choice, {c.terminal, c.no_color, c.term}), c.colour);
+  }
 }
 
 TEST_F(Cli, HtmlIsOnePageWithNothingFetched) {
@@ -248,28 +266,97 @@ TEST_F(Cli, HtmlIsOnePageWithNothingFetched) {
   const std::string h = read("H.html");
   for (const char* outside : {"<script", "src=", "href=", "http:", "https:", "@import", "url("})
     EXPECT_EQ(h.find(outside), std::string::npos) << outside;
-  // 80 x 20 cells a page, a field's definition on hover, a table a page.
-  size_t cells = 0;
-  for (size_t i = h.find("<span"); i != std::string::npos; i = h.find("<span", i + 1)) ++cells;
-  EXPECT_EQ(cells, 2u * 80 * 20);
-  EXPECT_NE(h.find("title=\"CUSTNO: type I, line 3, column 10, length 6, worksheet column B, "
-                   "requirement M, bounds &quot;1&quot; to &quot;999999&quot;\""),
+  // A field's definition on hover, a table a page.
+  EXPECT_NE(h.find("title=\"CUSTNO: type I, page 1, row 3, column 10, length 6, worksheet column "
+                   "B, requirement M, bounds &quot;1&quot; to &quot;999999&quot;\""),
             std::string::npos);
   EXPECT_NE(h.find("<td>COLOUR</td>"), std::string::npos);
   EXPECT_NE(h.find("list RED, BLUE, GREEN"), std::string::npos);
 }
 
+// The text inside the elements of one page's picture, tags dropped and
+// entities read: its 20 rows.
+std::vector<std::string> picture_rows(const std::string& h, size_t& from, size_t& elements) {
+  const size_t begin = h.find("<div class=\"screen\">", from);
+  const size_t end = h.find("</div>\n", begin);
+  from = end;
+  std::string text;
+  bool in_tag = false;
+  elements = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (h.compare(i, 5, "<span") == 0) ++elements;
+    if (h[i] == '<') in_tag = true;
+    if (!in_tag) text += h[i];
+    if (h[i] == '>') in_tag = false;
+  }
+  for (const auto& [entity, ch] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at))
+      text.replace(at, std::string(entity).size(), ch);
+  std::vector<std::string> rows;
+  for (size_t a = 0, nl; a <= text.size(); a = nl + 1) {
+    nl = std::min(text.find('\n', a), text.size());
+    rows.push_back(text.substr(a, nl - a));
+  }
+  return rows;
+}
+
+// Each page: its heading, then its picture, whose rows are the image's lines
+// in as few elements as there are runs of one colour.
+TEST_F(Cli, HtmlDrawsEachPageUnderItsHeadingInRuns) {
+  const Image img = every_kind();
+  const std::string f = put("H.IMG", file_bytes(img));
+  ASSERT_EQ(xelo_img({"html", f, "-o", path("H.html")}).status, 0);
+  const std::string h = read("H.html");
+  size_t from = 0;
+  for (int p = 1; p <= 2; ++p) {
+    SCOPED_TRACE(p);
+    const size_t heading = h.find("<h2>H.IMG: page " + std::to_string(p) + " of 2</h2>", from);
+    ASSERT_NE(heading, std::string::npos);
+    from = heading;
+    size_t elements = 0;
+    const auto rows = picture_rows(h, from, elements);
+    ASSERT_EQ(rows.size(), 20u);
+    for (size_t r = 0; r < 20; ++r) {
+      std::string line = img.lines[20 * static_cast<size_t>(p - 1) + r];
+      for (char& ch : line)
+        if (ch == '\0') ch = ' ';
+      EXPECT_EQ(rows[r], to_utf8(line)) << "row " << r + 1;
+    }
+    // The designer draws every line in the text colour: a run a row.
+    EXPECT_EQ(elements, 20u);
+  }
+  EXPECT_LT(h.size(), 16000u);
+}
+
 TEST_F(Cli, HelpVersionAndUsage) {
-  EXPECT_EQ(xelo_img({"--version"}).out, "xelo-img 1.0\n");
+  EXPECT_EQ(xelo_img({"--version"}).out, "xelo-img (XELO1 for Linux) 1.0.0\n");
   for (const char* cmd : {"show", "check", "export", "import", "html"}) {
     const Result r = xelo_img({cmd, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(std::string("xelo-img ") + cmd), std::string::npos) << r.out;
   }
-  EXPECT_EQ(xelo_img({}).status, 2);
-  EXPECT_EQ(xelo_img({"show"}).status, 2);
-  EXPECT_EQ(xelo_img({"import", "X.json"}).status, 2);  // -o is required
-  EXPECT_EQ(xelo_img({"show", "X", "--color", "pink"}).status, 2);
+  // Usage faults: one line in the program's name, outside text made visible.
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string hint = " (xelo-img --help lists the commands and options)\n";
+  const Case cases[] = {
+      {{}, "xelo-img: A subcommand is required" + hint},
+      {{"show"}, "xelo-img: FILE is required" + hint},
+      {{"import", "X.json"}, "xelo-img: --output is required" + hint},
+      {{"show", "X", "--color", "pink"},
+       "xelo-img: --color: pink not in {auto,always,never}" + hint},
+      {{"show", "X", "\x1b]0;title\x07"},
+       "xelo-img: The following argument was not expected: \\x1b]0;title\\x07" + hint},
+  };
+  for (const auto& c : cases) {
+    const Result r = xelo_img(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.says);
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "qf/new_image.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "dos/dos.h"
+#include "dos/host_files.h"
+
+namespace qf {
+
+namespace {
+
+using console::make_attr;
+
+constexpr uint8_t kNormal = make_attr(7, 1);
+constexpr uint8_t kTitle = make_attr(1, 7);
+constexpr uint8_t kNote = make_attr(14, 1);
+
+void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
+  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
+  for (size_t i = 0; i < t.size(); ++i)
+    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
+}
+
+}  // namespace
+
+std::string replaced_image(const std::filesystem::path& drive_c, const MenuValues& v) {
+  if (v.image_mode != 1 || v.image_name.empty()) return "";
+  const std::string name = v.image_name + ".IMG";
+  const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(name);
+  return !p.empty() && dos::is_regular_host_file(p) ? name : "";
+}
+
+bool ask_replace(console::Screen& s, console::KeyInput& in, const std::string& img_name) {
+  s.clear(kNormal);
+  for (int c = 1; c <= console::kCols; ++c) s.put(1, c, ' ', kTitle);
+  text_at(s, 1, 3, "qf - a new image under the name of an image file", kTitle);
+  text_at(s, 5, 5, img_name + " exists. A new image (image mode 1) saved under this name", kNote);
+  text_at(s, 6, 5, "replaces it; to change the stored image, use image mode 2 or 3.", kNormal);
+  text_at(s, 9, 7, "Y  start the new image all the same", kNormal);
+  text_at(s, 10, 7, "N  back to the menu (Esc)", kNormal);
+  const std::string ask = "Replace " + img_name + "? ";
+  text_at(s, 13, 5, ask, kNote);
+  s.set_cursor(13, 5 + static_cast<int>(std::min(ask.size(), size_t{75})));
+  s.show_cursor(true);
+  for (;;) {
+    const console::KeyEvent k = console::GETKEY(in);
+    const int ch = k.kind == 1 ? k.code | 0x20 : 0;
+    if (ch == 'y' || ch == 'n' || k == console::key::Esc) {
+      s.show_cursor(false);
+      return ch == 'y';
+    }
+    s.bell();
+  }
+}
+
+}  // namespace qf

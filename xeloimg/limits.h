@@ -1,0 +1,51 @@
+// What the designer's reader, scan and field dialogs let a field hold: the
+// widths of its prompts and the letters of its tables. Import refuses what
+// lies outside them and check reports it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "xeloimg/image.h"
+
+namespace xeloimg {
+
+constexpr size_t kNameWidth = 10;
+constexpr size_t kHelpWidth = 80;
+// Any answer: no prompt is wider than a screen line.
+constexpr size_t kValueWidth = 80;
+constexpr size_t kRangeWidth = 15;
+constexpr int kMaxListLength = 25;
+
+// A name the name prompt takes: 1..10 characters, a letter A-Z first, then
+// letters, digits or "_". Reserved words are check's business.
+bool is_field_name(std::string_view name);
+// "A", "N", "I" or "D".
+bool is_field_type(std::string_view type);
+// The requirement letters M, O, D and S.
+bool is_requirement(int req);
+
+// The width of the LOW and HIGH prompts of a field of this type and length,
+// and the widest of them over every length.
+size_t bound_width(std::string_view type, int len);
+size_t widest_bound(std::string_view type);
+// The slots a list on a field of this length holds, its blank last one
+// included; 0 for a field too long for a list.
+int list_slots(int len);
+// The longest list any field can hold.
+size_t longest_list();
+
+// Whether the field's check holds what its prompts give at the field's
+// present length: bounds within their width and naming a cell where they
+// name one, a list of whole slots, a file name ending in .EXT, a range name,
+// a stamp kind 1..4.
+bool check_fits(const Field& f);
+
+// Whether the values of a field's check stay within what any field of its
+// type can hold, whatever length its marks have had since the check was
+// asked (the designer keeps a field's check when its marks grow or shrink).
+// "" or what is wrong, naming LOW or HIGH.
+std::string loose_check_fault(const Field& f);
+
+}  // namespace xeloimg
