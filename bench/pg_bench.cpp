@@ -1,8 +1,10 @@
 // Clerks storing into one PostgreSQL table at once: ten processes of 1,000
 // records each by default, on a private cluster reached through its local
 // socket (fsync on, as a server is run), or on the server a connection
-// string names. Prints each store's latency (median, p95) and checks the
-// table: every record once, none lost, every unique value once.
+// string names. Each store is what F10 does through the sheet's interface:
+// the refresh, the unique column asked, the record stored. Prints each
+// store's latency (median, p95), the statement's alone beside it, and
+// checks the table: every record once, none lost, every unique value once.
 //
 //   pg_bench [--clerks N] [--records N] [--conninfo STRING] [--quick]
 //
@@ -28,15 +30,16 @@
 
 namespace {
 
-using entry::PgField;
+using entry::Column;
 using entry::PgSheet;
-using entry::PgStoreResult;
+using entry::StoreResult;
+using entry::ValueKind;
 
-const std::vector<PgField> kFields = {
-    {"CODE", 'A', 1, 'M', 0, true},      {"CLERK", 'I', 2, 'M', 0, false},
-    {"QTY", 'N', 3, 'O', 0, false},      {"DUE", 'D', 4, 'O', 0, false},
-    {"NOTE", 'A', 5, 'O', 0, false},     {"ADDED", 'D', 6, 'S', 3, false},
-    {"EDITTIME", 'D', 7, 'S', 2, false},
+const std::vector<Column> kColumns = {
+    {"CODE", 1, ValueKind::kText, true},      {"CLERK", 2, ValueKind::kInteger, false},
+    {"QTY", 3, ValueKind::kNumber, false},    {"DUE", 4, ValueKind::kDate, false},
+    {"NOTE", 5, ValueKind::kText, false},     {"ADDED", 6, ValueKind::kDate, false},
+    {"EDITTIME", 7, ValueKind::kTime, false},
 };
 constexpr char kTable[] = "bench_clerks";
 
@@ -50,48 +53,56 @@ std::string code(int who, int i) {
   return "K" + std::to_string(who) + "-" + std::to_string(i);
 }
 
-entry::PgValues record(int who, int i) {
-  return {{1, code(who, i)},
-          {2, std::to_string(who)},
-          {3, std::to_string(i) + ".25"},
-          {4, "2024-02-29"},
-          {5, "a note of some length, as clerks type them"},
-          {6, "2024-03-01"},
-          {7, "12:34:56"}};
+entry::Record record(int who, int i) {
+  return {{code(who, i), std::to_string(who), std::to_string(i) + ".25", "2024-02-29",
+           "a note of some length, as clerks type them", "2024-03-01", "12:34:56"}};
+}
+
+using Clock = std::chrono::steady_clock;
+int64_t ns_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count();
+}
+
+bool send_all(int fd, const std::vector<int64_t>& v) {
+  const size_t bytes = v.size() * sizeof(int64_t);
+  const char* p = reinterpret_cast<const char*>(v.data());
+  for (size_t done = 0; done < bytes;) {
+    const ssize_t n = write(fd, p + done, bytes - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // One clerk: stores its records once the start comes, and writes each
-// store's latency in nanoseconds to out_fd. Exit status 0 when all were
-// stored.
+// store's latency in nanoseconds to out_fd, then the statement's alone.
+// Exit status 0 when all were stored.
 int clerk(const Options& o, int who, int start_fd, int out_fd) {
-  PgSheet s;
-  if (std::string why = s.open(o.conninfo, kTable, kFields); !why.empty()) {
+  PgSheet s(o.conninfo, kTable);
+  if (std::string why = s.open(kColumns, {}, 0); !why.empty()) {
     std::fprintf(stderr, "clerk %d: %s\n", who, why.c_str());
     return 1;
   }
   char go = 0;
   if (read(start_fd, &go, 1) != 1) return 1;
-  std::vector<int64_t> ns;
-  ns.reserve(static_cast<size_t>(o.records));
+  std::vector<int64_t> whole, statement;
+  whole.reserve(static_cast<size_t>(o.records));
+  statement.reserve(static_cast<size_t>(o.records));
   for (int i = 0; i < o.records; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const PgStoreResult r = s.store(record(who, i), 0);
-    const auto t1 = std::chrono::steady_clock::now();
-    if (r.kind != PgStoreResult::Kind::kStored) {
-      std::fprintf(stderr, "clerk %d, record %d: %s %s\n", who, i, r.field.c_str(),
-                   r.words.c_str());
+    const auto t0 = Clock::now();
+    const std::string why = s.refresh();
+    const bool held = s.held(0, code(who, i), 0);
+    const auto t1 = Clock::now();
+    const StoreResult r = s.store(record(who, i), 0, {});
+    const auto t2 = Clock::now();
+    if (!why.empty() || held || r.outcome != StoreResult::Outcome::kStored) {
+      std::fprintf(stderr, "clerk %d, record %d: %s %s\n", who, i, why.c_str(), r.words.c_str());
       return 1;
     }
-    ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+    whole.push_back(ns_between(t0, t2));
+    statement.push_back(ns_between(t1, t2));
   }
-  const size_t bytes = ns.size() * sizeof(int64_t);
-  const char* p = reinterpret_cast<const char*>(ns.data());
-  for (size_t done = 0; done < bytes;) {
-    const ssize_t n = write(out_fd, p + done, bytes - done);
-    if (n <= 0) return 1;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  return send_all(out_fd, whole) && send_all(out_fd, statement) ? 0 : 1;
 }
 
 std::vector<int64_t> read_all(int fd) {
@@ -104,7 +115,7 @@ std::vector<int64_t> read_all(int fd) {
 }
 
 struct Run {
-  std::vector<int64_t> latencies;
+  std::vector<int64_t> latencies, statements;
   int failed_clerks = 0;
   double seconds = 0;
 };
@@ -138,7 +149,9 @@ Run run_clerks(const Options& o) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++run.failed_clerks;
-    run.latencies.insert(run.latencies.end(), l.begin(), l.end());
+    const auto half = l.begin() + static_cast<std::ptrdiff_t>(l.size() / 2);
+    run.latencies.insert(run.latencies.end(), l.begin(), half);
+    run.statements.insert(run.statements.end(), half, l.end());
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return run;
@@ -228,9 +241,13 @@ int main(int argc, char** argv) {
   std::printf("stores %zu in %.2f s (%.0f a second), clerks failed %d\n", run.latencies.size(),
               run.seconds, static_cast<double>(run.latencies.size()) / run.seconds,
               run.failed_clerks);
-  std::printf("store latency ms: median %.3f, p95 %.3f, p99 %.3f, max %.3f\n",
-              percentile(run.latencies, 0.5), percentile(run.latencies, 0.95),
-              percentile(run.latencies, 0.99), percentile(run.latencies, 1.0));
+  std::printf(
+      "store latency ms (refresh, unique asked, stored): median %.3f, p95 %.3f, "
+      "p99 %.3f, max %.3f\n",
+      percentile(run.latencies, 0.5), percentile(run.latencies, 0.95),
+      percentile(run.latencies, 0.99), percentile(run.latencies, 1.0));
+  std::printf("the store statement alone ms: median %.3f, p95 %.3f\n",
+              percentile(run.statements, 0.5), percentile(run.statements, 0.95));
   const std::string wrong = check_table(o);
   if (!wrong.empty()) std::printf("%s\n", wrong.c_str());
   return wrong.empty() && run.failed_clerks == 0 ? 0 : 1;

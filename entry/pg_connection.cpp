@@ -111,7 +111,9 @@ std::string PgConnection::refused(const std::string& conninfo) {
     PQfreemem(err);
     if (mentions_password(conninfo))
       return std::string("The connection string cannot be read; ") + kPasswordHint + ".";
-    return "The connection string cannot be read: " + words;
+    // A file's name may read as keyword=value.
+    const char* file = uri ? "" : " (for a CSV file of that name, give ./ before it)";
+    return "The connection string cannot be read: " + words + file;
   }
   if (holds_password(opts.get()))
     return std::string("The connection string holds a password: ") + kPasswordHint + ".";

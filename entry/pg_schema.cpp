@@ -39,56 +39,51 @@ std::string column_misfit(const std::string& table, const PgTableInfo& info,
   return "";
 }
 
-std::string field_problem(const PgField& f) {
-  const std::string name = "field " + f.name;
-  if (f.name.empty() || f.name.size() > 63) return "A field name must have 1 to 63 characters.";
-  if (std::string("ANID").find(f.type) == std::string::npos) return name + " has no known type.";
-  if (f.column < 1 || f.column > 256) return name + " has no worksheet column.";
-  if (std::string("MODS").find(f.requirement) == std::string::npos)
-    return name + " has no known requirement.";
-  if (f.requirement == 'S' && (f.stamp < 1 || f.stamp > 4)) return name + " has no stamp kind.";
-  const std::string col = column_name(f);
+std::string column_problem(const Column& c) {
+  const std::string name = "field " + c.name;
+  if (c.name.empty() || c.name.size() > 63) return "A field name must have 1 to 63 characters.";
+  if (c.sheet_col < 1 || c.sheet_col > 256) return name + " has no worksheet column.";
+  const std::string col = column_name(c);
   if (col == kRowColumn || col == kIdColumn) return name + " has the name of the program's own.";
   return "";
 }
 
 }  // namespace
 
-std::string column_name(const PgField& f) {
-  return lower(f.name);
+std::string column_name(const Column& c) {
+  return lower(c.name);
 }
 
-std::string column_type(const PgField& f) {
-  if (f.requirement == 'S') return f.stamp == 2 || f.stamp == 4 ? "time without time zone" : "date";
-  switch (f.type) {
-    case 'N':
+std::string column_type(const Column& c) {
+  switch (c.kind) {
+    case ValueKind::kNumber:
       return "numeric";
-    case 'I':
+    case ValueKind::kInteger:
       return "bigint";
-    case 'D':
+    case ValueKind::kDate:
       return "date";
-    default:
-      return "text";
+    case ValueKind::kTime:
+      return "time without time zone";
+    case ValueKind::kText:
+      break;
   }
+  return "text";
 }
 
-bool kept_on_edit(const PgField& f) {
-  return f.requirement == 'D' || (f.requirement == 'S' && (f.stamp == 3 || f.stamp == 4));
-}
-
-std::string fields_problem(const std::vector<PgField>& fields) {
-  if (fields.empty()) return "The image has no field.";
+std::string columns_problem(const std::vector<Column>& columns) {
+  if (columns.empty()) return "The image has no field.";
   std::set<std::string> names;
-  std::set<int> columns;
-  for (const PgField& f : fields) {
-    if (std::string why = field_problem(f); !why.empty()) return why;
-    if (!names.insert(column_name(f)).second) return "Two fields are named " + f.name + ".";
-    if (!columns.insert(f.column).second) return "Two fields share the column of " + f.name + ".";
+  std::set<int> sheet_cols;
+  for (const Column& c : columns) {
+    if (std::string why = column_problem(c); !why.empty()) return why;
+    if (!names.insert(column_name(c)).second) return "Two fields are named " + c.name + ".";
+    if (!sheet_cols.insert(c.sheet_col).second)
+      return "Two fields share the column of " + c.name + ".";
   }
   return "";
 }
 
-std::string table_misfit(const std::string& table, const std::vector<PgField>& fields,
+std::string table_misfit(const std::string& table, const std::vector<Column>& columns,
                          const PgTableInfo& info) {
   const std::string own = " (the program's own)";
   if (std::string why = column_misfit(table, info, kRowColumn, "bigint", true, own); !why.empty())
@@ -98,9 +93,9 @@ std::string table_misfit(const std::string& table, const std::vector<PgField>& f
            "\" is not an identity column" + own + ".";
   if (std::string why = column_misfit(table, info, kIdColumn, "uuid", true, own); !why.empty())
     return why;
-  for (const PgField& f : fields) {
-    const std::string owner = " (field " + f.name + ")";
-    std::string why = column_misfit(table, info, column_name(f), column_type(f), f.unique, owner);
+  for (const Column& c : columns) {
+    const std::string owner = " (field " + c.name + ")";
+    std::string why = column_misfit(table, info, column_name(c), column_type(c), c.unique, owner);
     if (!why.empty()) return why;
   }
   return "";

@@ -15,10 +15,10 @@
 
 namespace entry {
 
-inline void PrintTo(PgStoreResult::Kind k, std::ostream* os) {
-  *os << (k == PgStoreResult::Kind::kStored  ? "stored"
-          : k == PgStoreResult::Kind::kTaken ? "taken"
-                                             : "failed");
+inline void PrintTo(StoreResult::Outcome k, std::ostream* os) {
+  *os << (k == StoreResult::Outcome::kStored  ? "stored"
+          : k == StoreResult::Outcome::kTaken ? "taken"
+                                              : "failed");
 }
 
 }  // namespace entry

@@ -1,5 +1,5 @@
 // What needs no server: which connection strings are refused, the record
-// ids, the fields' columns and whether a table's catalog fits an image.
+// ids, the columns of the fields and whether a table's catalog fits them.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -13,7 +13,8 @@
 
 namespace {
 
-using entry::PgField;
+using entry::Column;
+using entry::ValueKind;
 
 TEST(PgConnectionString, APasswordInItIsRefusedAndNeverRepeated) {
   struct Case {
@@ -67,50 +68,41 @@ TEST(PgRecordId, RandomVersionFourUuids) {
 
 TEST(PgSchema, ColumnsOfTheFields) {
   struct Case {
-    PgField field;
+    Column column;
     std::string name, type;
-    bool kept;
   };
   const Case cases[] = {
-      {{"CODE", 'A', 1, 'M', 0, true}, "code", "text", false},
-      {{"PRICE_2", 'N', 2, 'O', 0, false}, "price_2", "numeric", false},
-      {{"QTY", 'I', 3, 'O', 0, false}, "qty", "bigint", false},
-      {{"DUE", 'D', 4, 'M', 0, false}, "due", "date", false},
-      {{"SHOWN", 'N', 5, 'D', 0, false}, "shown", "numeric", true},
-      {{"EDITED", 'D', 6, 'S', 1, false}, "edited", "date", false},
-      {{"EDITTIME", 'D', 7, 'S', 2, false}, "edittime", "time without time zone", false},
-      {{"ADDED", 'D', 8, 'S', 3, false}, "added", "date", true},
-      {{"ADDTIME", 'D', 9, 'S', 4, false}, "addtime", "time without time zone", true},
+      {{"CODE", 1, ValueKind::kText, true}, "code", "text"},
+      {{"PRICE_2", 2, ValueKind::kNumber, false}, "price_2", "numeric"},
+      {{"QTY", 3, ValueKind::kInteger, false}, "qty", "bigint"},
+      {{"DUE", 4, ValueKind::kDate, false}, "due", "date"},
+      {{"EDITTIME", 7, ValueKind::kTime, false}, "edittime", "time without time zone"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(entry::column_name(c.field), c.name);
-    EXPECT_EQ(entry::column_type(c.field), c.type) << c.name;
-    EXPECT_EQ(entry::kept_on_edit(c.field), c.kept) << c.name;
+    EXPECT_EQ(entry::column_name(c.column), c.name);
+    EXPECT_EQ(entry::column_type(c.column), c.type) << c.name;
   }
 }
 
 TEST(PgSchema, FieldsThatCannotBeColumns) {
-  const PgField a{"A", 'A', 1, 'O', 0, false};
+  const Column a{"A", 1, ValueKind::kText, false};
   struct Case {
-    std::vector<PgField> fields;
+    std::vector<Column> columns;
     std::string said;  // "" fits
   };
   const Case cases[] = {
-      {{a, {"B", 'N', 256, 'M', 0, true}}, ""},
+      {{a, {"B", 256, ValueKind::kNumber, true}}, ""},
       {{}, "no field"},
-      {{a, {"a", 'N', 2, 'O', 0, false}}, "Two fields are named a"},
-      {{a, {"B", 'N', 1, 'O', 0, false}}, "share the column"},
-      {{{"", 'A', 1, 'O', 0, false}}, "1 to 63"},
-      {{{"B", 'X', 1, 'O', 0, false}}, "type"},
-      {{{"B", 'A', 0, 'O', 0, false}}, "worksheet column"},
-      {{{"B", 'A', 257, 'O', 0, false}}, "worksheet column"},
-      {{{"B", 'A', 1, 'Q', 0, false}}, "requirement"},
-      {{{"B", 'D', 1, 'S', 0, false}}, "stamp kind"},
-      {{{"XELO_ROW_NUMBER", 'A', 1, 'O', 0, false}}, "program's own"},
-      {{{"xelo_record_id", 'A', 1, 'O', 0, false}}, "program's own"},
+      {{a, {"a", 2, ValueKind::kNumber, false}}, "Two fields are named a"},
+      {{a, {"B", 1, ValueKind::kNumber, false}}, "share the column"},
+      {{{"", 1, ValueKind::kText, false}}, "1 to 63"},
+      {{{"B", 0, ValueKind::kText, false}}, "worksheet column"},
+      {{{"B", 257, ValueKind::kText, false}}, "worksheet column"},
+      {{{"XELO_ROW_NUMBER", 1, ValueKind::kText, false}}, "program's own"},
+      {{{"xelo_record_id", 1, ValueKind::kText, false}}, "program's own"},
   };
   for (const Case& c : cases) {
-    const std::string why = entry::fields_problem(c.fields);
+    const std::string why = entry::columns_problem(c.columns);
     if (c.said.empty())
       EXPECT_EQ(why, "");
     else
@@ -119,8 +111,8 @@ TEST(PgSchema, FieldsThatCannotBeColumns) {
 }
 
 TEST(PgSchema, WhetherATableFits) {
-  const std::vector<PgField> fields = {{"CODE", 'A', 1, 'M', 0, true},
-                                       {"TIME", 'D', 2, 'S', 2, false}};
+  const std::vector<Column> fields = {{"CODE", 1, ValueKind::kText, true},
+                                      {"TIME", 2, ValueKind::kTime, false}};
   using entry::PgColumnInfo;
   using entry::PgTableInfo;
   const PgTableInfo fits{{{"xelo_row_number", "bigint", true},

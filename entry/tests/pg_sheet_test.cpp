@@ -1,12 +1,14 @@
-// The sheet in a private cluster: connecting, the table made at the first
-// store and checked when it exists, every read the checks make, storing
-// and editing.
+// The database kind of sheet in a private cluster: connecting, the table
+// made at the first store and checked when it exists, the cells and ranges
+// a table can hold, uniqueness as the server compares, editing, and the
+// forms values are stored and read back in.
 #include "entry/pg_sheet.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,40 +17,59 @@
 
 namespace {
 
-using entry::PgField;
+using entry::CellRange;
+using entry::CellRef;
+using entry::Column;
+using entry::Lookups;
 using entry::PgSheet;
-using entry::PgStoreResult;
-using entry::PgValues;
+using entry::Record;
+using entry::StoreResult;
+using entry::ValueKind;
 using entry_test::PgTest;
+using Outcome = StoreResult::Outcome;
+using Values = std::vector<std::string>;
 
-// One field of each type, requirement and stamp kind.
-std::vector<PgField> image_fields() {
+// One field of each type and stamp kind.
+std::vector<Column> image_columns() {
   return {
-      {"CODE", 'A', 1, 'M', 0, true},       {"PRICE", 'N', 2, 'O', 0, true},
-      {"QTY", 'I', 3, 'O', 0, false},       {"DUE", 'D', 4, 'O', 0, false},
-      {"NOTE", 'A', 6, 'D', 0, false},      {"ADDED", 'D', 7, 'S', 3, false},
-      {"ADDTIME", 'D', 8, 'S', 4, false},   {"EDITED", 'D', 9, 'S', 1, false},
-      {"EDITTIME", 'D', 10, 'S', 2, false},
+      {"CODE", 1, ValueKind::kText, true},       {"PRICE", 2, ValueKind::kNumber, true},
+      {"QTY", 3, ValueKind::kInteger, false},    {"DUE", 4, ValueKind::kDate, false},
+      {"NOTE", 6, ValueKind::kText, false},      {"ADDED", 7, ValueKind::kDate, false},
+      {"ADDTIME", 8, ValueKind::kTime, false},   {"EDITED", 9, ValueKind::kDate, false},
+      {"EDITTIME", 10, ValueKind::kTime, false},
   };
 }
 
-PgValues record(const std::string& code, const std::string& price) {
-  return {{1, code},         {2, price},      {3, "7"},          {4, "2024-02-29"},
-          {7, "2024-03-01"}, {8, "09:15:00"}, {9, "2024-03-01"}, {10, "09:15:00"}};
+// A new record as the form makes it: a display-only NOTE has no value.
+Record record(const std::string& code, const std::string& price) {
+  return Record{{code, price, "7", "2024-02-29", std::nullopt, "2024-03-01", "09:15:00",
+                 "2024-03-01", "09:15:00"}};
 }
+const Values kRecordRead = {"A1",         "5",        "7",          "2024-02-29", "",
+                            "2024-03-01", "09:15:00", "2024-03-01", "09:15:00"};
 
 class PgSheetTest : public PgTest {
  protected:
-  std::string open(PgSheet& s, const std::string& table, std::vector<PgField> f = image_fields(),
-                   const std::string& user = "xelo") {
-    return s.open(db().conninfo(user), table, std::move(f));
+  std::string open(PgSheet& s, std::vector<Column> cols = image_columns(), const Lookups& l = {},
+                   int edit_row = 0) {
+    return s.open(cols, l, edit_row);
   }
-  // A sheet on this case's own table, which holds the given records.
-  void open_with(PgSheet& s, const std::vector<PgValues>& records) {
+  // This case's own table, holding the given records.
+  void fill(const std::vector<Record>& records) {
     ASSERT_EQ(db().sql("DROP TABLE IF EXISTS " + own_table()), "");
-    ASSERT_EQ(open(s, own_table()), "");
-    for (const PgValues& r : records)
-      ASSERT_EQ(s.store(r, 0).kind, PgStoreResult::Kind::kStored) << s.store(r, 0).words;
+    PgSheet s(db().conninfo(), own_table());
+    ASSERT_EQ(open(s), "");
+    for (const Record& r : records) {
+      const StoreResult got = s.store(r, 0, {});
+      ASSERT_EQ(got.outcome, Outcome::kStored) << got.words;
+    }
+  }
+  // Row n of this case's table as an edit reads it, or why not.
+  Values row(int n, std::string* why = nullptr) {
+    PgSheet s(db().conninfo(), own_table());
+    const std::string w = open(s, image_columns(), {}, n);
+    if (why) *why = w;
+    return w.empty() ? s.edit_values() : Values{};
   }
   std::string q(const std::string& sql) { return db().query(sql); }
 };
@@ -80,8 +101,8 @@ TEST_F(PgSheetTest, ConnectsOrSaysWhyNot) {
       {db().conninfo("clerk") + " password=clerk-secret", "holds a password"},
   };
   for (const Case& c : cases) {
-    PgSheet t;
-    const std::string why = t.open(c.conninfo, "connects", image_fields());
+    PgSheet t(c.conninfo, "connects");
+    const std::string why = open(t);
     if (c.said.empty())
       EXPECT_EQ(why, "") << c.conninfo;
     else
@@ -91,14 +112,12 @@ TEST_F(PgSheetTest, ConnectsOrSaysWhyNot) {
 }
 
 TEST_F(PgSheetTest, ThePasswordFromTheEnvironmentAsLibpqReadsIt) {
-  PgSheet s;
+  PgSheet s(db().conninfo("clerk") + " passfile=/nonexistent", "env");
   ASSERT_EQ(setenv("PGPASSWORD", "clerk-secret", 1), 0);
-  const std::string with =
-      s.open(db().conninfo("clerk") + " passfile=/nonexistent", "env", image_fields());
+  const std::string with = open(s);
   ASSERT_EQ(setenv("PGPASSWORD", "not-it", 1), 0);
-  PgSheet t;
-  const std::string wrong =
-      t.open(db().conninfo("clerk") + " passfile=/nonexistent", "env", image_fields());
+  PgSheet t(db().conninfo("clerk") + " passfile=/nonexistent", "env");
+  const std::string wrong = open(t);
   unsetenv("PGPASSWORD");
   EXPECT_EQ(with, "");
   EXPECT_NE(wrong.find("password authentication failed"), std::string::npos) << wrong;
@@ -106,15 +125,18 @@ TEST_F(PgSheetTest, ThePasswordFromTheEnvironmentAsLibpqReadsIt) {
 
 TEST_F(PgSheetTest, TheTableIsMadeAtTheFirstStore) {
   ASSERT_EQ(db().sql("DROP TABLE IF EXISTS prices"), "");
-  PgSheet s;
-  ASSERT_EQ(open(s, "PRICES"), "");
+  PgSheet s(db().conninfo(), "PRICES");
+  ASSERT_EQ(open(s), "");
   EXPECT_EQ(s.table(), "prices");
+  EXPECT_EQ(s.name(), "table prices");
   EXPECT_FALSE(s.table_exists());
+  EXPECT_EQ(s.next_row(), 2);
   EXPECT_EQ(q("SELECT to_regclass('prices')::text"), "") << "opening writes nothing";
-  const PgStoreResult r = s.store(record("A1", "5"), 0);
-  ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << r.words;
+  const StoreResult r = s.store(record("A1", "5"), 0, {});
+  ASSERT_EQ(r.outcome, Outcome::kStored) << r.words;
   EXPECT_EQ(r.row, 2) << "the first record is row 2, under the header row of a sheet";
   EXPECT_TRUE(s.table_exists());
+  EXPECT_EQ(s.next_row(), 3);
   EXPECT_EQ(q("SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ', ' "
               "ORDER BY attnum) FROM pg_attribute WHERE attrelid = 'prices'::regclass "
               "AND attnum > 0"),
@@ -130,18 +152,23 @@ TEST_F(PgSheetTest, TheTableIsMadeAtTheFirstStore) {
             "a");
   EXPECT_EQ(q("SELECT count(*) FROM prices WHERE note IS NULL AND xelo_record_id IS NOT NULL"), "1")
       << "an empty value is NULL";
+  EXPECT_EQ(db().sql("INSERT INTO prices (code) VALUES ('by hand')"), "")
+      << "a row loaded by hand gets a record id of its own";
 }
 
 TEST_F(PgSheetTest, NamesFromOutsideAreQuotedNeverRun) {
   ASSERT_EQ(db().sql("CREATE TABLE IF NOT EXISTS keep (x int)"), "");
   const std::string names[] = {"Odd Name-1", "x\"; DROP TABLE keep; --", "select"};
+  Lookups l;
+  l.cells = {{1, 2}};
   for (const std::string& name : names) {
-    PgSheet s;
-    ASSERT_EQ(open(s, name), "") << name;
-    const PgStoreResult r = s.store(record("A1", "5"), 0);
-    EXPECT_EQ(r.kind, PgStoreResult::Kind::kStored) << name << ": " << r.words;
+    PgSheet s(db().conninfo(), name);
+    ASSERT_EQ(open(s, image_columns(), l), "") << name;
+    const StoreResult r = s.store(record("A1", "5"), 0, {});
+    EXPECT_EQ(r.outcome, Outcome::kStored) << name << ": " << r.words;
     EXPECT_TRUE(s.table_exists()) << name;
-    EXPECT_EQ(s.cell(1, r.row).value.value_or(""), "A1") << name;
+    EXPECT_EQ(s.refresh(), "");
+    EXPECT_EQ(s.cell({1, 2}), "A1") << name;
   }
   EXPECT_EQ(q("SELECT to_regclass('keep')::text"), "keep");
   EXPECT_EQ(q("SELECT count(*) FROM pg_class WHERE relname IN "
@@ -186,8 +213,8 @@ TEST_F(PgSheetTest, ATableThatDoesNotFitIsRefusedNamingTheColumn) {
   for (const Case& c : cases) {
     ASSERT_EQ(db().sql("DROP TABLE IF EXISTS fit; CREATE TABLE fit (" + c.columns + ")"), "")
         << c.columns;
-    PgSheet s;
-    const std::string why = open(s, "fit");
+    PgSheet s(db().conninfo(), "fit");
+    const std::string why = open(s);
     if (c.said.empty())
       EXPECT_EQ(why, "") << c.columns;
     else
@@ -198,161 +225,192 @@ TEST_F(PgSheetTest, ATableThatDoesNotFitIsRefusedNamingTheColumn) {
 
 TEST_F(PgSheetTest, ATableMadeMeanwhileByAnotherImageIsRefusedAtTheStore) {
   ASSERT_EQ(db().sql("DROP TABLE IF EXISTS later"), "");
-  PgSheet s;
-  ASSERT_EQ(open(s, "later"), "");
+  PgSheet s(db().conninfo(), "later");
+  ASSERT_EQ(open(s), "");
   ASSERT_EQ(db().sql("CREATE TABLE later (xelo_row_number bigint GENERATED ALWAYS AS IDENTITY "
                      "PRIMARY KEY, xelo_record_id uuid UNIQUE, code text)"),
             "");
-  const PgStoreResult r = s.store(record("A1", "5"), 0);
-  EXPECT_EQ(r.kind, PgStoreResult::Kind::kFailed);
+  const StoreResult r = s.store(record("A1", "5"), 0, {});
+  EXPECT_EQ(r.outcome, Outcome::kFailed);
   EXPECT_NE(r.words.find("\"code\" of table \"later\" has no UNIQUE"), std::string::npos)
       << r.words;
-  EXPECT_NE(s.cell(1, 2).error, "") << "the reads are refused as well";
+  EXPECT_NE(s.refresh(), "") << "the reads are refused as well";
   EXPECT_EQ(q("SELECT count(*) FROM later"), "0");
 }
 
-TEST_F(PgSheetTest, CellsAsBounds) {
-  PgSheet s;
-  open_with(s, {record("A1", "5"), {{1, "B2"}, {3, "-12"}}});
+TEST_F(PgSheetTest, CellsAreFieldColumnsFromRowTwo) {
+  fill({record("A1", "5"), Record{{"B2", std::nullopt, "-12"}}});
   struct Case {
-    int column, row;
-    std::optional<std::string> value;
-    std::string problem;
+    CellRef cell;
+    std::string value;
   };
   const Case cases[] = {
-      {1, 2, "A1", ""},
-      {2, 2, "5", ""},
-      {3, 3, "-12", ""},
-      {4, 2, "2024-02-29", ""},
-      {10, 2, "09:15:00", ""},
-      {2, 3, std::nullopt, ""},  // an empty cell
-      {1, 9, std::nullopt, ""},  // no such row
-      {1, 1, std::nullopt, "The cell A1 cannot be read: row 1 holds no record."},
-      {5, 2, std::nullopt, "The cell E2 cannot be read: no field fills column E."},
+      {{1, 2}, "A1"},         {{2, 2}, "5"},         {{3, 3}, "-12"},
+      {{4, 2}, "2024-02-29"}, {{10, 2}, "09:15:00"}, {{2, 3}, ""},  // an empty cell
+      {{1, 9}, ""},                                                 // no such row
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(s.cell_problem(c.column, c.row), c.problem) << c.column << "," << c.row;
-    const entry::PgCell got = s.cell(c.column, c.row);
-    EXPECT_EQ(got.error, c.problem);
-    EXPECT_EQ(got.value, c.value) << c.column << "," << c.row;
+  Lookups l;
+  for (const Case& c : cases) l.cells.push_back(c.cell);
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s, image_columns(), l), "");
+  for (const Case& c : cases) EXPECT_EQ(s.cell(c.cell), c.value) << entry::cell_name(c.cell);
+  ASSERT_EQ(db().sql("UPDATE " + own_table() + " SET code = 'A1b' WHERE xelo_row_number = 2"), "");
+  EXPECT_EQ(s.cell({1, 2}), "A1") << "as read at the start";
+  EXPECT_EQ(s.refresh(), "");
+  EXPECT_EQ(s.cell({1, 2}), "A1b") << "and again at each refresh";
+  const std::pair<CellRef, std::string> refused[] = {
+      {{1, 1},
+       "The cell A1 of a bound cannot be read from table " + own_table() +
+           ": row 1 holds the field names, not a record."},
+      {{5, 2},
+       "The cell E2 of a bound cannot be read from table " + own_table() +
+           ": no field fills column E, and a table holds only fields."},
+  };
+  for (const auto& [cell, said] : refused) {
+    PgSheet t(db().conninfo(), own_table());
+    Lookups one;
+    one.cells = {cell};
+    EXPECT_EQ(open(t, image_columns(), one), said);
   }
 }
 
 TEST_F(PgSheetTest, UniqueValuesComparedAsTheColumnsTypeCompares) {
-  PgSheet s;
-  open_with(s, {record("A1", "5"), record("b2", ".5")});
+  std::vector<Column> cols = image_columns();
+  cols[2].unique = cols[3].unique = true;
+  ASSERT_EQ(db().sql("DROP TABLE IF EXISTS " + own_table()), "");
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s, cols), "");
+  for (const Record& r : {Record{{"A1", "5", "7", "2024-02-29"}}, Record{{"b2", ".5", "8"}}})
+    ASSERT_EQ(s.store(r, 0, {}).outcome, Outcome::kStored);
   struct Case {
     int column;
-    std::string value;
-    long long except_row;
-    bool taken;
+    std::string value;  // as the form holds it
+    int except_row;
+    bool held;
   };
   const Case cases[] = {
-      {1, "A1", 0, true},    {1, "a1", 0, false},        {1, "A1 ", 0, false},
-      {1, "A1", 2, false},   {1, "A1", 3, true},         {2, "5.0", 0, true},
-      {2, "5.00", 2, false}, {2, "0.5", 0, true},        {2, "-5", 0, false},
-      {3, "7", 0, true},     {4, "2024-02-29", 0, true}, {4, "2024-03-01", 0, false},
-      {1, "", 0, false},
+      {0, "A1", 0, true},        {0, "a1", 0, false},
+      {0, "A1 ", 0, false},      {0, "A1", 2, false},
+      {0, "A1", 3, true},        {1, "5.0", 0, true},
+      {1, "5.00", 2, false},     {1, "0.5", 0, true},
+      {1, "-5", 0, false},       {2, "7", 0, true},
+      {2, "7.00", 0, true},      {2, "7.5", 0, false},
+      {2, "7E0", 0, true},       {2, "99999999999999999999", 0, false},
+      {3, "2/29/2024", 0, true}, {3, "2024-02-29", 0, true},
+      {3, "3/1/2024", 0, false}, {0, "", 0, false},
+      {1, "abc", 0, false},      {4, "x", 0, false},  // not a unique column
   };
-  for (const Case& c : cases) {
-    const entry::PgTaken t = s.taken(c.column, c.value, c.except_row);
-    EXPECT_EQ(t.error, "") << c.value;
-    EXPECT_EQ(t.taken, c.taken) << c.column << " " << c.value << " except " << c.except_row;
-  }
-  EXPECT_NE(s.taken(5, "x", 0).error, "") << "a column of no field";
-  EXPECT_NE(s.taken(2, "abc", 0).error, "") << "a value the column cannot hold";
+  for (const Case& c : cases)
+    EXPECT_EQ(s.held(c.column, c.value, c.except_row), c.held)
+        << c.column << " " << c.value << " except " << c.except_row;
 }
 
-TEST_F(PgSheetTest, RangesNameFieldColumnsAndRowsFromTwo) {
-  PgSheet s;
-  open_with(s, {record("A1", "5"), {{1, "B2"}}, record("C3", "7.25")});
-  using V = std::vector<std::string>;
-  EXPECT_EQ(s.range(1, 2, 2, 4).values, (V{"A1", "5", "B2", "C3", "7.25"}));
-  EXPECT_EQ(s.range(2, 4, 1, 3).values, (V{"B2", "C3", "7.25"})) << "corners either way";
-  EXPECT_EQ(s.range(1, 3, 1, 8192).values, (V{"B2", "C3"}));
-  EXPECT_EQ(s.range(1, 2, 2, 4).error, "");
-  EXPECT_NE(s.range_problem(1, 1, 2, 4).find("row 1"), std::string::npos);
-  EXPECT_NE(s.range_problem(3, 2, 6, 4).find("column E"), std::string::npos);
-  EXPECT_NE(s.range(3, 2, 6, 4).error, "");
-}
-
-TEST_F(PgSheetTest, RowsForEditingAndTheCount) {
-  PgSheet s;
-  open_with(s, {record("A1", "5"), {{1, "B2"}}});
-  const entry::PgRow two = s.row(2);
-  ASSERT_TRUE(two.found) << two.error;
-  EXPECT_EQ(two.values, record("A1", "5"));
-  const entry::PgRow three = s.row(3);
-  EXPECT_TRUE(three.found);
-  EXPECT_EQ(three.values, (PgValues{{1, "B2"}}));
-  EXPECT_FALSE(s.row(4).found);
-  EXPECT_EQ(s.row(4).error, "");
-  EXPECT_NE(s.row(1).error, "");
-  const entry::PgCount n = s.count();
-  EXPECT_EQ(n.rows, 2);
-  EXPECT_EQ(n.last, 3);
-}
-
-TEST_F(PgSheetTest, AddingAndEditing) {
-  PgSheet s;
-  open_with(s, {record("A1", "5")});
-  ASSERT_EQ(db().sql("UPDATE " + own_table() + " SET note = 'shown'"), "");
-  PgValues edit = record("A1x", "6");
-  edit[6] = "typed over";  // display only: kept
-  edit[7] = "1999-01-01";  // adding stamps are kept
-  edit[8] = "00:00:01";
-  edit[9] = "2024-04-02";
-  edit[10] = "10:00:00";
-  edit.erase(3);
-  const PgStoreResult r = s.store(edit, 2);
-  ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << r.words;
-  EXPECT_EQ(r.row, 2);
-  EXPECT_EQ(s.row(2).values, (PgValues{{1, "A1x"},
-                                       {2, "6"},
-                                       {4, "2024-02-29"},
-                                       {6, "shown"},
-                                       {7, "2024-03-01"},
-                                       {8, "09:15:00"},
-                                       {9, "2024-04-02"},
-                                       {10, "10:00:00"}}));
-  const PgStoreResult gone = s.store(edit, 40);
-  EXPECT_EQ(gone.kind, PgStoreResult::Kind::kFailed);
-  EXPECT_NE(gone.words.find("Row 40"), std::string::npos) << gone.words;
-  const PgStoreResult added = s.store(record("B2", "1"), 0);
-  EXPECT_EQ(added.row, 3);
-  EXPECT_EQ(s.count().rows, 2);
-}
-
-TEST_F(PgSheetTest, AUniqueValueTakenNamesTheField) {
-  PgSheet s;
-  open_with(s, {record("A1", "5"), record("B2", "6")});
+TEST_F(PgSheetTest, RangesAreFieldColumnsFromRowTwo) {
+  fill({record("A1", "5"), Record{{"B2"}}, record("C3", "7.25")});
+  Lookups l;
+  const CellRange both{{1, 2}, {2, 4}}, low{{1, 3}, {1, 8192}};
+  l.ranges = {{both, ValueKind::kText}, {low, ValueKind::kText}, {both, ValueKind::kNumber}};
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s, image_columns(), l), "");
   struct Case {
-    PgValues values;
-    long long edit_row;
-    std::string field;
+    CellRange range;
+    ValueKind kind;
+    std::string value;
+    bool in;
   };
   const Case cases[] = {
-      {record("A1", "7"), 0, "CODE"},
-      {record("C3", "5.000"), 0, "PRICE"},
-      {record("B2", "8"), 2, "CODE"},
-      {record("A1", "6.0"), 2, "PRICE"},
+      {both, ValueKind::kText, "A1", true},      {both, ValueKind::kText, "7.25", true},
+      {both, ValueKind::kText, "7", false},      {low, ValueKind::kText, "B2", true},
+      {low, ValueKind::kText, "A1", false},      {low, ValueKind::kText, "5", false},
+      {both, ValueKind::kNumber, "7.250", true}, {both, ValueKind::kNumber, "6", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s.in_range(c.range, c.kind, c.value), c.in)
+        << entry::range_name(c.range) << " " << c.value;
+  const std::pair<CellRange, std::string> refused[] = {
+      {{{1, 1}, {2, 4}}, "row 1"},
+      {{{3, 2}, {6, 4}}, "column E"},
+  };
+  for (const auto& [range, said] : refused) {
+    PgSheet t(db().conninfo(), own_table());
+    Lookups one;
+    one.ranges = {{range, ValueKind::kText}};
+    const std::string why = open(t, image_columns(), one);
+    EXPECT_NE(why.find("The range " + entry::range_name(range) + " cannot be read"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(why.find(said), std::string::npos) << why;
+  }
+}
+
+TEST_F(PgSheetTest, RowsForEditing) {
+  fill({record("A1", "5"), Record{{"B2"}}});
+  EXPECT_EQ(row(2), kRecordRead);
+  EXPECT_EQ(row(3), (Values{"B2", "", "", "", "", "", "", "", ""}));
+  std::string why;
+  row(4, &why);
+  EXPECT_EQ(why, "table " + own_table() + " has no row 4: its last row is 3");
+  ASSERT_EQ(db().sql("DELETE FROM " + own_table()), "");
+  row(2, &why);
+  EXPECT_EQ(why, "table " + own_table() + " has no row 2: it holds no record yet");
+  ASSERT_EQ(db().sql("DROP TABLE " + own_table()), "");
+  row(2, &why);
+  EXPECT_EQ(why, "table " + own_table() + " does not exist yet, so it has no row 2");
+}
+
+TEST_F(PgSheetTest, AnEditWritesWhatItIsGivenAndKeepsTheRest) {
+  fill({record("A1", "5")});
+  ASSERT_EQ(db().sql("UPDATE " + own_table() + " SET note = 'shown'"), "");
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s, image_columns(), {}, 2), "");
+  // As the form makes an edit: no display-only value, no adding stamps.
+  const Record edit{{"A1x", "6", "", "2024-02-29", std::nullopt, std::nullopt, std::nullopt,
+                     "2024-04-02", "10:00:00"}};
+  const StoreResult r = s.store(edit, 2, {});
+  ASSERT_EQ(r.outcome, Outcome::kStored) << r.words;
+  EXPECT_EQ(r.row, 2);
+  EXPECT_EQ(row(2), (Values{"A1x", "6", "", "2024-02-29", "shown", "2024-03-01", "09:15:00",
+                            "2024-04-02", "10:00:00"}));
+  ASSERT_EQ(db().sql("DELETE FROM " + own_table()), "");
+  const StoreResult gone = s.store(edit, 2, {});
+  EXPECT_EQ(gone.outcome, Outcome::kFailed);
+  EXPECT_EQ(gone.words, "table " + own_table() + " no longer has a row 2");
+  const StoreResult added = s.store(record("B2", "1"), 0, {});
+  EXPECT_EQ(added.row, 3) << "numbers are not given again";
+}
+
+TEST_F(PgSheetTest, AUniqueValueTakenNamesTheColumn) {
+  fill({record("A1", "5"), record("B2", "6")});
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s), "");
+  struct Case {
+    Record record;
+    int edit_row;
+    int column;
+  };
+  const Case cases[] = {
+      {record("A1", "7"), 0, 0},
+      {record("C3", "5.000"), 0, 1},
+      {record("B2", "8"), 2, 0},
+      {record("A1", "6.0"), 2, 1},
   };
   for (const Case& c : cases) {
-    const PgStoreResult r = s.store(c.values, c.edit_row);
-    EXPECT_EQ(r.kind, PgStoreResult::Kind::kTaken) << r.words;
-    EXPECT_EQ(r.field, c.field);
+    const StoreResult r = s.store(c.record, c.edit_row, {});
+    EXPECT_EQ(r.outcome, Outcome::kTaken) << r.words;
+    EXPECT_EQ(r.column, c.column);
   }
-  EXPECT_EQ(s.count().rows, 2);
+  EXPECT_EQ(q("SELECT count(*) FROM " + own_table()), "2");
   const std::string id = s.record_id();
   EXPECT_NE(id, "") << "the refused record keeps its id for its next try";
-  EXPECT_EQ(s.store(record("C3", "7"), 0).kind, PgStoreResult::Kind::kStored);
+  EXPECT_EQ(s.store(record("C3", "7"), 0, {}).outcome, Outcome::kStored);
   EXPECT_EQ(q("SELECT code FROM " + own_table() + " WHERE xelo_record_id = '" + id + "'"), "C3");
   EXPECT_EQ(s.record_id(), "") << "the next record gets an id of its own";
 }
 
 TEST_F(PgSheetTest, NumbersInTheFormsTheInputLineGivesReadBackAsTheServerWritesThem) {
-  PgSheet s;
-  open_with(s, {});
+  fill({});
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s), "");
   struct Case {
     std::string typed, read;
   };
@@ -365,34 +423,47 @@ TEST_F(PgSheetTest, NumbersInTheFormsTheInputLineGivesReadBackAsTheServerWritesT
       {"-0", "0"},
   };
   for (const Case& c : cases) {
-    const PgStoreResult r = s.store({{1, "N" + c.typed}, {2, c.typed}, {3, "-0"}}, 0);
-    ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << c.typed << ": " << r.words;
-    EXPECT_EQ(s.cell(2, static_cast<int>(r.row)).value.value_or(""), c.read);
-    EXPECT_EQ(s.cell(3, static_cast<int>(r.row)).value.value_or(""), "0");
+    const StoreResult r = s.store(Record{{"N" + c.typed, c.typed, "-0"}}, 0, {});
+    ASSERT_EQ(r.outcome, Outcome::kStored) << c.typed << ": " << r.words;
+    const Values v = row(r.row);
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[1], c.read);
+    EXPECT_EQ(v[2], "0");
   }
 }
 
-TEST_F(PgSheetTest, TextIsUtf8AndStaysAsTyped) {
-  PgSheet s;
-  open_with(s, {});
-  const std::string text = "Caf\xc3\xa9 \xe2\x94\x80 'quoted' \"and\" \\ ; --";
-  const PgStoreResult r = s.store({{1, text}}, 0);
-  ASSERT_EQ(r.kind, PgStoreResult::Kind::kStored) << r.words;
-  EXPECT_EQ(s.cell(1, static_cast<int>(r.row)).value.value_or(""), text);
-  EXPECT_TRUE(s.taken(1, text, 0).taken);
-  const PgStoreResult cp437 = s.store({{1, "Caf\x82"}}, 0);
-  EXPECT_EQ(cp437.kind, PgStoreResult::Kind::kFailed) << "code page 437 is not UTF-8";
-  EXPECT_NE(cp437.words.find("UTF8"), std::string::npos) << cp437.words;
+TEST_F(PgSheetTest, TextIsUtf8InTheTableAndTheFormsCodePageOutside) {
+  fill({});
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s), "");
+  const std::string cp437 = "Caf\x82 \xc4 'quoted' \"and\" \\ ; --";
+  const StoreResult r = s.store(Record{{cp437}}, 0, {});
+  ASSERT_EQ(r.outcome, Outcome::kStored) << r.words;
+  EXPECT_EQ(q("SELECT code FROM " + own_table()),
+            "Caf\xc3\xa9 \xe2\x94\x80 'quoted' \"and\" \\ ; --");
+  EXPECT_EQ(row(r.row)[0], cp437);
+  EXPECT_TRUE(s.held(0, cp437, 0));
+  // A character the code page lacks reads as '?', and an edit that leaves
+  // the value as it stood keeps the table's own.
+  ASSERT_EQ(db().sql("UPDATE " + own_table() + " SET code = '\xe2\x82\xac 5', price = 12.50"), "");
+  PgSheet e(db().conninfo(), own_table());
+  ASSERT_EQ(open(e, image_columns(), {}, r.row), "");
+  const Values v = e.edit_values();
+  EXPECT_EQ(v[0], "? 5");
+  ASSERT_EQ(e.store(Record{{v[0], v[1], "3"}}, r.row, {}).outcome, Outcome::kStored);
+  EXPECT_EQ(q("SELECT code || ' ' || price || ' ' || qty FROM " + own_table()),
+            "\xe2\x82\xac 5 12.50 3");
 }
 
 TEST_F(PgSheetTest, AValueTheColumnCannotHoldIsNotStored) {
-  PgSheet s;
-  open_with(s, {});
-  const PgStoreResult r = s.store({{1, "A1"}, {2, "five"}}, 0);
-  EXPECT_EQ(r.kind, PgStoreResult::Kind::kFailed);
+  fill({});
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s), "");
+  const StoreResult r = s.store(Record{{"A1", "five"}}, 0, {});
+  EXPECT_EQ(r.outcome, Outcome::kFailed);
   EXPECT_NE(r.words.find("Not stored: invalid input syntax for type numeric"), std::string::npos)
       << r.words;
-  EXPECT_EQ(s.count().rows, 0);
+  EXPECT_EQ(q("SELECT count(*) FROM " + own_table()), "0");
 }
 
 }  // namespace

@@ -1,33 +1,46 @@
 // Stores against a live server: clerks racing for one unique value, and a
 // server that stops, restarts or loses a commit's answer in the middle of a
-// store. A record is stored once, or not at all and said so.
+// store, in the sheet alone and through the form a clerk types in. A record
+// is stored once, or not at all and said so.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/text.h"
+#include "entry/form.h"
 #include "entry/pg_sheet.h"
+#include "entry/tests/image_fixture.h"
 #include "entry/tests/pg_env.h"
 #include "entry/tests/pg_proxy.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_context.h"
 
 namespace {
 
-using entry::PgField;
+using entry::Column;
 using entry::PgSheet;
-using entry::PgStoreResult;
-using entry::PgValues;
+using entry::Record;
+using entry::StoreResult;
+using entry::ValueKind;
 using entry_test::PgProxy;
-using Kind = PgStoreResult::Kind;
+using Outcome = StoreResult::Outcome;
 
-const std::vector<PgField> kFields = {
-    {"CODE", 'A', 1, 'M', 0, true},
-    {"CLERK", 'I', 2, 'O', 0, false},
-    {"QTY", 'N', 3, 'O', 0, false},
+const std::vector<Column> kColumns = {
+    {"CODE", 1, ValueKind::kText, true},
+    {"CLERK", 2, ValueKind::kInteger, false},
+    {"QTY", 3, ValueKind::kNumber, false},
 };
+
+Record rec(const std::string& code, const std::string& clerk = "", const std::string& qty = "") {
+  return Record{{code, clerk, qty}};
+}
 
 class PgStoreTest : public entry_test::PgTest {
  protected:
@@ -43,10 +56,10 @@ class PgStoreTest : public entry_test::PgTest {
 
 // A clerk's process: waits for the start, then stores its records, the
 // first one holding the value every clerk tries. Exit status: 0 all stored,
-// 1 all but the first, which was refused as taken by CODE; 2 otherwise.
+// 1 all but the first, which was refused as taken in CODE; 2 otherwise.
 int clerk(const std::string& conninfo, const std::string& table, int who, int start_fd) {
-  PgSheet s;
-  if (std::string why = s.open(conninfo, table, kFields); !why.empty()) {
+  PgSheet s(conninfo, table);
+  if (std::string why = s.open(kColumns, {}, 0); !why.empty()) {
     std::fprintf(stderr, "clerk %d: %s\n", who, why.c_str());
     return 2;
   }
@@ -56,9 +69,9 @@ int clerk(const std::string& conninfo, const std::string& table, int who, int st
   for (int i = 0; i < 100; ++i) {
     const std::string code =
         i == 0 ? "SHARED" : "C" + std::to_string(who) + "-" + std::to_string(i);
-    const PgStoreResult r = s.store({{1, code}, {2, std::to_string(who)}, {3, "1.5"}}, 0);
-    if (r.kind == Kind::kStored) continue;
-    if (i == 0 && r.kind == Kind::kTaken && r.field == "CODE") {
+    const StoreResult r = s.store(rec(code, std::to_string(who), "1.5"), 0, {});
+    if (r.outcome == Outcome::kStored) continue;
+    if (i == 0 && r.outcome == Outcome::kTaken && r.column == 0) {
       status = 1;
       continue;
     }
@@ -94,7 +107,7 @@ TEST_F(PgStoreTest, FourClerksAtOnceWithOneUniqueValue) {
     refused_once += WEXITSTATUS(status) == 1;
   }
   EXPECT_EQ(stored_all, 1);
-  EXPECT_EQ(refused_once, 3) << "each refused clerk was told which field";
+  EXPECT_EQ(refused_once, 3) << "each refused clerk was told which column";
   EXPECT_EQ(rows_where(table, "true"), 397);
   EXPECT_EQ(rows_where(table, "code = 'SHARED'"), 1);
   EXPECT_EQ(db().query("SELECT count(DISTINCT code) FROM " + table), "397");
@@ -121,27 +134,26 @@ TEST_F(PgStoreTest, TheServerStoppedOrRestartedDuringAStore) {
     test_support::TempDir dir("pgproxy");
     PgProxy proxy(dir.path(), db().dir());
     ASSERT_TRUE(proxy.listening());
-    PgSheet s;
-    ASSERT_EQ(s.open("host=" + dir.path().string() + " dbname=xelo user=xelo", table, kFields), "");
-    ASSERT_EQ(s.store({{1, "FIRST"}}, 0).kind, Kind::kStored);
+    PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+    ASSERT_EQ(s.open(kColumns, {}, 0), "");
+    ASSERT_EQ(s.store(rec("FIRST"), 0, {}).outcome, Outcome::kStored);
     proxy.cut_at("INSERT INTO", c.when, [&] {
       db().stop("immediate");
       if (c.restart) db().start();
     });
-    const PgStoreResult first = s.store({{1, "X"}, {3, "7"}}, 0);
+    const StoreResult first = s.store(rec("X", "", "7"), 0, {});
     EXPECT_EQ(proxy.cuts_done(), 1);
-    PgStoreResult stored = first;
+    StoreResult stored = first;
     if (c.restart) {
-      EXPECT_EQ(first.kind, Kind::kStored) << "a new connection, at once: " << first.words;
+      EXPECT_EQ(first.outcome, Outcome::kStored) << "a new connection, at once: " << first.words;
     } else {
-      EXPECT_EQ(first.kind, Kind::kFailed);
-      EXPECT_NE(first.words.find("not confirmed"), std::string::npos) << first.words;
+      EXPECT_EQ(first.outcome, Outcome::kFailed);
+      EXPECT_EQ(first.words.rfind("Not confirmed: the server was lost.", 0), 0u) << first.words;
       ASSERT_TRUE(db().start());
-      const entry::PgTaken own = s.taken(1, "X", 0);
-      EXPECT_FALSE(own.taken) << "a row of the record being stored is its own: " << own.error;
+      EXPECT_FALSE(s.held(0, "X", 0)) << "a row of the record being stored is its own";
       // The clerk corrected a value before storing again.
-      stored = s.store({{1, "X"}, {3, "8"}}, 0);
-      EXPECT_EQ(stored.kind, Kind::kStored) << stored.words;
+      stored = s.store(rec("X", "", "8"), 0, {});
+      EXPECT_EQ(stored.outcome, Outcome::kStored) << stored.words;
     }
     EXPECT_EQ(rows_where(table, "code = 'X'"), 1) << "stored once, never twice";
     EXPECT_EQ(rows_where(table, "true"), 2);
@@ -154,20 +166,85 @@ TEST_F(PgStoreTest, TheServerStoppedOrRestartedDuringAStore) {
 
 TEST_F(PgStoreTest, AConnectionLostBetweenStoresIsMadeAgain) {
   const std::string table = fresh_table();
-  PgSheet s;
-  ASSERT_EQ(s.open(db().conninfo(), table, kFields), "");
-  ASSERT_EQ(s.store({{1, "A"}}, 0).kind, Kind::kStored);
+  PgSheet s(db().conninfo(), table);
+  entry::Lookups l;
+  l.cells = {{1, 2}};
+  ASSERT_EQ(s.open(kColumns, l, 0), "");
+  ASSERT_EQ(s.store(rec("A"), 0, {}).outcome, Outcome::kStored);
   ASSERT_TRUE(db().stop("fast"));
-  const PgStoreResult down = s.store({{1, "B"}}, 0);
-  EXPECT_EQ(down.kind, Kind::kFailed);
+  const StoreResult down = s.store(rec("B"), 0, {});
+  EXPECT_EQ(down.outcome, Outcome::kFailed);
   EXPECT_NE(down.words.find("cannot be reached"), std::string::npos) << down.words;
-  EXPECT_NE(s.cell(1, 2).error, "") << "a read says so too";
+  EXPECT_NE(s.refresh(), "") << "a read says so too";
+  EXPECT_FALSE(s.held(0, "A", 0)) << "and leaves uniqueness to the store";
   ASSERT_TRUE(db().start());
-  EXPECT_EQ(s.cell(1, 2).value.value_or(""), "A") << "the next read connects again";
+  EXPECT_EQ(s.refresh(), "") << "the next read connects again";
+  EXPECT_EQ(s.cell({1, 2}), "A");
   ASSERT_TRUE(db().stop("fast") && db().start());
-  const PgStoreResult r = s.store({{1, "B"}}, 0);
-  EXPECT_EQ(r.kind, Kind::kStored) << "a connection the server closed meanwhile: " << r.words;
+  const StoreResult r = s.store(rec("B"), 0, {});
+  EXPECT_EQ(r.outcome, Outcome::kStored) << "a connection the server closed meanwhile: " << r.words;
   EXPECT_EQ(rows_where(table, "true"), 2);
+}
+
+// Keys for the form, with something done on the way (the server stopped
+// or started) just before the key of a given number is handed out; keeps
+// the screen as it was at every key.
+class KeysWithActs : public console::KeyInput {
+ public:
+  KeysWithActs(const console::Screen& s, console::ScriptedKeys& k) : s_(s), k_(k) {}
+  console::PcKey read_key() override {
+    seen.push_back(s_);
+    if (const auto it = acts.find(seen.size() - 1); it != acts.end()) it->second();
+    return k_.read_key();
+  }
+  std::map<size_t, std::function<void()>> acts;
+  std::vector<console::Screen> seen;
+
+ private:
+  const console::Screen& s_;
+  console::ScriptedKeys& k_;
+};
+
+TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
+  const std::string table = fresh_table();
+  test_support::TempDir dir("pgproxy");
+  PgProxy proxy(dir.path(), db().dir());
+  ASSERT_TRUE(proxy.listening());
+  test_support::TestContext t("entry_pg_form", {},
+                              [](const console::Screen& s, console::ScriptedKeys& k) {
+                                return std::make_unique<KeysWithActs>(s, k);
+                              });
+  auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+  const auto defs = entry::testing::table_of({
+      entry::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
+      {"CLERK", "I", 2, 10, 3, "B", 'O'},
+      {"QTY", "N", 3, 10, 5, "C", 'O'},
+  });
+  std::vector<entry::Field> fields;
+  std::string why;
+  ASSERT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+  ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
+  // The first record's store meets the cut: committed, its answer lost,
+  // the server stopped. Before the second F10 it is started again.
+  proxy.cut_at("INSERT INTO", PgProxy::Cut::kAfterAnswer, [&] { db().stop("immediate"); });
+  const std::vector<console::KeyEvent> script = {console::key::Ch('X'), console::key::Ch('1'),
+                                                 console::key::F(10),  // refused: not confirmed
+                                                 console::key::F(10),  // stored
+                                                 console::key::Esc};
+  for (const auto& k : script) t.keys.add(k);
+  keys.acts[3] = [&] { ASSERT_TRUE(db().start()); };
+  entry::FormRun run{t.c, fields, s, 0, [] { return entry::Moment{2026, 12, 25, 10, 30, 0}; }};
+  EXPECT_EQ(entry::run_form(run), entry::FormEnd::kLeft);
+  ASSERT_EQ(keys.seen.size(), 5u);
+  const std::string refused = core::trim_right(keys.seen[3].row_text(25));
+  EXPECT_EQ(refused.rfind("Not confirmed: the server was lost. F10 tries again", 0), 0u) << refused;
+  EXPECT_EQ(refused.size(), 79u) << "cut to the message row";
+  EXPECT_EQ(keys.seen[3].text(1, 10, 6), "X1    ") << "the record stays on the screen";
+  EXPECT_EQ(core::trim_right(keys.seen[4].row_text(25)), "Row 2 stored in table " + table + ".");
+  EXPECT_EQ(proxy.cuts_done(), 1);
+  EXPECT_EQ(rows_where(table, "true"), 1) << "stored once, never twice";
+  EXPECT_EQ(db().query("SELECT code FROM " + table), "X1");
 }
 
 }  // namespace
