@@ -248,6 +248,12 @@ int main(int argc, char** argv) {
       percentile(run.latencies, 0.99), percentile(run.latencies, 1.0));
   std::printf("the store statement alone ms: median %.3f, p95 %.3f\n",
               percentile(run.statements, 0.5), percentile(run.statements, 0.95));
+  // Each clerk's first store meets the table being made.
+  std::vector<int64_t> firsts, others;
+  for (size_t i = 0; i < run.latencies.size(); ++i)
+    (i % static_cast<size_t>(o.records) == 0 ? firsts : others).push_back(run.latencies[i]);
+  std::printf("max ms: of the clerks' first stores %.3f, of the others %.3f\n",
+              percentile(firsts, 1.0), percentile(others, 1.0));
   const std::string wrong = check_table(o);
   if (!wrong.empty()) std::printf("%s\n", wrong.c_str());
   return wrong.empty() && run.failed_clerks == 0 ? 0 : 1;

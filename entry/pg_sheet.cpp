@@ -13,6 +13,7 @@ namespace entry {
 namespace {
 
 constexpr char kUniqueViolation[] = "23505";
+constexpr char kUndefinedTable[] = "42P01";
 
 std::string lower(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -222,8 +223,15 @@ std::string PgSheet::read_edit_row() {
   return "";
 }
 
+bool PgSheet::table_gone(const PgResult& r) {
+  if (r.sqlstate() != kUndefinedTable) return false;
+  exists_ = false;
+  return true;
+}
+
 std::string PgSheet::read_last_row() {
   PgResult r = run("SELECT coalesce(max(" + q_row_ + "), 0) FROM " + q_table_);
+  if (table_gone(r)) return "";
   if (!r.ok()) return "The rows of " + name() + " cannot be counted: " + r.error();
   last_row_ = std::max(last_row_, row_number(r.text(0, 0)));
   return "";
@@ -241,6 +249,7 @@ std::string PgSheet::read_cells() {
   PgResult r = run("SELECT " + q_row_ + ", " + text_of(cols) + " FROM " + q_table_ + " WHERE " +
                        q_row_ + " = ANY($1::bigint[])",
                    {rows + "}"});
+  if (table_gone(r)) return "";
   if (!r.ok()) return "The cells of the bounds cannot be read from " + name() + ": " + r.error();
   // A cell of no row is empty.
   for (auto& [c, v] : cells_) v.clear();
@@ -263,6 +272,7 @@ std::string PgSheet::read_ranges() {
     PgResult r = run(
         "SELECT " + text_of(cols) + " FROM " + q_table_ + " WHERE " + q_row_ + " BETWEEN $1 AND $2",
         {std::to_string(range.cells.first.row), std::to_string(range.cells.last.row)});
+    if (table_gone(r)) return "";
     if (!r.ok())
       return "The range " + range_name(range.cells) + " cannot be read from " + name() + ": " +
              r.error();
@@ -280,9 +290,15 @@ std::string PgSheet::refresh() {
   if (!exists_) {
     if (std::string why = load_table(); !why.empty() || !exists_) return why;
   }
-  if (std::string why = read_last_row(); !why.empty()) return why;
-  if (std::string why = read_cells(); !why.empty()) return why;
-  return read_ranges();
+  std::string why = read_last_row();
+  if (why.empty() && exists_) why = read_cells();
+  if (why.empty() && exists_) why = read_ranges();
+  if (!exists_) {
+    // A table dropped meanwhile holds nothing; the next store makes it again.
+    for (auto& [c, v] : cells_) v.clear();
+    for (RangeKeys& r : ranges_) r.keys.clear();
+  }
+  return why;
 }
 
 int PgSheet::next_row() const {
@@ -352,10 +368,15 @@ StoreResult PgSheet::add(const Record& record) {
   }
   // A retry of a store whose commit was not confirmed meets its own row
   // and writes the record, as it is now, over it.
-  PgResult r =
-      run("INSERT INTO " + q_table_ + " (" + names + ") VALUES (" + values + ") ON CONFLICT (" +
-              q_id_ + ") DO UPDATE SET " + updates + " RETURNING " + q_row_,
-          params);
+  const std::string sql = "INSERT INTO " + q_table_ + " (" + names + ") VALUES (" + values +
+                          ") ON CONFLICT (" + q_id_ + ") DO UPDATE SET " + updates + " RETURNING " +
+                          q_row_;
+  PgResult r = run(sql, params);
+  // A table dropped since the start is made again, as at the first store.
+  if (table_gone(r)) {
+    if (std::string why = ensure_table(); !why.empty()) return failed("Not stored. " + why);
+    r = run(sql, params);
+  }
   StoreResult out = outcome(r, 0);
   if (out.outcome == StoreResult::Outcome::kStored) {
     record_id_.clear();
@@ -382,6 +403,7 @@ StoreResult PgSheet::edit(const Record& record, int row) {
   PgResult r = run("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " +
                        placeholder(params.size()) + " RETURNING " + q_row_,
                    params);
+  table_gone(r);
   return outcome(r, row);
 }
 

@@ -71,6 +71,8 @@ class PgSheet : public Sheet {
   std::string read_cells();
   std::string read_ranges();
   std::string read_last_row();
+  // Whether r failed for want of the table, which is then no longer known.
+  bool table_gone(const PgResult& r);
   int column_at(int sheet_col) const;
   std::string text_of(const std::vector<int>& columns) const;
 

@@ -238,6 +238,26 @@ TEST_F(PgSheetTest, ATableMadeMeanwhileByAnotherImageIsRefusedAtTheStore) {
   EXPECT_EQ(q("SELECT count(*) FROM later"), "0");
 }
 
+TEST_F(PgSheetTest, ATableDroppedMeanwhileIsMadeAgainAtTheStore) {
+  fill({record("A1", "5")});
+  Lookups l;
+  l.cells = {{1, 2}};
+  PgSheet s(db().conninfo(), own_table());
+  ASSERT_EQ(open(s, image_columns(), l), "");
+  EXPECT_EQ(s.cell({1, 2}), "A1");
+  ASSERT_EQ(db().sql("DROP TABLE " + own_table()), "");
+  EXPECT_EQ(s.refresh(), "");
+  EXPECT_EQ(s.cell({1, 2}), "") << "a table that is gone holds nothing";
+  EXPECT_FALSE(s.held(0, "A1", 0));
+  const StoreResult r = s.store(record("A1", "5"), 0, {});
+  EXPECT_EQ(r.outcome, Outcome::kStored) << r.words;
+  EXPECT_EQ(r.row, 2);
+  ASSERT_EQ(db().sql("DROP TABLE " + own_table()), "");
+  const StoreResult again = s.store(record("B2", "6"), 0, {});
+  EXPECT_EQ(again.outcome, Outcome::kStored) << "not refreshed first: " << again.words;
+  EXPECT_EQ(q("SELECT code FROM " + own_table()), "B2");
+}
+
 TEST_F(PgSheetTest, CellsAreFieldColumnsFromRowTwo) {
   fill({record("A1", "5"), Record{{"B2", std::nullopt, "-12"}}});
   struct Case {
@@ -453,6 +473,34 @@ TEST_F(PgSheetTest, TextIsUtf8InTheTableAndTheFormsCodePageOutside) {
   ASSERT_EQ(e.store(Record{{v[0], v[1], "3"}}, r.row, {}).outcome, Outcome::kStored);
   EXPECT_EQ(q("SELECT code || ' ' || price || ' ' || qty FROM " + own_table()),
             "\xe2\x82\xac 5 12.50 3");
+}
+
+TEST_F(PgSheetTest, AClerksRoleNeedsSelectInsertAndUpdateOnTheTable) {
+  fill({record("A1", "5")});
+  const std::string t = own_table();
+  ASSERT_EQ(db().sql("DROP ROLE IF EXISTS grantee; CREATE ROLE grantee LOGIN; "
+                     "GRANT SELECT, INSERT, UPDATE ON " +
+                     t + " TO grantee"),
+            "");
+  Lookups l;
+  l.cells = {{1, 2}};
+  PgSheet s(db().conninfo("grantee"), t);
+  ASSERT_EQ(open(s, image_columns(), l, 2), "");
+  EXPECT_EQ(s.cell({1, 2}), "A1");
+  EXPECT_TRUE(s.held(0, "A1", 0));
+  EXPECT_EQ(s.store(record("B2", "6"), 0, {}).outcome, Outcome::kStored);
+  EXPECT_EQ(s.store(Record{{"A2"}}, 2, {}).outcome, Outcome::kStored);
+  // An add is INSERT ... ON CONFLICT DO UPDATE, which needs UPDATE too.
+  ASSERT_EQ(db().sql("REVOKE UPDATE ON " + t + " FROM grantee"), "");
+  const StoreResult r = s.store(record("C3", "7"), 0, {});
+  EXPECT_EQ(r.outcome, Outcome::kFailed);
+  EXPECT_EQ(r.words, "Not stored: permission denied for table " + t);
+  ASSERT_EQ(db().sql("DROP TABLE " + t), "");
+  const StoreResult made = s.store(record("C3", "7"), 0, {});
+  EXPECT_EQ(made.outcome, Outcome::kFailed) << "a role that may not make the table";
+  EXPECT_EQ(made.words, "Not stored. The table \"" + t +
+                            "\" cannot be made: permission denied for schema public");
+  ASSERT_EQ(db().sql("DROP OWNED BY grantee; DROP ROLE grantee"), "");
 }
 
 TEST_F(PgSheetTest, AValueTheColumnCannotHoldIsNotStored) {
