@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "entry/charset.h"
 #include "entry/pg_record_id.h"
@@ -40,7 +41,7 @@ std::string from_table(const std::optional<std::string>& v) {
 }
 
 int row_number(const std::string& text) {
-  return static_cast<int>(std::min<long long>(std::stoll(text), 1 << 30));
+  return static_cast<int>(std::min<long long>(std::stoll(text), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -226,6 +227,7 @@ std::string PgSheet::read_edit_row() {
 bool PgSheet::table_gone(const PgResult& r) {
   if (r.sqlstate() != kUndefinedTable) return false;
   exists_ = false;
+  last_row_ = 0;
   return true;
 }
 
