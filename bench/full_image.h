@@ -15,6 +15,26 @@ struct FullImage {
   core::FieldTable table;
 };
 
+// Each page about something else, as the pages of a real image are, so
+// that a page change shows a new screen: a label before column 36 and a
+// note from column 72, around the fields.
+inline std::string line_text(int n) {
+  static const char* const kTopics[10] = {"Customer", "Supplier", "Delivery", "Invoice",
+                                          "Payment",  "Stock",    "Product",  "Contract",
+                                          "Employee", "Vehicle"};
+  static const char* const kFacts[20] = {"name",   "street",   "city",    "postcode", "country",
+                                         "phone",  "contact",  "account", "ref",      "date",
+                                         "amount", "currency", "terms",   "discount", "status",
+                                         "region", "manager",  "notes",   "code",     "rating"};
+  const int page = (n - 1) / 20, row = (n - 1) % 20;
+  std::string text = std::string(kTopics[page]) + " " + kFacts[(row + page * 7) % 20] + ", line " +
+                     std::to_string(n) + ":";
+  text.resize(71, ' ');
+  text += kFacts[(row * 3 + page) % 20];
+  text.resize(80, ' ');
+  return text;
+}
+
 inline FullImage full_image() {
   FullImage im;
   auto add = [&](int line, int col, int len, char mark, const char* type) {
@@ -32,9 +52,7 @@ inline FullImage full_image() {
                            std::string(static_cast<size_t>(len), mark));
   };
   for (int n = 1; n <= 200; ++n) {
-    std::string label = "Line " + std::to_string(n) + " customer and order details:";
-    label.resize(80, ' ');
-    im.lines[n] = label;
+    im.lines[n] = line_text(n);
     add(n, 36, 14, '%', "A");
     if (n <= 56) add(n, 60, 10, '&', "D");
   }

@@ -1,29 +1,38 @@
-// xelo1_bench [--quick] [--trace] [XELO1]: the real designer in a pseudo-terminal of
-// 80 x 25 (TERM=xterm-256color), fed scripted key runs one key at a time.
-// Per run: bytes to the first full screen, bytes per key, CPU time per key,
-// time from a key to the end of its answer, peak memory; and whether the
-// screen a terminal emulator shows after the run is the grid the designer
-// holds. Exit status 1 when a screen differs or a run fails.
+// xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--rounds N] [--drop OFFSET]
+//             [XELO1]
 //
-// A key's answer has ended when the designer, having run since the key was
-// written and read all of it, waits again for input without a time limit:
-// /proc/PID/syscall shows it in poll with an infinite timeout. The last key
-// of a save ends when the designer hands back to the menu program (a
-// stand-in beside it that only waits); its screen is checked before that
-// key, since handing back gives the terminal back.
+// The real designer in a pseudo-terminal of 80 x 25 (TERM=xterm-256color),
+// fed scripted key runs one key at a time (bench/pty_program.h tells when
+// an answer has ended).
+//
+// Each run twice. Once measured: bytes to the first full screen, bytes per
+// key, CPU time per key (from key to answer, and over the whole run by the
+// process's own accounting), time from a key to the end of its answer,
+// peak memory. Once checked: after the first screen and after every key the
+// grid the designer holds (it answers on XELO1_SCREEN_DUMP) is compared
+// with the screen a terminal emulator made of the bytes; the checking is
+// kept out of the measured run.
+//
+// Then the typing script side by side with a floor stand-in (bench/
+// floor_stand_in.c: a poll, a read and a write of 19 bytes per key) and
+// with nano where it is installed: CPU per key as a ratio to the floor's,
+// private memory beside nano's. Then, under strace where it is installed,
+// the system calls of the start on a ten-page image, of a page change, of
+// the ESC menu, and the write calls of a full save.
+//
+// --drop OFFSET: the emulator is not given the byte at that offset of each
+// run's output, and only the checked runs are made; the check must then
+// find a difference. --only RUN: that run alone (a run's name, "side by
+// side" or "calls"). --rounds N: of the side by side runs (3, 1 with
+// --quick), the median taken. --screens: the designer's rows after each
+// checked key.
+// Exit status 1 when a screen differs or a run fails.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,243 +45,32 @@
 #include <vector>
 
 #include "bench/full_image.h"
+#include "bench/pty_program.h"
+#include "bench/syscall_trace.h"
 #include "core/handover.h"
 #include "imagefile/imagefile.h"
 #include "qf/qf_model.h"
 #include "terminal/writer.h"
-#include "tests/support/vterm_screen.h"
 
 namespace fs = std::filesystem;
+using bench::KeyFigures;
+using bench::Launch;
+using bench::PtyProgram;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char* kTerm = "xterm-256color";
 
-struct Figures {
-  std::string name;
-  size_t keys = 0;
-  size_t first_screen = 0;
-  size_t key_bytes = 0;
-  std::vector<double> cpu_us, latency_us;
-  size_t last_key_bytes = 0;
-  long peak_kb = 0;
-  std::string screen;  // differences, empty when the screens agree
+struct Options {
+  bool quick = false, trace = false, screens = false;
+  int rounds = 0;  // of the side by side runs; 0: as quick or not says
+  std::string only;
+  long drop = -1;
+  fs::path xelo1, floor, strace, nano;
+  bool wants(const std::string& name) const { return only.empty() || only == name; }
 };
 
-// --trace: what each key made the designer write, control bytes readable.
-void trace(const std::string& bytes) {
-  std::string out;
-  for (unsigned char b : bytes)
-    out += b == 27  ? std::string("\\E")
-           : b < 32 ? "^" + std::string(1, static_cast<char>(b + 64))
-                    : std::string(1, static_cast<char>(b));
-  fprintf(stderr, "%s\n", out.c_str());
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// Time on a CPU in nanoseconds, and how many times it was put on one.
-void sched_stat(pid_t pid, unsigned long long& run_ns, unsigned long long& slices) {
-  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/schedstat"));
-  unsigned long long wait = 0;
-  in >> run_ns >> wait >> slices;
-}
-
-// In poll(..., -1) or ppoll(..., NULL, ...): waiting without a time limit.
-bool waits_for_a_key(pid_t pid) {
-  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/syscall"));
-  long nr = -1;
-  std::string fds, nfds, timeout;
-  in >> nr >> fds >> nfds >> timeout;
-#ifdef SYS_poll
-  if (nr == SYS_poll)
-    return timeout.size() >= 8 && timeout.compare(timeout.size() - 8, 8, "ffffffff") == 0;
-#endif
-  return nr == SYS_ppoll && timeout == "0x0";
-}
-
-class Designer {
- public:
-  Designer(const fs::path& xelo1, const fs::path& dir, const fs::path& block) : vt_(25, 80) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-      throw std::runtime_error("socketpair");
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      dup2(sv[1], 3);
-      setenv("TERM", kTerm, 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("NO_COLOR");
-      setenv("XELO1_SCREEN_DUMP", "3", 1);
-      // A path in dir as its name, so that it hands back to the qf there.
-      const std::string name = (dir / "xelo1").string();
-      if (chdir(dir.c_str()) == 0)
-        execl(xelo1.c_str(), name.c_str(), block.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(sv[1]);
-    dump_ = sv[0];
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  ~Designer() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(master_);
-    close(slave_);
-    close(dump_);
-  }
-
-  // Reads what the designer wrote so far into the emulator.
-  void pump() {
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      vt_.feed(std::string(buf, static_cast<size_t>(n)));
-      bytes_ += static_cast<size_t>(n);
-      if (trace_) trace(std::string(buf, static_cast<size_t>(n)));
-    }
-  }
-  bool trace_ = false;
-
-  // Until the designer waits for a key again, having run since `slices`.
-  void wait_answer(unsigned long long slices) {
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      pump();
-      unsigned long long run = 0, now = 0;
-      sched_stat(pid_, run, now);
-      int pending = 0;
-      ioctl(slave_, FIONREAD, &pending);
-      if (now != slices && pending == 0 && waits_for_a_key(pid_)) {
-        pump();
-        return;
-      }
-      if (Clock::now() > give_up) throw std::runtime_error("the designer did not answer");
-      sched_yield();
-    }
-  }
-
-  void start() { wait_answer(0); }
-
-  // Until the designer is no longer the program running in the process.
-  void wait_hand_back() {
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
-    const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
-    while (read_text(comm) == "xelo1\n") {
-      pump();
-      if (Clock::now() > give_up) throw std::runtime_error("the designer did not hand back");
-      sched_yield();
-    }
-    pump();
-  }
-
-  void key(const std::string& bytes, Figures& f, bool hands_back = false) {
-    unsigned long long run0 = 0, slices = 0, run1 = 0, s1 = 0;
-    sched_stat(pid_, run0, slices);
-    const size_t before = bytes_;
-    const auto t0 = Clock::now();
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      throw std::runtime_error("key not written");
-    if (hands_back)
-      wait_hand_back();
-    else
-      wait_answer(slices);
-    const auto t1 = Clock::now();
-    sched_stat(pid_, run1, s1);
-    f.latency_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    f.cpu_us.push_back(static_cast<double>(run1 - run0) / 1000.0);
-    f.key_bytes += bytes_ - before;
-    f.last_key_bytes = bytes_ - before;
-    ++f.keys;
-  }
-
-  long peak_kb() const {
-    std::istringstream in(read_text("/proc/" + std::to_string(pid_) + "/status"));
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-  }
-
-  // The grid the designer holds against what the emulator shows.
-  std::string compare_screens() {
-    if (write(dump_, "d", 1) != 1) return "no answer to the screen request\n";
-    std::string d;
-    char buf[8192];
-    const size_t want = 25 * 80 * 2 + 3;
-    while (d.size() < want) {
-      pollfd p{dump_, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) return "no screen from the designer\n";
-      const ssize_t n = read(dump_, buf, sizeof buf);
-      if (n <= 0) return "no screen from the designer\n";
-      d.append(buf, static_cast<size_t>(n));
-    }
-    pump();
-    console::Screen& s = grid_;
-    for (int r = 1; r <= 25; ++r)
-      for (int c = 1; c <= 80; ++c) {
-        const size_t at = static_cast<size_t>(((r - 1) * 80 + c - 1) * 2);
-        s.put(r, c, static_cast<uint8_t>(d[at]), static_cast<uint8_t>(d[at + 1]));
-      }
-    s.set_cursor(static_cast<uint8_t>(d[want - 3]), static_cast<uint8_t>(d[want - 2]));
-    s.show_cursor(d[want - 1] != 0);
-    terminal::Caps caps;
-    std::string why;
-    if (!terminal::load_caps(kTerm, caps, why)) return why + "\n";
-    terminal::Writer w(caps, terminal::Style{terminal::Colours::sixteen, 0x17, true});
-    std::string ignored;
-    w.update(s, ignored);  // the rows it shows where
-    return vt_.differences(s, w);
-  }
-
-  size_t bytes() const { return bytes_; }
-  // The grid of the last screen comparison.
-  const console::Screen& grid() const { return grid_; }
-
- private:
-  console::Screen grid_;
-  int master_ = -1, slave_ = -1, dump_ = -1;
-  pid_t pid_ = -1;
-  size_t bytes_ = 0;
-  testsupport::VtermScreen vt_;
-};
-
-fs::path write_block(const fs::path& dir, int mode) {
-  qf::MenuValues v;
-  v.image_name = "BENCH";
-  v.image_mode = mode;
-  core::Handover hb;
-  qf::to_block(v, hb);
-  const fs::path block = dir / "bench.blk";
-  std::string why;
-  if (!core::write_block_file(block, hb, why)) throw std::runtime_error(why);
-  return block;
-}
-
-void write_full_image(const fs::path& dir) {
-  const bench::FullImage im = bench::full_image();
-  std::ofstream out(dir / "BENCH.IMG", std::ios::binary);
-  for (const auto& rec : imagefile::image_records(im.lines, 10, im.table, im.table.field_count))
-    out << rec << "\r\n";
-}
+// ---------------------------------------------------------------- key runs
 
 struct Run {
   const char* name;
@@ -290,8 +88,13 @@ void add(std::vector<std::string>& k, std::string_view key, int times) {
   for (int i = 0; i < times; ++i) k.emplace_back(key);
 }
 
+void type(std::vector<std::string>& k, std::string_view text) {
+  for (char ch : text) k.emplace_back(1, ch);
+}
+
 constexpr std::string_view kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
 constexpr std::string_view kF7 = "\x1b[18~", kF8 = "\x1b[19~";
+constexpr std::string_view kPgDn = "\x1b[6~", kPgUp = "\x1b[5~";
 
 std::vector<std::string> typing(int chars) {
   const std::string text = "the quick brown fox jumps over the lazy dog 0123456789 ";
@@ -307,8 +110,8 @@ std::vector<std::string> typing(int chars) {
 
 std::vector<std::string> paging(int pages) {
   std::vector<std::string> k;
-  add(k, "\x1b[6~", pages - 1);
-  add(k, "\x1b[5~", pages - 1);
+  add(k, kPgDn, pages - 1);
+  add(k, kPgUp, pages - 1);
   return k;
 }
 
@@ -328,7 +131,7 @@ std::vector<std::string> esc_menu(int times) {
 std::vector<std::string> block_moves(int moves) {
   constexpr int kWidth = 14, kHeight = 10, kFrom = 36, kTo = 55;
   std::vector<std::string> k;
-  add(k, "\x1b[6~", 3);
+  add(k, kPgDn, 3);
   add(k, kRight, kFrom - 1);
   for (int i = 0; i < moves; ++i) {
     k.emplace_back(kF7);
@@ -360,24 +163,50 @@ std::vector<std::string> save(size_t fields) {
                                   {"Count: ", "\x1bOR", 3, "count"},
                                   {"Born: ", "\x1b[15~", 10, "born"}};
   std::vector<std::string> k;
-  auto type = [&](std::string_view text) {
-    for (char ch : text) k.push_back(std::string(1, ch));
-  };
   for (size_t i = 0; i < fields; ++i) {
     const Field& f = kFields[i];
-    type(f.label);
+    type(k, f.label);
     add(k, f.fkey, f.len);
     k.push_back("\r");
   }
   k.push_back("\x1b");
   k.push_back("S");
   for (size_t i = 0; i < fields; ++i) {
-    type(kFields[i].name);
+    type(k, kFields[i].name);
     add(k, "\r", 4);  // the name, the column, the requirement, the check
   }
-  type("n\rn\r");
-  type("y\r");
+  type(k, "n\rn\r");
+  type(k, "y\r");
   return k;
+}
+
+// The full image's fields are all defined: SAVE goes from the scan to the
+// report questions.
+std::vector<std::string> full_save() {
+  std::vector<std::string> k = {"\x1b", "S"};
+  type(k, "n\rn\ry\r");
+  return k;
+}
+
+// ---------------------------------------------------------------- a run's place
+
+fs::path write_block(const fs::path& dir, int mode) {
+  qf::MenuValues v;
+  v.image_name = "BENCH";
+  v.image_mode = mode;
+  core::Handover hb;
+  qf::to_block(v, hb);
+  const fs::path block = dir / "bench.blk";
+  std::string why;
+  if (!core::write_block_file(block, hb, why)) throw std::runtime_error(why);
+  return block;
+}
+
+void write_full_image(const fs::path& dir) {
+  const bench::FullImage im = bench::full_image();
+  std::ofstream out(dir / "BENCH.IMG", std::ios::binary);
+  for (const auto& rec : imagefile::image_records(im.lines, 10, im.table, im.table.field_count))
+    out << rec << "\r\n";
 }
 
 // The stand-in for the menu program that the designer hands back to.
@@ -386,6 +215,86 @@ void write_menu_stand_in(const fs::path& dir) {
   std::ofstream(qf) << "#!/bin/sh\nexec sleep 600\n";
   fs::permissions(qf, fs::perms::owner_all);
 }
+
+// A private directory for one run, removed with it.
+class Place {
+ public:
+  Place() {
+    char tmpl[] = "/tmp/xelo1-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary directory");
+    dir_ = tmpl;
+  }
+  ~Place() { fs::remove_all(dir_); }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+// The designer in `dir`, started on a block file for the image mode.
+Launch designer(const Options& o, const fs::path& dir, int mode, bool dump) {
+  if (mode == 3) write_full_image(dir);
+  write_menu_stand_in(dir);
+  const fs::path block = write_block(dir, mode);
+  // Started by a name in dir, it hands back to the qf there.
+  fs::create_symlink(o.xelo1, dir / "xelo1");
+  Launch l;
+  l.argv = {(dir / "xelo1").string(), block.string()};
+  l.dir = dir;
+  l.term = kTerm;
+  l.dump = dump;
+  return l;
+}
+
+// ---------------------------------------------------------------- the screen check
+
+// The grid the designer holds against what the emulator shows.
+class ScreenCheck {
+ public:
+  ScreenCheck() { caps_ok_ = terminal::load_caps(kTerm, caps_, why_); }
+
+  // The differences, empty when the screens agree.
+  std::string compare(PtyProgram& p) {
+    if (!caps_ok_) return why_ + "\n";
+    if (!fetch(p)) return "no screen from the designer\n";
+    p.pump();
+    terminal::Writer w(caps_, terminal::Style{terminal::Colours::sixteen, 0x17, true});
+    std::string ignored;
+    w.update(grid_, ignored);  // the rows it shows where
+    return p.emulator().differences(grid_, w);
+  }
+  const console::Screen& grid() const { return grid_; }
+
+ private:
+  bool fetch(PtyProgram& p) {
+    if (write(p.dump_fd(), "d", 1) != 1) return false;
+    constexpr size_t kWant = 25 * 80 * 2 + 3;
+    std::string d;
+    char buf[8192];
+    while (d.size() < kWant) {
+      pollfd ready{p.dump_fd(), POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) return false;
+      const ssize_t n = read(p.dump_fd(), buf, sizeof buf);
+      if (n <= 0) return false;
+      d.append(buf, static_cast<size_t>(n));
+    }
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const size_t at = static_cast<size_t>(((r - 1) * 80 + c - 1) * 2);
+        grid_.put(r, c, static_cast<uint8_t>(d[at]), static_cast<uint8_t>(d[at + 1]));
+      }
+    grid_.set_cursor(static_cast<uint8_t>(d[kWant - 3]), static_cast<uint8_t>(d[kWant - 2]));
+    grid_.show_cursor(d[kWant - 1] != 0);
+    return true;
+  }
+
+  terminal::Caps caps_;
+  bool caps_ok_ = false;
+  std::string why_;
+  console::Screen grid_;
+};
 
 // Why the designer's last screen is not the one the run should end on.
 std::string check_end(const Run& run, const console::Screen& s) {
@@ -396,44 +305,138 @@ std::string check_end(const Run& run, const console::Screen& s) {
          run.shows + "\" from column " + std::to_string(run.col) + "\n";
 }
 
-// Why the image was not saved and handed back as saved.
-std::string check_saved(const fs::path& dir, const fs::path& block) {
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+ino_t inode(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Why the image was not saved and handed back as saved: the block says
+// saved, and an image file of the run's pages stands in place of the one
+// there was, if any.
+std::string check_saved(const fs::path& dir, int mode, ino_t before) {
   core::Handover hb;
   std::string why;
-  if (!core::read_block_file(block, hb, why)) return why + "\n";
+  if (!core::read_block_file(dir / "bench.blk", hb, why)) return why + "\n";
   if (qf::outcome_of(hb) != qf::Outcome::Saved) return "the block does not say saved\n";
-  if (read_text((dir / "BENCH.IMG").string()).rfind("*1\r\n", 0) != 0)
+  const fs::path image = dir / "BENCH.IMG";
+  const std::string first = mode == 3 ? "*10\r\n" : "*1\r\n";
+  if (read_text(image).rfind(first, 0) != 0 || inode(image) == before)
     return "no image file saved\n";
   return "";
 }
 
-Figures run_one(const fs::path& xelo1, const Run& run, bool tracing) {
-  char tmpl[] = "/tmp/xelo1-bench-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
-  Figures f;
-  f.name = run.name;
+void show_rows(const Run& run, size_t key, const console::Screen& s) {
+  fprintf(stderr, "-- %s, after key %zu\n", run.name, key);
+  for (int r = 1; r <= 25; ++r) fprintf(stderr, "%2d|%s|\n", r, s.row_text(r).c_str());
+}
+
+struct Checked {
+  std::string problem;       // empty when every screen agreed and the run did its work
+  size_t differs_after = 0;  // the key after which the screens first differed (0: the start)
+  bool differs = false;
+  long dropped_in = -1;  // the key whose answer held the dropped byte
+  size_t bytes = 0;
+};
+
+// The run with the screens compared after the start and after every key.
+Checked check(const Options& o, const Run& run) {
+  Checked out;
+  Place place;
+  ScreenCheck screens;
   try {
-    if (run.mode == 3) write_full_image(dir);
-    write_menu_stand_in(dir);
-    const fs::path block = write_block(dir, run.mode);
-    Designer d(xelo1, dir, block);
-    d.trace_ = tracing;
-    d.start();
-    f.first_screen = d.bytes();
+    PtyProgram p(designer(o, place.dir(), run.mode, true), true);
+    const ino_t image = inode(place.dir() / "BENCH.IMG");
+    p.trace = o.trace;
+    if (o.drop >= 0) p.drop_byte(static_cast<size_t>(o.drop));
+    p.start();
     const size_t last = run.keys.size() - (run.hands_back ? 1 : 0);
-    for (size_t i = 0; i < last; ++i) d.key(run.keys[i], f);
-    f.peak_kb = d.peak_kb();
-    f.screen = d.compare_screens();
-    f.screen += check_end(run, d.grid());
-    if (run.hands_back) {
-      d.key(run.keys.back(), f, true);
-      f.screen += check_saved(dir, block);
+    for (size_t i = 0; i <= last && !out.differs; ++i) {
+      if (i > 0) p.key(run.keys[i - 1]);
+      if (const std::string d = screens.compare(p); !d.empty()) {
+        out.problem = "after key " + std::to_string(i) + ": " + d;
+        out.differs = true;
+        out.differs_after = i;
+      }
+      if (o.screens) show_rows(run, i, screens.grid());
     }
+    if (!out.differs) out.problem = check_end(run, screens.grid());
+    if (!out.differs && run.hands_back) {
+      p.key(run.keys.back(), true);
+      out.problem += check_saved(place.dir(), run.mode, image);
+    }
+    out.dropped_in = p.dropped_in_key();
+    out.bytes = p.bytes();
   } catch (const std::exception& e) {
-    f.screen = e.what();
+    out.problem = std::string(e.what()) + "\n";
   }
-  fs::remove_all(dir);
-  return f;
+  return out;
+}
+
+// ---------------------------------------------------------------- the measured run
+
+struct Measured {
+  std::string problem;
+  size_t keys = 0, first_screen = 0, key_bytes = 0;
+  std::vector<double> cpu_us, latency_us;
+  KeyFigures last;
+  double start_cpu_us = 0, whole_cpu_us = 0;  // to the first screen; the whole run
+  long peak_kb = 0, private_kb = 0;
+  double whole_per_key() const {
+    return keys ? (whole_cpu_us - start_cpu_us) / static_cast<double>(keys) : 0;
+  }
+};
+
+// A program through a key script, no screen checked.
+Measured measure(const Launch& launch, const std::vector<std::string>& keys, bool hands_back,
+                 bool tracing) {
+  Measured m;
+  try {
+    PtyProgram p(launch, false);
+    p.trace = tracing;
+    p.start();
+    m.first_screen = p.bytes();
+    m.start_cpu_us = p.cpu_us();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const bool last = i + 1 == keys.size();
+      // Handing back puts another program in the process.
+      if (last) {
+        m.peak_kb = p.peak_kb();
+        m.private_kb = p.private_dirty_kb();
+      }
+      m.last = p.key(keys[i], hands_back && last);
+      m.cpu_us.push_back(m.last.cpu_us);
+      m.latency_us.push_back(m.last.latency_us);
+      m.key_bytes += m.last.bytes;
+    }
+    m.keys = keys.size();
+    if (!hands_back) {
+      m.peak_kb = p.peak_kb();
+      m.private_kb = p.private_dirty_kb();
+    }
+    // After a hand-back, up to it: the menu stand-in starting is not its work.
+    const double handed_back = p.cpu_us();
+    m.whole_cpu_us = p.end();
+    if (hands_back) m.whole_cpu_us = handed_back;
+  } catch (const std::exception& e) {
+    m.problem = std::string(e.what()) + "\n";
+  }
+  return m;
+}
+
+Measured measure_designer(const Options& o, const Run& run) {
+  Place place;
+  const Launch l = designer(o, place.dir(), run.mode, false);
+  const ino_t image = inode(place.dir() / "BENCH.IMG");
+  Measured m = measure(l, run.keys, run.hands_back, o.trace);
+  if (m.problem.empty() && run.hands_back) m.problem = check_saved(place.dir(), run.mode, image);
+  return m;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -442,67 +445,352 @@ double percentile(std::vector<double> v, double p) {
   return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
 }
 
+double mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// ---------------------------------------------------------------- the table of runs
+
+std::string screen_word(const Checked& c) {
+  if (c.differs) return "DIFFERS after key " + std::to_string(c.differs_after);
+  return c.problem.empty() ? "same" : "FAILED";
+}
+
+void print_measured(const Run& run, const Measured& m, const Checked& c, std::string& notes) {
+  const double n = m.keys ? static_cast<double>(m.keys) : 1;
+  printf("%-9s %5zu %12zu %9.1f %7.1f, %7.1f %10.1f %8.0f, %8.0f %8.2f  %s\n", run.name, m.keys,
+         m.first_screen, static_cast<double>(m.key_bytes) / n, percentile(m.cpu_us, 0.5),
+         mean(m.cpu_us), m.whole_per_key(), percentile(m.latency_us, 0.5),
+         percentile(m.latency_us, 0.95), static_cast<double>(m.peak_kb) * 1024.0 / 1e6,
+         screen_word(c).c_str());
+  if (!run.hands_back || m.cpu_us.empty()) return;
+  char line[200];
+  snprintf(line, sizeof line,
+           "%s, its last key (the image written, the hand-back): %zu bytes, CPU %.0f us, %.0f us\n",
+           run.name, m.last.bytes, m.last.cpu_us, m.last.latency_us);
+  notes += line;
+}
+
+void print_dropped(const Run& run, const Checked& c, long drop) {
+  printf("%-9s %8zu  %-22s %s\n", run.name, c.bytes, screen_word(c).c_str(),
+         c.dropped_in < 0 ? "the output is shorter, none dropped"
+                          : ("byte " + std::to_string(drop) + " dropped, in the answer to key " +
+                             std::to_string(c.dropped_in))
+                                .c_str());
+}
+
+int run_table(const Options& o, const std::vector<Run>& runs) {
+  if (std::none_of(runs.begin(), runs.end(), [&](const Run& r) { return o.wants(r.name); }))
+    return 0;
+  if (o.drop >= 0) {
+    printf("%-9s %8s  %-22s\n", "run", "bytes", "screen (after every key)");
+  } else {
+    printf("%-9s %5s %12s %9s %16s %10s %18s %8s  %s\n", "run", "keys", "first screen", "bytes/key",
+           "CPU/key us", "whole run", "latency us", "peak MB", "screen");
+    printf("%-9s %5s %12s %9s %16s %10s %18s %8s  %s\n", "", "", "bytes", "(mean)",
+           "(median, mean)", "us/key", "(median, p95)", "", "(after every key)");
+  }
+  int bad = 0;
+  std::string notes;
+  for (const Run& run : runs) {
+    if (!o.wants(run.name)) continue;
+    const Measured m = o.drop >= 0 ? Measured{} : measure_designer(o, run);
+    const Checked c = check(o, run);
+    if (o.drop >= 0)
+      print_dropped(run, c, o.drop);
+    else
+      print_measured(run, m, c, notes);
+    if (!m.problem.empty() || !c.problem.empty()) {
+      ++bad;
+      fprintf(stderr, "%s: %s%s", run.name, m.problem.c_str(), c.problem.c_str());
+    }
+  }
+  printf("\n%s%s", notes.c_str(), notes.empty() ? "" : "\n");
+  return bad;
+}
+
+// ---------------------------------------------------------------- side by side
+
+Launch plain(const fs::path& dir, std::vector<std::string> argv) {
+  Launch l;
+  l.argv = std::move(argv);
+  l.dir = dir;
+  l.term = kTerm;
+  return l;
+}
+
+struct Contender {
+  const char* name;
+  std::vector<Measured> rounds;
+  // The round of median CPU per key.
+  const Measured& median() const {
+    std::vector<const Measured*> v;
+    for (const auto& m : rounds) v.push_back(&m);
+    std::sort(v.begin(), v.end(),
+              [](auto* a, auto* b) { return a->whole_per_key() < b->whole_per_key(); });
+    return *v[v.size() / 2];
+  }
+};
+
+void print_contender(const Contender& c, double floor, double nano) {
+  const Measured& m = c.median();
+  const double cpu = m.whole_per_key();
+  char vs_nano[16] = "-";
+  if (nano > 0) snprintf(vs_nano, sizeof vs_nano, "%.2f", cpu / nano);
+  printf("%-15s %10.1f %9.1f %8.2f %8s %10.1f %10ld\n", c.name, cpu, percentile(m.cpu_us, 0.5),
+         floor > 0 ? cpu / floor : 0, vs_nano,
+         static_cast<double>(m.key_bytes) / static_cast<double>(std::max<size_t>(m.keys, 1)),
+         m.private_kb);
+}
+
+// The typing script by the floor stand-in, xelo1 and nano, one after
+// another in each round.
+int side_by_side(const Options& o, const Run& typing_run) {
+  const int rounds = o.rounds ? o.rounds : o.quick ? 1 : 3;
+  Contender floor{"floor stand-in", {}}, xelo1{"xelo1", {}}, nano{"nano", {}};
+  int bad = 0;
+  for (int r = 0; r < rounds; ++r) {
+    {
+      Place place;
+      floor.rounds.push_back(
+          measure(plain(place.dir(), {o.floor.string()}), typing_run.keys, false, false));
+    }
+    xelo1.rounds.push_back(measure_designer(o, typing_run));
+    if (!o.nano.empty()) {
+      // As installed, its history and lock files kept to the run's place.
+      Place place;
+      Launch l = plain(place.dir(), {o.nano.string(), "typed.txt"});
+      l.env = {"HOME=" + place.dir().string()};
+      nano.rounds.push_back(measure(l, typing_run.keys, false, false));
+    }
+  }
+  for (const Contender* c : {&floor, &xelo1, &nano})
+    for (const Measured& m : c->rounds)
+      if (!m.problem.empty()) {
+        ++bad;
+        fprintf(stderr, "%s: %s", c->name, m.problem.c_str());
+      }
+  const double f = floor.median().whole_per_key();
+  const double n = nano.rounds.empty() ? 0 : nano.median().whole_per_key();
+  printf("The typing script (%zu keys) side by side, the median of %d round%s:\n\n",
+         typing_run.keys.size(), rounds, rounds > 1 ? "s" : "");
+  printf("%-15s %10s %9s %8s %8s %10s %10s\n", "program", "CPU/key us", "per key", "x floor",
+         "x nano", "bytes/key", "private");
+  printf("%-15s %10s %9s %8s %8s %10s %10s\n", "", "(whole run)", "(median)", "", "", "",
+         "dirty kB");
+  print_contender(floor, f, n);
+  print_contender(xelo1, f, n);
+  if (!nano.rounds.empty())
+    print_contender(nano, f, n);
+  else
+    printf("nano: not installed\n");
+  const Measured& x = xelo1.median();
+  printf("\nxelo1's CPU per key: %.2f x the floor's (goal: at most 1.4)\n",
+         f > 0 ? x.whole_per_key() / f : 0);
+  if (!nano.rounds.empty())
+    printf("xelo1's private memory: %.2f x nano's (goal: at most 0.5)\n",
+           nano.median().private_kb > 0
+               ? static_cast<double>(x.private_kb) / static_cast<double>(nano.median().private_kb)
+               : 0);
+  printf("\n");
+  return bad;
+}
+
+// ---------------------------------------------------------------- system calls
+
+std::string number(double v) {
+  char b[32];
+  snprintf(b, sizeof b, v == static_cast<long>(v) ? "%.0f" : "%.1f", v);
+  return b;
+}
+
+const char* verdict(double value, double goal) {
+  return goal <= 0 ? "" : value <= goal ? "met" : "not met";
+}
+
+struct Operation {
+  const char* name;
+  std::vector<size_t> segments;  // of the trace: 0 the start, k the answer to key k
+  int goal;                      // calls on the scratch file, at most; 0 none
+};
+
+// The calls of an operation, the mean over its segments.
+void print_operation(const Operation& op, const std::vector<std::vector<bench::Call>>& trace) {
+  std::map<std::string, int> scratch;
+  int all = 0;
+  for (size_t s : op.segments) {
+    all += static_cast<int>(trace[s].size());
+    for (const auto& [name, n] : bench::count_by_name(trace[s], ".SCC")) scratch[name] += n;
+  }
+  const double per = static_cast<double>(op.segments.size());
+  std::string detail;
+  int on_scratch = 0;
+  for (const auto& [name, n] : scratch) {
+    detail += (detail.empty() ? "" : ", ") + number(n / per) + " " + name;
+    on_scratch += n;
+  }
+  const std::string of =
+      op.segments.size() > 1 ? ", mean of " + std::to_string(op.segments.size()) : "";
+  printf("%-28s %9s %9s %5s %-8s %s\n", (op.name + of).c_str(), number(all / per).c_str(),
+         number(on_scratch / per).c_str(), op.goal ? std::to_string(op.goal).c_str() : "-",
+         verdict(on_scratch / per, op.goal), detail.c_str());
+}
+
+// The start on the ten-page image, page changes, the ESC menu and a full
+// save, under strace.
+int syscalls(const Options& o) {
+  if (o.strace.empty()) {
+    printf("System calls: strace is not installed\n");
+    return 0;
+  }
+  const int pages = o.quick ? 3 : 10, escapes = o.quick ? 1 : 3;
+  std::vector<std::string> keys = paging(pages);
+  const size_t page_keys = keys.size();
+  for (const auto& k : esc_menu(escapes)) keys.push_back(k);
+  const std::vector<std::string> saving = full_save();
+  keys.insert(keys.end(), saving.begin(), saving.end());
+  Place place;
+  const fs::path out = place.dir() / "strace.txt";
+  Launch l = designer(o, place.dir(), 3, false);
+  const ino_t image = inode(place.dir() / "BENCH.IMG");
+  l.wrapper = {o.strace.string(), "-y", "-s", "0", "-qq", "-o", out.string()};
+  const Measured m = measure(l, keys, true, o.trace);
+  std::string problem = m.problem.empty() ? check_saved(place.dir(), 3, image) : m.problem;
+  const auto trace = bench::read_trace(out);
+  if (problem.empty() && trace.size() != keys.size() + 1)
+    problem = "the trace holds " + std::to_string(trace.size() - 1) + " key reads, not " +
+              std::to_string(keys.size()) + "\n";
+  if (!problem.empty()) {
+    fprintf(stderr, "calls: %s", problem.c_str());
+    return 1;
+  }
+  std::vector<size_t> page_changes, escs, continues;
+  for (size_t k = 1; k <= page_keys; ++k) page_changes.push_back(k);
+  for (size_t k = page_keys + 1; k < page_keys + 2 * escapes; k += 2) {
+    escs.push_back(k);
+    continues.push_back(k + 1);
+  }
+  printf("System calls (strace) on the ten-page image (image mode 3, 256 fields):\n\n");
+  printf("%-28s %9s %9s %5s %-8s %s\n", "operation", "all calls", "scratch", "goal", "",
+         "on the scratch file");
+  print_operation({"start", {0}, 40}, trace);
+  print_operation({"page change", page_changes, 4}, trace);
+  print_operation({"ESC menu (Esc)", escs, 12}, trace);
+  print_operation({"CONTINUE", continues, 0}, trace);
+  const auto writes = bench::writes_by_file(trace.back(), place.dir());
+  auto most = std::max_element(writes.begin(), writes.end(), [](const auto& a, const auto& b) {
+    return a.second.calls < b.second.calls;
+  });
+  if (most == writes.end()) {
+    fprintf(stderr, "calls: the save wrote no file\n");
+    return 1;
+  }
+  const long bytes = most->second.bytes, goal = (bytes + 65535) / 65536;
+  printf(
+      "\nThe full save's last key: %d write calls for %ld bytes to %s (goal: a write per "
+      "64 KB, %ld: %s)\n\n",
+      most->second.calls, bytes, most->first.c_str(), goal, verdict(most->second.calls, goal));
+  return 0;
+}
+
+// ---------------------------------------------------------------- main
+
+fs::path beside_me(const char* name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return self.parent_path() / name;
+}
+
+// The program on PATH, or empty.
+fs::path on_path(const char* name) {
+  const char* path = getenv("PATH");
+  std::istringstream in(path ? path : "");
+  std::string dir;
+  while (std::getline(in, dir, ':'))
+    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0)
+      return fs::path(dir) / name;
+  return {};
+}
+
+// A program just built has its pages dirty in the page cache until they are
+// written back, and smaps counts those as its private dirty memory.
+void write_back(const fs::path& program) {
+  const int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool parse_args(int argc, char** argv, Options& o) {
+  o.xelo1 = beside_me("xelo1");
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--quick")
+      o.quick = true;
+    else if (a == "--trace")
+      o.trace = true;
+    else if (a == "--screens")
+      o.screens = true;
+    else if (a == "--only" && i + 1 < argc)
+      o.only = argv[++i];
+    else if (a == "--rounds" && i + 1 < argc)
+      o.rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--drop" && i + 1 < argc)
+      o.drop = std::strtol(argv[++i], nullptr, 10);
+    else if (!a.empty() && a[0] != '-')
+      o.xelo1 = a;
+    else
+      return false;
+  }
+  o.xelo1 = fs::absolute(o.xelo1);
+  o.floor = beside_me("floor_stand_in");
+  o.strace = on_path("strace");
+  o.nano = on_path("nano");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, tracing = false;
-  fs::path xelo1 = fs::path(argv[0]).parent_path() / "xelo1";
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0)
-      quick = true;
-    else if (std::strcmp(argv[i], "--trace") == 0)
-      tracing = true;
-    else
-      xelo1 = argv[i];
+  Options o;
+  if (!parse_args(argc, argv, o)) {
+    fprintf(stderr,
+            "usage: xelo1_bench [--quick] [--trace] [--screens] [--only RUN] [--rounds N] "
+            "[--drop OFFSET] [XELO1]\n");
+    return 2;
   }
-  xelo1 = fs::absolute(xelo1);
   const std::vector<Run> runs = {
-      {.name = "typing", .mode = 1, .keys = typing(quick ? 120 : 2000)},
-      {.name = "paging", .mode = 3, .keys = paging(quick ? 3 : 10)},
-      {.name = "esc menu", .mode = 3, .keys = esc_menu(quick ? 1 : 10)},
+      {.name = "typing", .mode = 1, .keys = typing(o.quick ? 120 : 2000)},
+      {.name = "paging", .mode = 3, .keys = paging(o.quick ? 3 : 10)},
+      {.name = "esc menu", .mode = 3, .keys = esc_menu(o.quick ? 1 : 10)},
       {.name = "block",
        .mode = 3,
-       .keys = block_moves(quick ? 1 : 9),
+       .keys = block_moves(o.quick ? 1 : 9),
        .row = 1,
        .col = 55,
        .shows = "%%%%%%%%%%%%%%"},
       {.name = "save",
        .mode = 1,
-       .keys = save(quick ? 1 : 4),
+       .keys = save(o.quick ? 1 : 4),
+       .row = 14,
+       .col = 17,
+       .shows = "WANT TO SAVE YOUR IMAGE(Y/N):",
+       .hands_back = true},
+      {.name = "full save",
+       .mode = 3,
+       .keys = full_save(),
        .row = 14,
        .col = 17,
        .shows = "WANT TO SAVE YOUR IMAGE(Y/N):",
        .hands_back = true},
   };
+  write_back(o.xelo1);
+  write_back(o.floor);
   printf("xelo1 in an 80 x 25 pseudo-terminal, TERM=%s\n\n", kTerm);
-  printf("%-9s %5s %12s %9s %16s %18s %8s  %s\n", "run", "keys", "first screen", "bytes/key",
-         "CPU/key us", "latency us", "peak MB", "screen");
-  printf("%-9s %5s %12s %9s %16s %18s %8s\n", "", "", "bytes", "(mean)", "(median, mean)",
-         "(median, p95)", "");
-  int bad = 0;
-  std::string notes;
-  for (const Run& run : runs) {
-    const Figures f = run_one(xelo1, run, tracing);
-    double cpu_total = 0;
-    for (double v : f.cpu_us) cpu_total += v;
-    const double n = f.keys ? static_cast<double>(f.keys) : 1;
-    printf("%-9s %5zu %12zu %9.1f %7.1f, %7.1f %8.0f, %8.0f %8.2f  %s\n", f.name.c_str(), f.keys,
-           f.first_screen, static_cast<double>(f.key_bytes) / n, percentile(f.cpu_us, 0.5),
-           cpu_total / n, percentile(f.latency_us, 0.5), percentile(f.latency_us, 0.95),
-           static_cast<double>(f.peak_kb) * 1024.0 / 1e6, f.screen.empty() ? "same" : "DIFFERS");
-    if (run.hands_back && !f.cpu_us.empty()) {
-      char line[160];
-      snprintf(line, sizeof line,
-               "%s, its last key (the image written, the hand-back): %zu bytes, CPU %.0f us, "
-               "%.0f us\n",
-               f.name.c_str(), f.last_key_bytes, f.cpu_us.back(), f.latency_us.back());
-      notes += line;
-    }
-    if (!f.screen.empty()) {
-      ++bad;
-      fprintf(stderr, "%s: %s", f.name.c_str(), f.screen.c_str());
-    }
-  }
-  printf("\n%s", notes.c_str());
+  int bad = run_table(o, runs);
+  if (o.drop < 0 && o.wants("side by side")) bad += side_by_side(o, runs.front());
+  if (o.drop < 0 && o.wants("calls")) bad += syscalls(o);
   return bad ? 1 : 0;
 }

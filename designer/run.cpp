@@ -142,6 +142,7 @@ Stage fatal_error(Context& c, int code, int location) {
     // must not tell the menu program that the image was saved.
     const std::string kept = location == kLocImageClose ? keep_work(c) : "";
     if (location == kLocImageClose) c.hb.set_int(Item::run_marker, 0);
+    c.disk_error = code;
     BELL(c);
     CLEARSCREEN(c);
     c.dos.close_all();

@@ -15,6 +15,7 @@
 #include "core/handover.h"
 #include "dos/host_files.h"
 #include "dos/programs.h"
+#include "qf/fill_in.h"
 #include "qf/new_image.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
@@ -63,6 +64,7 @@ int start_designer(const fs::path& xelo1, qf::RunBlock& block, const qf::MenuVal
   // Said once, by this menu, not by the next run's.
   unsetenv(core::kUnhandedEnv);
   unsetenv(core::kInUseEnv);
+  unsetenv(core::kDiskErrorEnv);
   qf::hand_on(block);
   execl(xelo1.c_str(), xelo1.c_str(), block.path.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
@@ -76,6 +78,7 @@ qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
     n.kept = {kept->sav_name, kept->img_name, qf::KeptFate::Kept};
   if (const char* why = getenv(core::kUnhandedEnv)) n.unhanded = why;
   if (const char* image = getenv(core::kInUseEnv)) n.in_use = image;
+  if (const char* code = getenv(core::kDiskErrorEnv)) n.disk_error = code;
   return n;
 }
 
@@ -86,6 +89,7 @@ int show(const fs::path& block) {
   qf::RunNotes n = run_notes(block, hb);
   n.unhanded.reset();  // the environment is this process's, not the block's
   n.in_use.reset();
+  n.disk_error.reset();
   std::vector<std::string> lines = qf::describe(hb, n);
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());
@@ -107,6 +111,28 @@ int keytest() {
 std::string missing_designer(const fs::path& xelo1) {
   if (dos::can_start(xelo1) == 0) return {};
   return "Can't find program xelo1 beside qf: " + xelo1.string();
+}
+
+// Runs xelo-entry on the image, the terminal given over to it, and takes
+// the terminal back for the menu; returns the words for the menu. term is
+// empty when the terminal could not be taken back.
+std::string fill_in(const qf::MenuValues& v, const fs::path& entry, console::Screen& screen,
+                    std::unique_ptr<terminal::Terminal>& term) {
+  if (dos::can_start(entry) != 0)
+    return "Can't find program xelo-entry beside qf: " + entry.string();
+  std::string why;
+  const std::vector<std::string> args = qf::fill_in_args(drive_c(), v, why);
+  if (args.empty()) return why;
+  term.reset();  // puts the terminal back as xelo-entry expects to find it
+  std::string said;
+  const int status = dos::run_program(entry, args, said);
+  term = terminal::Terminal::open(screen, why);
+  if (!term) {
+    fail(why);
+    return {};
+  }
+  term->set_normal(console::make_attr(7, 1));
+  return qf::fill_in_result(args.back(), status, said);
 }
 
 // What the menu tells of at its start: the run its block came back from,
@@ -172,7 +198,13 @@ int menu(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedR
   qf::SavedChoice done = qf::SavedChoice::Leave;
   std::string message = qf::offer_saved_work(screen, *term, drive_c(), v, &done);
   const std::vector<std::string> notes = notes_of(told, v, done);
-  while (qf::run_menu(screen, *term, v, notes, message) == qf::MenuExit::Start) {
+  for (qf::MenuExit e;
+       (e = qf::run_menu(screen, *term, v, notes, message)) != qf::MenuExit::Quit;) {
+    if (e == qf::MenuExit::FillIn) {
+      message = fill_in(v, xelo1.parent_path() / "xelo-entry", screen, term);
+      if (!term) return 1;
+      continue;
+    }
     message = refusal(screen, *term, v, xelo1);
     if (message.empty()) return start_designer(xelo1, block, v, hb, term.get());
   }

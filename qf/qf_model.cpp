@@ -181,6 +181,9 @@ std::string result_words(const core::Handover& hb, const RunNotes& n) {
            " was in use by another designer; nothing was changed.";
   if (n.unhanded)
     return "The designer could not hand its codes back: the block file was not written.";
+  if (n.disk_error)
+    return "The designer ended on a disk error (error " + printable_text(*n.disk_error) +
+           "); the image was not saved.";
   // A run that never wrote its block back did not end by itself; the work
   // it kept says how it ended.
   if (unanswered(hb) && !n.kept.sav_name.empty()) return kept_words(n.kept);

@@ -78,8 +78,9 @@ struct KeptWork {
 // What is known of a run besides its block's codes.
 struct RunNotes {
   KeptWork kept;
-  std::optional<std::string> unhanded;  // why the designer could not write the block back
-  std::optional<std::string> in_use;    // the image another designer held
+  std::optional<std::string> unhanded;    // why the designer could not write the block back
+  std::optional<std::string> in_use;      // the image another designer held
+  std::optional<std::string> disk_error;  // the error code of a disk failure that ended the run
 };
 
 // The result in words, then a detail line: the codes, or why they were not

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "qf/qf_text.h"
 
 namespace qf {
 namespace {
@@ -17,16 +18,11 @@ using console::make_attr;
 namespace key = console::key;
 
 // qf's own colours stay fixed, whatever colours are being chosen for xelo1.
-constexpr uint8_t kNormal = make_attr(7, 1);
-constexpr uint8_t kTitle = make_attr(1, 7);
 constexpr uint8_t kLabelFocus = make_attr(15, 1);
 constexpr uint8_t kField = make_attr(14, 0);
 constexpr uint8_t kFieldFocus = make_attr(0, 3);
 constexpr uint8_t kButton = make_attr(0, 7);
 constexpr uint8_t kButtonFocus = make_attr(15, 3);
-constexpr uint8_t kNote = make_attr(14, 1);
-constexpr uint8_t kError = make_attr(12, 1);
-constexpr uint8_t kHelp = make_attr(11, 1);
 
 constexpr int kValueCol = 24;
 
@@ -57,6 +53,7 @@ enum Id {
   kOptions,
   kQueue,
   kStart,
+  kFillIn,
   kKeyTest,
   kQuit,
   kCount
@@ -79,22 +76,14 @@ constexpr FieldDef kFields[kCount] = {
     {"Menu options", 16, kValueCol, 5, Kind::Number, 5, "0 to 32767"},
     {"Answer queue", 17, kValueCol, 54, Kind::Text, 2000, ""},
     {"[ Start ]", 19, kValueCol, 9, Kind::Button, 0, ""},
-    {"[ Key test ]", 19, 36, 12, Kind::Button, 0, ""},
-    {"[ Quit ]", 19, 51, 8, Kind::Button, 0, ""},
+    {"[ Fill in ]", 19, 36, 11, Kind::Button, 0, ""},
+    {"[ Key test ]", 19, 50, 12, Kind::Button, 0, ""},
+    {"[ Quit ]", 19, 65, 8, Kind::Button, 0, ""},
 };
 
 constexpr const char* kTitleText = " QF - main menu for the XELO1 screen designer";
 constexpr const char* kHelpText =
-    "Tab/arrows: move  Enter on Start or F10: start xelo1  F2: key test  Esc/F3: quit";
-
-void text_at(console::Screen& s, int row, int col, const std::string& t, uint8_t attr) {
-  for (size_t i = 0; i < t.size(); ++i)
-    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
-}
-
-void fill_row(console::Screen& s, int row, uint8_t attr) {
-  for (int c = 1; c <= console::kCols; ++c) s.put(row, c, ' ', attr);
-}
+    "Tab/arrows: move  F10: start xelo1  F5: fill in  F2: key test  Esc/F3: quit";
 
 bool to_int(const std::string& t, int& out) {
   const char* end = t.data() + t.size();
@@ -102,7 +91,7 @@ bool to_int(const std::string& t, int& out) {
   return !t.empty() && ec == std::errc() && p == end;
 }
 
-enum class Act { None, Start, Quit, KeyTest };
+enum class Act { None, Start, FillIn, Quit, KeyTest };
 
 class Menu {
  public:
@@ -257,14 +246,17 @@ Act Menu::on_key(KeyEvent k) {
   message_.clear();
   const Kind kind = kFields[focus_].kind;
   if (k == key::F(10)) return Act::Start;
+  if (k == key::F(5)) return Act::FillIn;
   if (k == key::F(2)) return Act::KeyTest;
   if (k == key::Esc || k == key::F(3) || k == key::CtrlC) return Act::Quit;
   if (k == key::Tab || k == key::Down) return move_focus(1);
   if (k == key::ShiftTab || k == key::Up) return move_focus(-1);
   if (kind != Kind::Text && (k == key::Ch('K') || k == key::Ch('k'))) return Act::KeyTest;
   if (kind == Kind::Button) {
-    if (k == key::Enter)
-      return focus_ == kStart ? Act::Start : focus_ == kQuit ? Act::Quit : Act::KeyTest;
+    if (k == key::Enter) {
+      static constexpr Act kPressed[] = {Act::Start, Act::FillIn, Act::KeyTest, Act::Quit};
+      return kPressed[focus_ - kStart];
+    }
     if (k == key::Left || k == key::Right) {
       focus_button(k == key::Left ? -1 : 1);
       return Act::None;
@@ -285,7 +277,8 @@ MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
   Menu m(s, v, notes, message);
   for (;;) {
     m.draw();
-    switch (m.on_key(console::GETKEY(in))) {
+    const Act act = m.on_key(console::GETKEY(in));
+    switch (act) {
       case Act::None:
         break;
       case Act::Quit:
@@ -295,9 +288,10 @@ MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,
         run_keytest(s, in);
         break;
       case Act::Start:
+      case Act::FillIn:
         if (m.collect(v)) {
           s.show_cursor(false);
-          return MenuExit::Start;
+          return act == Act::Start ? MenuExit::Start : MenuExit::FillIn;
         }
         s.bell();
         break;

@@ -11,10 +11,11 @@
 
 namespace qf {
 
-enum class MenuExit { Start, Quit };
+enum class MenuExit { Start, FillIn, Quit };
 
-// Shows the menu filled with v until the user starts the designer (v then
-// holds valid values) or quits (v unchanged). `notes`, up to three, are
+// Shows the menu filled with v until the user starts the designer or asks
+// to fill in the image with xelo-entry (v then holds valid values), or
+// quits (v unchanged). `notes`, up to three, are
 // shown under the fields (what the designer handed back, and other runs
 // ended from outside); `message` on row 25 at first.
 MenuExit run_menu(console::Screen& s, console::KeyInput& in, MenuValues& v,

@@ -116,7 +116,7 @@ int utf8_encode(char32_t u, char* out) {
 
 // The parameters of an ECMA-48 "select graphic rendition", or false when the
 // string is something else.
-bool sgr_params(const std::string& s, std::string& params) {
+bool sgr_params(std::string_view s, std::string_view& params) {
   if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
   params = s.substr(2, s.size() - 3);
   for (char ch : params)
@@ -125,39 +125,28 @@ bool sgr_params(const std::string& s, std::string& params) {
   return true;
 }
 
+// Whether a move of a bytes (0: none) is shorter than one of b bytes, or
+// there is no move of b.
+bool shorter(size_t a, size_t b) {
+  return a != 0 && (b == 0 || a < b);
+}
+
 // The pieces as one sequence when each is a rendition, else one after another.
-void append_renditions(const std::vector<std::string>& pieces, std::string& out) {
-  std::string merged = "\x1b[", p;
-  bool all = true;
-  for (size_t i = 0; i < pieces.size() && all; ++i) {
-    all = sgr_params(pieces[i], p);
-    merged += (i ? ";" : "") + p;
-  }
-  if (all && pieces.size() > 1) {
-    out += merged + "m";
+void append_renditions(const std::string_view* pieces, size_t n, std::string& out) {
+  std::string_view p;
+  bool all = n > 1;
+  for (size_t i = 0; i < n && all; ++i) all = sgr_params(pieces[i], p);
+  if (!all) {
+    for (size_t i = 0; i < n; ++i) out += pieces[i];
     return;
   }
-  for (const auto& s : pieces) out += s;
-}
-
-bool shorter(const std::string& a, const std::string& b) {
-  return !a.empty() && (b.empty() || a.size() < b.size());
-}
-
-std::string repeated(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// The shortest move along one axis: to the absolute place, the one-step
-// move repeated, or the counted move n steps.
-std::string axis_move(const std::string& absolute, int to, const std::string& one,
-                      const std::string& counted, int n) {
-  std::string best = expand(absolute, to);
-  if (n <= 4 && !one.empty() && shorter(repeated(one, n), best)) best = repeated(one, n);
-  if (const std::string p = expand(counted, n); shorter(p, best)) best = p;
-  return best;
+  out += "\x1b[";
+  for (size_t i = 0; i < n; ++i) {
+    sgr_params(pieces[i], p);
+    if (i) out += ';';
+    out += p;
+  }
+  out += 'm';
 }
 
 }  // namespace
@@ -202,9 +191,84 @@ bool looks_alike(uint8_t ch_a, const Look& a, uint8_t ch_b, const Look& b) {
          (!a.reverse || a.fg == b.fg);
 }
 
-Writer::Writer(Caps caps, Style style) : caps_(std::move(caps)), style_(style) {
+Writer::Writer(Caps caps, Style style)
+    : caps_(std::move(caps)),
+      style_(style),
+      cup_(caps_.cup, kRows, kCols),
+      vpa_(caps_.vpa, kRows),
+      hpa_(caps_.hpa, kCols),
+      cud_(caps_.cud, kRows),
+      cuu_(caps_.cuu, kRows),
+      cuf_(caps_.cuf, kCols),
+      cub_(caps_.cub, kCols),
+      ech_(caps_.ech, kCols + 1),
+      setaf_(caps_.setaf, 16),
+      setab_(caps_.setab, 16) {
+  // The character-set part of the reset matters only where line drawing is
+  // in use.
+  const std::string& sgr0 = caps_.sgr0;
+  const bool plain =
+      style_.utf8 && sgr0.size() > 3 && sgr0.compare(sgr0.size() - 3, 3, "\x1b[m") == 0;
+  reset_ = plain ? "\x1b[0m" : sgr0;
+  reset_ends_acs_ = !plain && !caps_.rmacs.empty() && sgr0.find(caps_.rmacs) != std::string::npos;
   build_tables();
   forget();
+}
+
+uint16_t* Writer::Expansions::entry(int p1, int p2) {
+  if (cap_.empty() || p1 < 0 || p1 >= n1_ || p2 < 0 || p2 >= n2_) return nullptr;
+  if (index_.empty()) index_.assign(static_cast<size_t>(n1_ * n2_), 0);
+  return &index_[static_cast<size_t>(p1 * n2_ + p2)];
+}
+
+size_t Writer::Expansions::length(int p1, int p2) {
+  uint16_t* e = entry(p1, p2);
+  if (e == nullptr) return 0;
+  if (*e == 0) {
+    const std::string s = expand(cap_, p1, p2);
+    if (s.size() < kLength) {
+      *e = static_cast<uint16_t>(kLength | s.size());
+      return s.size();
+    }
+    kept_.push_back(keep(s));
+    *e = static_cast<uint16_t>(kept_.size());
+  }
+  if (*e & kLength) return *e & ~kLength;
+  return at(p1, p2).size();
+}
+
+std::string_view Writer::Expansions::at(int p1, int p2) {
+  uint16_t* e = entry(p1, p2);
+  if (e == nullptr) return {};
+  if (*e == 0 || (*e & kLength)) {
+    kept_.push_back(keep(expand(cap_, p1, p2)));
+    *e = static_cast<uint16_t>(kept_.size());
+  }
+  const uint32_t k = kept_[*e - 1u];
+  if (k & kLong) return *long_[k & ~kLong];
+  return {chunks_[(k >> 24) - 1].get() + ((k >> 12) & 0xFFF), k & 0xFFF};
+}
+
+// Whether the last chunk, or a new one, holds n more bytes. Chunks grow
+// from small ones: most capabilities have a few short values.
+bool Writer::Expansions::room_for(size_t n) {
+  if (!chunks_.empty() && used_ + n <= room_) return true;
+  if (n >= kChunk || chunks_.size() == kMaxChunks) return false;
+  room_ = std::max(chunks_.size() < 5 ? kFirstChunk << chunks_.size() : kChunk, n);
+  chunks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+  used_ = 0;
+  return true;
+}
+
+uint32_t Writer::Expansions::keep(const std::string& s) {
+  if (!room_for(s.size())) {
+    long_.push_back(std::make_unique<std::string>(s));
+    return kLong | static_cast<uint32_t>(long_.size() - 1);
+  }
+  std::copy(s.begin(), s.end(), chunks_.back().get() + used_);
+  const auto e = static_cast<uint32_t>(chunks_.size() << 24 | used_ << 12 | s.size());
+  used_ += s.size();
+  return e;
 }
 
 void Writer::build_tables() {
@@ -309,11 +373,11 @@ void Writer::update(Screen& screen, std::string& out) {
   hidden_ = shown_rows < kRows ? choose_hidden(screen) : 0;
   for (int r = 1, t = 0; r <= kRows && t < shown_rows; ++r)
     if (r != hidden_) map[t++] = r;
-  std::array<bool, kRows + 1> dirty{};
-  for (int r = 1; r <= kRows; ++r) {
-    int lo = 0, hi = 0;
-    dirty[r] = screen.take_dirty(r, lo, hi);
-  }
+  // Outside the span that changed a row shows the screen already, but for
+  // a last cell left unwritten (ragged_).
+  std::array<int, kRows + 1> lo{}, hi{};
+  for (int r = 1; r <= kRows; ++r)
+    if (!screen.take_dirty(r, lo[r], hi[r])) lo[r] = hi[r] = 0;
   const bool all = fresh_;
   if (fresh_) start_fresh(screen, out);
   target_row_ = target_col_ = -1;
@@ -327,16 +391,23 @@ void Writer::update(Screen& screen, std::string& out) {
   for (int t = 0; t < shown_rows; ++t) {
     const bool moved = map[t] != map_[t];
     map_[t] = map[t];
-    if (all || moved || dirty[map[t]]) draw_row(screen, t, out);
+    const int r = map[t];
+    if (all || moved || (ragged_[t] && hi[r] > 0))
+      draw_row(screen, t, 0, kCols, out);
+    else if (hi[r] > 0)
+      draw_row(screen, t, lo[r] - 1, hi[r], out);
   }
   place_cursor(out);
   if (bells_seen_ >= 0 && screen.bells() != bells_seen_) out += caps_.bel;
   bells_seen_ = screen.bells();
 }
 
-void Writer::draw_row(const Screen& s, int t, std::string& out) {
+// Columns from..to-1 of terminal row t (0-based); the rest of the row shows
+// the screen already.
+void Writer::draw_row(const Screen& s, int t, int from, int to, std::string& out) {
   const int sr = map_[t];
-  for (int c = 0; c < kCols; ++c) {
+  ragged_[t] = false;
+  for (int c = from; c < to; ++c) {
     const console::Cell& cell = s.at(sr, c + 1);
     const Shown& sh = shown_[t][c];
     if (sh.known && looks_alike(sh.ch, sh.look, cell.ch, looks_[cell.attr])) continue;
@@ -371,11 +442,11 @@ int Writer::erase_run(const Screen& s, int t, int c, std::string& out) {
   }
   const bool to_end = end == kCols;
   const bool painted = l.bg < 0 || caps_.bce;  // erased cells take the background
-  std::string seq;
+  std::string_view seq;
   if (to_end && !caps_.el.empty() && (l.bg < 0 || (caps_.bce && cols_ == kCols)))
     seq = caps_.el;
-  else if (painted && !caps_.ech.empty())
-    seq = expand(caps_.ech, end - c);
+  else if (painted)
+    seq = ech_.at(end - c);
   if (seq.empty()) return 0;
   // Erasing leaves the cursor at the run's start: what moving past it costs.
   const size_t past = to_end ? 0 : 4;
@@ -405,7 +476,10 @@ int Writer::bridge_cost(const Screen& s, int t, int from, int to) const {
 void Writer::put_cell(const Screen& s, int t, int c, std::string& out) {
   const console::Cell& cell = s.at(map_[t], c + 1);
   // The terminal would scroll after the last cell of its last row.
-  if (t == rows_ - 1 && c == cols_ - 1 && caps_.am && !caps_.xenl) return;
+  if (t == rows_ - 1 && c == cols_ - 1 && caps_.am && !caps_.xenl) {
+    ragged_[t] = true;
+    return;
+  }
   const Look& l = looks_[cell.attr];
   // A blank needs only its background.
   if (!(is_blank(cell.ch) && sgr_known_ && looks_alike(' ', sgr_, ' ', l))) set_look(l, out);
@@ -423,24 +497,19 @@ void Writer::set_look(const Look& l, std::string& out) {
                      (sgr_.reverse && !l.reverse) || (sgr_.underline && !l.underline) ||
                      (l.fg < 0 && sgr_.fg >= 0) || (l.bg < 0 && sgr_.bg >= 0);
   const Look base = reset ? Look{} : sgr_;
-  std::vector<std::string> pieces;
+  std::string_view pieces[7];
+  size_t n = 0;
   if (reset) {
-    // The character-set part of the reset matters only where line drawing
-    // is in use.
-    std::string p;
-    const bool plain = style_.utf8 && caps_.sgr0.size() > 3 &&
-                       caps_.sgr0.compare(caps_.sgr0.size() - 3, 3, "\x1b[m") == 0;
-    pieces.push_back(plain ? "\x1b[0m" : caps_.sgr0);
-    if (!plain && !caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos)
-      acs_ = 0;
+    pieces[n++] = reset_;
+    if (reset_ends_acs_) acs_ = 0;
   }
-  if (l.bold && !base.bold) pieces.push_back(caps_.bold);
-  if (l.blink && !base.blink) pieces.push_back(caps_.blink);
-  if (l.reverse && !base.reverse) pieces.push_back(caps_.rev);
-  if (l.underline && !base.underline) pieces.push_back(caps_.smul);
-  if (l.fg >= 0 && l.fg != base.fg) pieces.push_back(expand(caps_.setaf, l.fg));
-  if (l.bg >= 0 && l.bg != base.bg) pieces.push_back(expand(caps_.setab, l.bg));
-  append_renditions(pieces, out);
+  if (l.bold && !base.bold) pieces[n++] = caps_.bold;
+  if (l.blink && !base.blink) pieces[n++] = caps_.blink;
+  if (l.reverse && !base.reverse) pieces[n++] = caps_.rev;
+  if (l.underline && !base.underline) pieces[n++] = caps_.smul;
+  if (l.fg >= 0 && l.fg != base.fg) pieces[n++] = setaf_.at(l.fg);
+  if (l.bg >= 0 && l.bg != base.bg) pieces[n++] = setab_.at(l.bg);
+  append_renditions(pieces, n, out);
   sgr_ = l;
   sgr_known_ = true;
 }
@@ -454,38 +523,69 @@ void Writer::set_acs(bool on, std::string& out) {
 
 void Writer::move_to(int row, int col, std::string& out) {
   if (row == row_ && col == col_) return;
-  out += cheapest_move(row, col);
+  append(cheapest_move(row, col), out);
   row_ = row;
   col_ = col;
   note_position(out);
 }
 
+Writer::Step Writer::fixed(const std::string& text, int times) {
+  return Step{&text, nullptr, 0, 0, text.size(), times};
+}
+
+Writer::Step Writer::expanded(Expansions& of, int p1, int p2) {
+  return Step{nullptr, &of, p1, p2, of.length(p1, p2), 1};
+}
+
+void Writer::append(const Move& m, std::string& out) {
+  for (const Step& step : m.steps) {
+    if (step.times == 0) continue;
+    const std::string_view s = step.of ? step.of->at(step.p1, step.p2) : *step.text;
+    for (int i = 0; i < step.times; ++i) out += s;
+  }
+}
+
+// The shortest move along one axis: to the absolute place, the one-step
+// move repeated, or the counted move n steps.
+Writer::Step Writer::axis_move(Expansions& absolute, int to, const std::string& one,
+                               Expansions& counted, int n) {
+  Step best = expanded(absolute, to);
+  if (n <= 4 && shorter(one.size() * static_cast<size_t>(n), best.size())) best = fixed(one, n);
+  if (const Step p = expanded(counted, n); shorter(p.size(), best.size())) best = p;
+  return best;
+}
+
 // The shortest of an absolute move and the relative and one-axis moves
-// from where the cursor stands. A line feed keeps the column: output is
-// not post-processed.
-std::string Writer::cheapest_move(int row, int col) const {
-  std::string best = expand(caps_.cup, row, col);
-  if (row == 0 && col == 0 && shorter(caps_.home, best)) best = caps_.home;
+// from where the cursor stands, found from the lengths of the expansions.
+// A line feed keeps the column: output is not post-processed.
+Writer::Move Writer::cheapest_move(int row, int col) {
+  Move best{{expanded(cup_, row, col)}};
+  if (row == 0 && col == 0 && shorter(caps_.home.size(), best.size()))
+    best = Move{{fixed(caps_.home)}};
   if (row_ < 0 || col_ < 0) return best;
-  std::string v, h;
+  Move rel;
   if (row != row_) {
-    v = row > row_ ? axis_move(caps_.vpa, row, caps_.cud1, caps_.cud, row - row_)
-                   : axis_move(caps_.vpa, row, caps_.cuu1, caps_.cuu, row_ - row);
-    if (v.empty()) return best;
+    rel.steps[0] = row > row_ ? axis_move(vpa_, row, caps_.cud1, cud_, row - row_)
+                              : axis_move(vpa_, row, caps_.cuu1, cuu_, row_ - row);
+    if (rel.steps[0].size() == 0) return best;
   }
   if (col != col_) {
-    h = col > col_ ? axis_move(caps_.hpa, col, caps_.cuf1, caps_.cuf, col - col_)
-                   : axis_move(caps_.hpa, col, caps_.cub1, caps_.cub, col_ - col);
+    Step& h = rel.steps[1];
+    h = col > col_ ? axis_move(hpa_, col, caps_.cuf1, cuf_, col - col_)
+                   : axis_move(hpa_, col, caps_.cub1, cub_, col_ - col);
     if (!caps_.cr.empty()) {
-      std::string p = caps_.cr;
+      Step right;
       if (col > 0)
-        p += col <= 4 && !caps_.cuf1.empty() && caps_.cuf1.size() == 1 ? repeated(caps_.cuf1, col)
-                                                                       : expand(caps_.cuf, col);
-      if ((col == 0 || p.size() > caps_.cr.size()) && shorter(p, h)) h = p;
+        right = col <= 4 && caps_.cuf1.size() == 1 ? fixed(caps_.cuf1, col) : expanded(cuf_, col);
+      const size_t p = caps_.cr.size() + right.size();
+      if ((col == 0 || p > caps_.cr.size()) && shorter(p, h.size())) {
+        h = fixed(caps_.cr);
+        rel.steps[2] = right;
+      }
     }
-    if (h.empty()) return best;
+    if (rel.steps[1].size() + rel.steps[2].size() == 0) return best;
   }
-  return v.size() + h.size() < best.size() ? v + h : best;
+  return rel.size() < best.size() ? rel : best;
 }
 
 void Writer::note_position(const std::string& out) {
@@ -498,7 +598,7 @@ void Writer::note_position(const std::string& out) {
 void Writer::place_cursor(std::string& out) {
   const int want = target_row_ >= 0 ? 1 : 0;
   if (want && (row_ != target_row_ || col_ != target_col_)) {
-    const std::string move = cheapest_move(target_row_, target_col_);
+    const Move move = cheapest_move(target_row_, target_col_);
     // Saving the cursor this way saves the rendition with it.
     const bool saves_all = caps_.sc ==
                                "\x1b"
@@ -513,7 +613,7 @@ void Writer::place_cursor(std::string& out) {
       sgr_known_ = mark_.sgr_known;
       acs_ = mark_.acs;
     } else {
-      out += move;
+      append(move, out);
     }
     row_ = target_row_;
     col_ = target_col_;
@@ -527,7 +627,10 @@ void Writer::place_cursor(std::string& out) {
 void Writer::message(const std::string& line1, const std::string& line2, std::string& out) {
   forget();
   out += caps_.sgr0 + caps_.clear + line1.substr(0, static_cast<size_t>(std::max(cols_, 0)));
-  if (rows_ > 1) out += expand(caps_.cup, 1, 0) + line2.substr(0, static_cast<size_t>(cols_));
+  if (rows_ > 1) {
+    out += cup_.at(1, 0);
+    out += line2.substr(0, static_cast<size_t>(cols_));
+  }
   out += caps_.civis;
 }
 

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keydecode.h"
@@ -99,29 +101,88 @@ class Writer {
     uint8_t len;
     bool acs;
   };
+  // A parameterised capability expanded once per value, its length kept,
+  // and the expansion itself once it is written: the same moves, counts and
+  // colours come back with nearly every key, and most moves weighed are
+  // never made.
+  class Expansions {
+   public:
+    Expansions(const std::string& cap, int n1, int n2 = 1) : cap_(cap), n1_(n1), n2_(n2) {}
+    // 0 where the terminal lacks it, or for values outside 0..n1-1 and
+    // 0..n2-1.
+    size_t length(int p1, int p2 = 0);
+    // Empty where it has no length. Valid as long as this object.
+    std::string_view at(int p1, int p2 = 0);
+
+   private:
+    // Per value: 0 not yet expanded, kLength and the length, or the place
+    // among the kept ones + 1.
+    static constexpr uint16_t kLength = 0x8000;
+    // A kept one: kLong and the place among the long ones, or the chunk
+    // (from 1), the offset in it and the length, 12 bits each.
+    static constexpr uint32_t kLong = 1u << 31;
+    static constexpr size_t kFirstChunk = 128, kChunk = 4096, kMaxChunks = 127;
+    uint16_t* entry(int p1, int p2);
+    uint32_t keep(const std::string& s);
+    bool room_for(size_t n);
+
+    std::string cap_;
+    int n1_, n2_;
+    std::vector<uint16_t> index_;
+    std::vector<uint32_t> kept_;
+    std::vector<std::unique_ptr<char[]>> chunks_;  // never move what they hold
+    size_t used_ = 0, room_ = 0;                   // of the last chunk
+    std::vector<std::unique_ptr<std::string>> long_;
+  };
+  // A piece of a cursor move, written so many times: a capability, or an
+  // expansion fetched only when the move is made.
+  struct Step {
+    const std::string* text = nullptr;
+    Expansions* of = nullptr;
+    int p1 = 0, p2 = 0;
+    size_t len = 0;
+    int times = 0;
+    size_t size() const { return len * static_cast<size_t>(times); }
+  };
+  struct Move {
+    std::array<Step, 3> steps{};
+    size_t size() const { return steps[0].size() + steps[1].size() + steps[2].size(); }
+  };
+  static Step fixed(const std::string& text, int times = 1);
+  static Step expanded(Expansions& of, int p1, int p2 = 0);
 
   void build_tables();
   int choose_hidden(const console::Screen& s) const;
   void start_fresh(const console::Screen& s, std::string& out);
-  void draw_row(const console::Screen& s, int t, std::string& out);
+  void draw_row(const console::Screen& s, int t, int from, int to, std::string& out);
   int erase_run(const console::Screen& s, int t, int c, std::string& out);
   int bridge_cost(const console::Screen& s, int t, int from, int to) const;
   void put_cell(const console::Screen& s, int t, int c, std::string& out);
   void set_look(const Look& l, std::string& out);
   void set_acs(bool on, std::string& out);
   void move_to(int row, int col, std::string& out);
-  std::string cheapest_move(int row, int col) const;
+  Move cheapest_move(int row, int col);
+  static void append(const Move& m, std::string& out);
+  static Step axis_move(Expansions& absolute, int to, const std::string& one, Expansions& counted,
+                        int n);
   void note_position(const std::string& out);
   void place_cursor(std::string& out);
 
   Caps caps_;
   Style style_;
+  Expansions cup_, vpa_, hpa_, cud_, cuu_, cuf_, cub_, ech_, setaf_, setab_;
+  std::string reset_;  // the attribute reset, without the character set's where that can go
+  bool reset_ends_acs_ = false;
   std::array<Look, 256> looks_{};
   std::array<Glyph, 256> glyphs_{};
   int rows_ = console::kRows, cols_ = console::kCols;
   bool fresh_ = true;
   std::array<std::array<Shown, console::kCols>, console::kRows> shown_{};
   std::array<int, console::kRows> map_{};  // terminal row -> screen row
+  // Terminal rows whose last cell was left unwritten, since writing it
+  // would scroll: drawn whole when they change, as that cell may differ
+  // outside the changed span.
+  std::array<bool, console::kRows> ragged_{};
   int hidden_ = 0;
   Look sgr_;
   bool sgr_known_ = false;

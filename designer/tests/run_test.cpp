@@ -128,6 +128,8 @@ TEST_F(Run, DiskErrorsPauseAndTakeTheEndPath) {
   EXPECT_EQ(drive(c_, Stage::NewImage, t), Stage::HandBack);
   // Above the pause's own row, so the user can read it while it waits.
   EXPECT_EQ(screen_.text(24, 1, 13), "Invalid drive");
+  // Its codes are those of a save; the menu program is told otherwise.
+  EXPECT_EQ(c_.disk_error, 71);
 }
 
 TEST_F(Run, SolongShowsTheMissingMenuProgram) {

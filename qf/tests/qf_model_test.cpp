@@ -118,7 +118,7 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
     EXPECT_EQ(unanswered(hb), c.kept_words != nullptr && std::string(c.kept_words) != kSame);
     for (const std::string kept : {"", "DEMO.SAV"})
       for (const Fate& f : fates) {
-        const auto lines = describe(hb, RunNotes{{kept, "DEMO.IMG", f.fate}, {}, {}});
+        const auto lines = describe(hb, RunNotes{{kept, "DEMO.IMG", f.fate}, {}, {}, {}});
         if (!c.words) {
           EXPECT_TRUE(lines.empty());
           continue;
@@ -284,12 +284,15 @@ TEST(QfValidate, ColoursOutsideTheRangeAreRefusedByName) {
 }
 
 // What the designer left in the environment comes first: an image another
-// designer held (with the codes of its QUIT below), or a block it could
-// not write back (why, in place of codes it could not hand back).
+// designer held (with the codes of its QUIT below), a block it could not
+// write back (why, in place of codes it could not hand back), or a disk
+// error that ended it with the codes of a save.
 TEST(QfOutcome, WhatTheDesignerSaidBesidesTheBlock) {
   core::Handover quit;
   to_block(sample(), quit);
   quit.set_int(Item::quit_code, -14);
+  core::Handover disk = quit;
+  disk.set_int(Item::run_marker, 4000);
   core::Handover handed_in;
   to_block(sample(), handed_in);
   const std::string why = "cannot write block file /x/qf.blk: No space left\non device";
@@ -298,16 +301,32 @@ TEST(QfOutcome, WhatTheDesignerSaidBesidesTheBlock) {
   const std::string in_use = "The image DE MO was in use by another designer; nothing was changed.";
   struct Case {
     const core::Handover* hb;
-    std::optional<std::string> unhanded, in_use;
+    std::optional<std::string> unhanded, in_use, disk_error;
     std::string words, detail;
   } cases[] = {
-      {&handed_in, why, {}, unhanded, "cannot write block file /x/qf.blk: No space left on device"},
-      {&quit, {}, "DE\nMO", in_use, "run_marker 0  quit_code -14  quit_code_2 0"},
-      {&handed_in, why, "DE\tMO", in_use,
+      {&handed_in,
+       why,
+       {},
+       {},
+       unhanded,
        "cannot write block file /x/qf.blk: No space left on device"},
+      {&quit, {}, "DE\nMO", {}, in_use, "run_marker 0  quit_code -14  quit_code_2 0"},
+      {&handed_in,
+       why,
+       "DE\tMO",
+       {},
+       in_use,
+       "cannot write block file /x/qf.blk: No space left on device"},
+      {&disk,
+       {},
+       {},
+       "61",
+       "The designer ended on a disk error (error 61); the image was not saved.",
+       "run_marker 4000  quit_code -14  quit_code_2 0"},
   };
   for (const auto& c : cases) {
-    const auto lines = describe(*c.hb, RunNotes{{"DEMO.SAV", "DEMO.IMG"}, c.unhanded, c.in_use});
+    const auto lines =
+        describe(*c.hb, RunNotes{{"DEMO.SAV", "DEMO.IMG"}, c.unhanded, c.in_use, c.disk_error});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.words);
     EXPECT_EQ(lines[1], c.detail);

@@ -68,7 +68,8 @@ TEST_F(QfMenu, EnterOnTheButtons) {
     std::vector<console::KeyEvent> to_button;
     MenuExit want;
   } cases[] = {
-      {{key::Up, key::Left, key::Left}, MenuExit::Start},  // Quit, Key test, Start
+      {{key::Up, key::Left, key::Left, key::Left}, MenuExit::Start},  // Quit, .., Start
+      {{key::Up, key::Right, key::Right}, MenuExit::FillIn},          // Quit, Start, Fill in
       {{key::ShiftTab}, MenuExit::Quit},
   };
   for (const auto& c : cases) {
@@ -78,8 +79,23 @@ TEST_F(QfMenu, EnterOnTheButtons) {
     k.add(key::Enter);
     MenuValues v;
     EXPECT_EQ(run_menu(screen, k, v, {}), c.want);
-    EXPECT_EQ(v.image_name, c.want == MenuExit::Start ? "X" : "");  // Quit changes nothing
+    EXPECT_EQ(v.image_name, c.want == MenuExit::Quit ? "" : "X");  // Quit changes nothing
   }
+}
+
+TEST_F(QfMenu, F5FillsInTheImage) {
+  keys.text("ORDERS").add(key::F(5));
+  MenuValues v;
+  EXPECT_EQ(run_menu(screen, keys, v, {}), MenuExit::FillIn);
+  EXPECT_EQ(v.image_name, "ORDERS");
+  EXPECT_EQ(text(19, 36, 11), "[ Fill in ]");
+  EXPECT_NE(screen.row_text(24).find("F5: fill in"), std::string::npos);
+  ScriptedKeys empty;
+  empty.add(key::F(5));
+  MenuValues none;
+  EXPECT_THROW(run_menu(screen, empty, none, {}), ScriptExhausted)
+      << "the values are checked first";
+  EXPECT_EQ(screen.row_text(25).substr(0, 28), "Image name must not be empty");
 }
 
 TEST_F(QfMenu, QuitKeysLeaveTheValuesAsTheyWere) {
@@ -148,7 +164,7 @@ TEST_F(QfMenu, RefusedKeysRingTheBell) {
 }
 
 TEST_F(QfMenu, ALongValueScrollsInItsField) {
-  keys.add(key::ShiftTab).add(key::ShiftTab).add(key::ShiftTab).add(key::ShiftTab);  // queue
+  for (int i = 0; i < 5; ++i) keys.add(key::ShiftTab);  // past the four buttons: the queue
   std::string q;
   for (int i = 0; i < 60; ++i) q += static_cast<char>('A' + i % 26);
   keys.text(q);

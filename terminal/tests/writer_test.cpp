@@ -325,3 +325,43 @@ TEST(Writer, TheLineDrawingSetIsNamedBeforeItIsUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Expansions are kept once written; long ones (here a cursor move behind
+// hundreds of harmless save-and-restore pairs) and a great many of them
+// must come back whole, the later ones past what the chunks can hold.
+TEST(Writer, LongExpansionsAreKeptWhole) {
+  terminal::Caps caps = caps_of("xterm-256color");
+  std::string pairs;
+  for (int i = 0; i < 150; ++i)
+    pairs +=
+        "\x1b"
+        "7\x1b"
+        "8";
+  caps.cup = pairs + caps.cup;
+  caps.setaf = pairs + pairs + pairs + pairs + pairs + pairs + pairs + caps.setaf;
+  Writer w(caps, terminal::Style{Colours::sixteen, kNormal, true});
+  testsupport::VtermScreen vt(25, 80);
+  Screen s;
+  paint_editor(s);
+  auto draw = [&] {
+    std::string out;
+    w.update(s, out);
+    vt.feed(out);
+    return vt.differences(s, w);
+  };
+  ASSERT_EQ(draw(), "");
+  // Every place, each time from where a whole row written leaves the
+  // cursor unknown, so that only the absolute move gets there.
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      PUTSTR(s, std::string(80, static_cast<char>('a' + c % 2)), 21, 1, 7, 1);
+      s.set_cursor(r, c);
+      ASSERT_EQ(draw(), "") << r << "," << c;
+    }
+  for (int fg = 0; fg < 16; ++fg) PUTSTR(s, "colour", 1 + fg, 70, fg, 1);
+  EXPECT_EQ(draw(), "");
+}
+
+}  // namespace

@@ -49,5 +49,11 @@ check sheetlaunch --version 0 "^sheetlaunch .* $v\$" ""
 # No option: the launcher's own message, exactly as ever.
 check sheetlaunch "" 0 "^ {31}123\.COM not found" ""
 check sheetlaunch "--bogus" 0 "^ {31}123\.COM not found" ""
-[ "$status" = 0 ] && echo "ok: options of xelo1, qf and sheetlaunch"
+check xelo-entry --help 0 "^usage: xelo-entry" ""
+check xelo-entry --version 0 "^xelo-entry .* $v\$" ""
+check xelo-entry --bogus 2 "" "unknown or ambiguous option: --bogus"
+check xelo-entry "--row 1 X" 2 "" "row 1 holds the field names"
+check xelo-entry "" 2 "" "no image named"
+check xelo-entry missing 1 "" "missing\.IMG: No such file"
+[ "$status" = 0 ] && echo "ok: options of xelo1, qf, sheetlaunch and xelo-entry"
 exit $status

@@ -1,0 +1,59 @@
+// A worksheet file that several runs store rows in at once: opened by name
+// each time (so a file replaced by another run is seen), read from an
+// offset, appended to with one write that is flushed to the disk or taken
+// back, and replaced whole through a new file beside it. The runs keep
+// each other out with a FileLock on a lock file of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// Which file a name stood for: another one after a replace.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class SheetFile {
+ public:
+  SheetFile() = default;
+  ~SheetFile() { close(); }
+  SheetFile(const SheetFile&) = delete;
+  SheetFile& operator=(const SheetFile&) = delete;
+
+  // Opens the regular file p to read and append; with create a missing one
+  // is made (mode 0666 less the umask), never emptied. 0 or the errno
+  // (EISDIR, EINVAL for anything but a regular file).
+  int open(const std::filesystem::path& p, bool create);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  // What the open file is and how long it is now. 0 or the errno.
+  int stat(FileIdentity& id, uint64_t& size) const;
+  // Up to size bytes at offset into buf; the count read (0 at the end) or
+  // -errno.
+  long read_at(uint64_t offset, char* buf, size_t size) const;
+  // Appends bytes with one write and flushes them to the disk. A write that
+  // fails or falls short, or a failed flush, cuts the file back to
+  // size_before, so no part of bytes stays. 0 or the errno (ENOSPC for a
+  // write that fell short).
+  int append(std::string_view bytes, uint64_t size_before);
+
+ private:
+  int fd_ = -1;
+};
+
+// Puts bytes in place of the file p: written to a new file beside it (made
+// afresh, never through a name that stands there), with p's mode, flushed,
+// renamed over p, and the directory flushed; on a failure the new file is
+// removed and p is as it was. The new files a killed replace left are
+// removed first. Pre: the caller's lock keeps other replaces of p out.
+// 0 or the errno.
+int replace_beside(const std::filesystem::path& p, std::string_view bytes);
+
+}  // namespace dos

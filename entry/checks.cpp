@@ -1,0 +1,120 @@
+#include "entry/checks.h"
+
+#include "core/text.h"
+#include "imagefile/convert.h"
+
+namespace entry {
+namespace {
+
+Verdict fail(std::string message) {
+  return Verdict{false, std::move(message)};
+}
+
+const Verdict kPass{};
+
+// The text a bound stands for, or a verdict when it cannot be had (or, on
+// leaving, must wait: ok with an empty message and nothing in text).
+bool bound_text(const std::vector<Field>& fields, size_t i, const Bound& b,
+                const std::vector<std::string>& values, const Sheet& sheet, When when,
+                const char* side, std::string& text, Verdict& v) {
+  const std::string name = core::trim(b.text);
+  switch (b.form) {
+    case Bound::Form::kNone:
+      return false;
+    case Bound::Form::kValue:
+      text = name;
+      return true;
+    case Bound::Form::kField: {
+      const auto j = static_cast<size_t>(b.field);
+      text = core::trim(values[j]);
+      if (!text.empty() && (when == When::kStore || j < i)) return true;
+      if (when == When::kStore)
+        v = fail("Bounds: " + std::string(side) + " " + name + " is empty (field " +
+                 fields[j].name + ")");
+      return false;
+    }
+    case Bound::Form::kCell:
+      text = core::trim(sheet.cell(b.cell));
+      if (!text.empty()) return true;
+      v = fail("Bounds: " + std::string(side) + " " + name + " is an empty cell");
+      return false;
+  }
+  return false;
+}
+
+Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable& value,
+                   const Bound& b, bool low, const std::vector<std::string>& values,
+                   const Sheet& sheet, When when) {
+  const Field& f = fields[i];
+  const char* side = low ? "LOW" : "HIGH";
+  std::string text;
+  Verdict v;
+  if (!bound_text(fields, i, b, values, sheet, when, side, text, v)) return v;
+  const std::string name = core::trim(b.text);
+  const std::string shown = b.form == Bound::Form::kValue ? name : name + " (" + text + ")";
+  const auto bound = comparable(f.kind, text);
+  if (!bound)
+    return fail("Bounds: " + std::string(side) + " " + shown + " is not a " + kind_name(f.kind));
+  const int c = compare(f.kind, value, *bound);
+  if (low && c < 0) return fail("Bounds: " + f.name + " must be at least " + shown);
+  if (!low && c > 0) return fail("Bounds: " + f.name + " must be at most " + shown);
+  return kPass;
+}
+
+Verdict check_bounds(const std::vector<Field>& fields, size_t i, const std::string& value,
+                     const std::vector<std::string>& values, const Sheet& sheet, When when) {
+  const Field& f = fields[i];
+  const auto v = comparable(f.kind, value);
+  if (!v) return fail(f.name + ": " + value + " is not a " + kind_name(f.kind));
+  if (Verdict r = check_side(fields, i, *v, f.low, true, values, sheet, when); !r.ok) return r;
+  return check_side(fields, i, *v, f.high, false, values, sheet, when);
+}
+
+std::string listed(const std::vector<std::string>& entries) {
+  std::string s;
+  for (size_t i = 0; i < entries.size(); ++i) s += (i ? ", " : "") + entries[i];
+  return s;
+}
+
+bool among(const Field& f, const std::string& value) {
+  const auto k = value_key(f.kind, value);
+  return k && f.keys.count(*k) > 0;
+}
+
+}  // namespace
+
+Verdict check_field(const std::vector<Field>& fields, size_t i,
+                    const std::vector<std::string>& values, const Sheet& sheet, When when,
+                    int edit_row) {
+  const Field& f = fields[i];
+  if (!f.typed()) return kPass;
+  const std::string value = core::trim(values[i]);
+  if (value.empty()) {
+    if (f.req == 'M' && when == When::kStore)
+      return fail("Mandatory: " + f.name + " may not be left empty");
+    return kPass;
+  }
+  switch (f.check) {
+    case CheckKind::kNone:
+      return kPass;
+    case CheckKind::kBounds:
+      return check_bounds(fields, i, value, values, sheet, when);
+    case CheckKind::kList:
+      if (among(f, value)) return kPass;
+      return fail("List: " + f.name + " must be one of " + listed(f.entries));
+    case CheckKind::kExternal:
+      if (among(f, value)) return kPass;
+      return fail("External file " + f.source + ": " + value + " is not one of its lines");
+    case CheckKind::kUnique:
+      if (!sheet.held(static_cast<int>(i), value, edit_row)) return kPass;
+      return fail("Unique: " + value + " is stored already in column " +
+                  imagefile::colnam(f.sheet_col) + " (" + f.name + ")");
+    case CheckKind::kRange:
+      if (sheet.in_range(f.range, f.kind, value)) return kPass;
+      return fail("Range " + f.source + " (" + range_name(f.range) + "): " + value +
+                  " is in none of its cells");
+  }
+  return kPass;
+}
+
+}  // namespace entry

@@ -1,0 +1,340 @@
+#include "entry/csv_sheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dos/host_files.h"
+#include "dos/lock_file.h"
+#include "entry/charset.h"
+#include "imagefile/convert.h"
+
+namespace entry {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t kChunk = 1 << 16;
+
+const std::string& cell_of(const std::vector<std::string>& cells, int col) {
+  static const std::string kEmpty;
+  return col >= 1 && col <= static_cast<int>(cells.size()) ? cells[static_cast<size_t>(col - 1)]
+                                                           : kEmpty;
+}
+
+StoreResult failed(std::string words) {
+  return {StoreResult::Outcome::kFailed, 0, -1, std::move(words)};
+}
+
+}  // namespace
+
+CsvSheet::CsvSheet(fs::path path) : path_(std::move(path)) {}
+
+fs::path CsvSheet::lock_path(const fs::path& sheet) {
+  fs::path p = sheet;
+  p += ".lock";
+  return p;
+}
+
+std::string CsvSheet::name() const {
+  return path_.filename().string();
+}
+
+std::string CsvSheet::words(const char* what, int err) const {
+  return std::string(what) + " " + name() + ": " + std::strerror(err);
+}
+
+int CsvSheet::max_column() const {
+  int m = 0;
+  for (const Column& c : cols_) m = std::max(m, c.sheet_col);
+  return m;
+}
+
+void CsvSheet::forget() {
+  have_file_ = false;
+  offset_ = 0;
+  line_ = 1;
+  rows_ = 0;
+  open_line_ = ends_in_cr_ = false;
+  header_error_.clear();
+  for (Counts& u : unique_) u.clear();
+  for (auto& [c, v] : cells_) v.clear();
+  for (RangeIndex& r : ranges_) r.keys.clear();
+  edit_cells_.clear();
+  edit_begin_ = edit_end_ = 0;
+}
+
+std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lookups,
+                           int edit_row) {
+  cols_ = columns;
+  edit_row_ = edit_row;
+  unique_.assign(cols_.size(), {});
+  for (const CellRef& c : lookups.cells) {
+    if (cells_.emplace(c, "").second) cells_by_row_[c.row].push_back(c);
+  }
+  for (const auto& r : lookups.ranges) ranges_.push_back({r.cells, r.kind, {}});
+  forget();
+  dos::SheetFile f;
+  if (const int err = f.open(path_, false); err != 0) {
+    if (err != ENOENT) return words("cannot read", err);
+    if (edit_row_ > 0)
+      return name() + " does not exist, so it has no row " + std::to_string(edit_row);
+    return "";
+  }
+  if (std::string why = read_new(f, false); !why.empty()) return why;
+  if (!header_error_.empty()) return header_error_;
+  // A last record without its line end: whole once no store is under way.
+  // Without a lock file no clerk has stored, and nothing is made here.
+  dos::FileLock lock;
+  const fs::path lp = lock_path(path_);
+  if (dos::host_file_exists(lp)) {
+    if (const int err = lock.take(lp, true); err != 0)
+      return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
+  }
+  if (std::string why = read_new(f, true); !why.empty()) return why;
+  if (!header_error_.empty()) return header_error_;
+  if (edit_row_ == 1) return "row 1 of " + name() + " holds the field names, not a record";
+  if (edit_row_ > rows_)
+    return name() + " has no row " + std::to_string(edit_row_) + ": its last row is " +
+           std::to_string(rows_);
+  return "";
+}
+
+std::string CsvSheet::refresh() {
+  dos::SheetFile f;
+  if (const int err = f.open(path_, false); err != 0) {
+    if (err == ENOENT) return "";
+    return words("cannot read", err);
+  }
+  dos::FileLock lock;
+  const bool locked = lock.take(lock_path(path_), false) == 0;
+  return read_new(f, locked);
+}
+
+std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
+  dos::FileIdentity id;
+  uint64_t size = 0;
+  if (const int err = f.stat(id, size); err != 0) return words("cannot read", err);
+  // Another file under the name (an edited row), or one cut back: all of
+  // it again.
+  char last = '\n';
+  if (!have_file_ || id != id_ || size < offset_ ||
+      (offset_ > 0 && !open_line_ && f.read_at(offset_ - 1, &last, 1) == 1 && last != '\n'))
+    forget();
+  have_file_ = true;
+  id_ = id;
+  if (open_line_ && size > offset_) {
+    // The line end a store wrote before its row ends the last line.
+    char head[2] = {0, 0};
+    const long n = f.read_at(offset_, head, 2);
+    if (n >= 1 && head[0] == '\n')
+      offset_ += 1;
+    else if (!ends_in_cr_ && n == 2 && head[0] == '\r' && head[1] == '\n')
+      offset_ += 2;
+    open_line_ = ends_in_cr_ = false;
+  }
+  if (size == offset_) return "";
+  // A row in every 64 bytes or so: the index grows once, not step by step.
+  for (size_t i = 0; i < unique_.size(); ++i)
+    if (cols_[i].unique) unique_[i].reserve(unique_[i].size() + (size - offset_) / 64);
+  if (std::string why = read_span(f, offset_, size, locked); !why.empty()) return why;
+  char end = 0;
+  if (open_line_) ends_in_cr_ = f.read_at(size - 1, &end, 1) == 1 && end == '\r';
+  return "";
+}
+
+std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
+  CsvReader reader(from, line_);
+  const CsvReader::Sink sink = [this](const CsvRecord& rec) { take(rec); };
+  std::string why;
+  std::string buf(kChunk, '\0');
+  for (uint64_t at = from; at < to && why.empty();) {
+    const long n =
+        f.read_at(at, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, to - at)));
+    if (n < 0) why = words("cannot read", static_cast<int>(-n));
+    if (n <= 0) break;
+    at += static_cast<uint64_t>(n);
+    if (!reader.feed(std::string_view(buf.data(), static_cast<size_t>(n)), sink))
+      why = name() + " is not CSV: " + reader.error();
+  }
+  if (why.empty() && locked && !reader.finish(sink))
+    why = name() + " is not CSV: " + reader.error();
+  // The records taken count, whatever stopped the read: the next one goes
+  // on after them.
+  offset_ = reader.offset();
+  line_ = reader.line();
+  return why;
+}
+
+void CsvSheet::take(const CsvRecord& rec) {
+  const int row = ++rows_;
+  open_line_ = !rec.terminated;
+  if (row == 1) {
+    check_header(rec.cells);
+  } else {
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      if (!cols_[i].unique) continue;
+      const std::string& c = cell_of(rec.cells, cols_[i].sheet_col);
+      if (c.empty()) continue;
+      if (auto k = value_key(cols_[i].kind, from_utf8(c))) ++unique_[i][*k];
+    }
+  }
+  if (const auto it = cells_by_row_.find(row); it != cells_by_row_.end())
+    for (const CellRef& c : it->second) cells_[c] = from_utf8(cell_of(rec.cells, c.col));
+  for (RangeIndex& r : ranges_) {
+    if (row < r.cells.first.row || row > r.cells.last.row) continue;
+    const int last = std::min(r.cells.last.col, static_cast<int>(rec.cells.size()));
+    for (int col = r.cells.first.col; col <= last; ++col) {
+      const std::string& c = cell_of(rec.cells, col);
+      if (c.empty()) continue;
+      if (auto k = value_key(r.kind, from_utf8(c))) ++r.keys[*k];
+    }
+  }
+  if (row == edit_row_) {
+    edit_cells_ = rec.cells;
+    edit_begin_ = rec.begin;
+    edit_end_ = rec.end;
+  }
+}
+
+void CsvSheet::check_header(const std::vector<std::string>& cells) {
+  std::vector<const Column*> by_col;
+  for (const Column& c : cols_) by_col.push_back(&c);
+  std::sort(by_col.begin(), by_col.end(),
+            [](const Column* a, const Column* b) { return a->sheet_col < b->sheet_col; });
+  for (const Column* c : by_col) {
+    const std::string held = from_utf8(cell_of(cells, c->sheet_col));
+    if (held == c->name) continue;
+    const std::string letters = imagefile::colnam(c->sheet_col);
+    header_error_ = name() + ": its first row is not the field names of this image: column " +
+                    letters + (held.empty() ? " is empty" : " holds \"" + held + "\"") +
+                    ", not the field name " + c->name;
+    return;
+  }
+}
+
+int CsvSheet::next_row() const {
+  return std::max(rows_, 1) + 1;
+}
+
+std::string CsvSheet::cell(CellRef c) const {
+  const auto it = cells_.find(c);
+  return it == cells_.end() ? "" : it->second;
+}
+
+bool CsvSheet::held(int column, const std::string& value, int except_row) const {
+  const auto i = static_cast<size_t>(column);
+  if (i >= cols_.size() || !cols_[i].unique) return false;
+  const auto key = value_key(cols_[i].kind, value);
+  if (!key) return false;
+  const auto it = unique_[i].find(*key);
+  int n = it == unique_[i].end() ? 0 : it->second;
+  if (except_row > 0 && except_row == edit_row_ && !edit_cells_.empty() &&
+      value_key(cols_[i].kind, from_utf8(cell_of(edit_cells_, cols_[i].sheet_col))) == key)
+    --n;
+  return n > 0;
+}
+
+bool CsvSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
+  const auto key = value_key(kind, value);
+  if (!key) return false;
+  for (const RangeIndex& r : ranges_)
+    if (r.cells == range && r.kind == kind) return r.keys.count(*key) > 0;
+  return false;
+}
+
+std::vector<std::string> CsvSheet::edit_values() const {
+  std::vector<std::string> v;
+  for (const Column& c : cols_) v.push_back(from_utf8(cell_of(edit_cells_, c.sheet_col)));
+  return v;
+}
+
+std::string CsvSheet::header_bytes() const {
+  std::vector<std::string> cells(static_cast<size_t>(max_column()));
+  for (const Column& c : cols_) cells[static_cast<size_t>(c.sheet_col - 1)] = to_utf8(c.name);
+  return csv_record(cells);
+}
+
+// A new row holds the record's values only; an edited row keeps its other
+// cells, and a value as it stood keeps its bytes.
+std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) const {
+  std::vector<std::string> cells = row > 0 ? edit_cells_ : std::vector<std::string>();
+  if (static_cast<int>(cells.size()) < max_column())
+    cells.resize(static_cast<size_t>(max_column()));
+  for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
+    if (!record.values[i]) continue;
+    std::string& cell = cells[static_cast<size_t>(cols_[i].sheet_col - 1)];
+    if (row > 0 && from_utf8(cell) == *record.values[i]) continue;
+    cell = to_utf8(*record.values[i]);
+  }
+  return cells;
+}
+
+StoreResult CsvSheet::store(const Record& record, int row, const WaitNotice& wait) {
+  dos::FileLock lock;
+  int err = lock.take(lock_path(path_), false);
+  if (err == EWOULDBLOCK) {
+    if (wait) wait(true);
+    err = lock.take(lock_path(path_), true);
+    if (wait) wait(false);
+  }
+  if (err != 0)
+    return failed(words("cannot lock the sheet", err) + " (" +
+                  lock_path(path_).filename().string() + ")");
+  dos::SheetFile f;
+  if ((err = f.open(path_, row == 0)) != 0) return failed(words("cannot open", err));
+  if (std::string why = read_new(f, true); !why.empty()) return failed(why);
+  if (!header_error_.empty()) return failed(header_error_);
+  if (row > 0 && (row != edit_row_ || row > rows_ || edit_cells_.empty()))
+    return failed(name() + " no longer has a row " + std::to_string(row));
+  for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
+    const auto& v = record.values[i];
+    if (cols_[i].unique && v && !v->empty() && held(static_cast<int>(i), *v, row))
+      return {StoreResult::Outcome::kTaken, 0, static_cast<int>(i), ""};
+  }
+  return row == 0 ? append(f, record) : replace(f, record, row);
+}
+
+StoreResult CsvSheet::append(dos::SheetFile& f, const Record& record) {
+  std::string bytes;
+  if (open_line_) bytes = ends_in_cr_ ? "\n" : "\r\n";
+  if (rows_ == 0) bytes += header_bytes();
+  bytes += csv_record(row_cells(record, 0));
+  dos::FileIdentity id;
+  uint64_t size = 0;
+  if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
+  if (const int err = f.append(bytes, size); err != 0)
+    return failed("The record could not be written to " + name() + " (" + std::strerror(err) +
+                  "); nothing of it was kept");
+  // The row as the file holds it now, so it counts for the next record.
+  if (std::string why = read_new(f, true); !why.empty()) return failed(why);
+  return {StoreResult::Outcome::kStored, rows_, -1, ""};
+}
+
+StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) {
+  dos::FileIdentity id;
+  uint64_t size = 0;
+  if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
+  std::string all(size, '\0');
+  for (uint64_t at = 0; at < size;) {
+    const long n = f.read_at(at, all.data() + at, size - at);
+    if (n <= 0) return failed(words("cannot read", n < 0 ? static_cast<int>(-n) : EIO));
+    at += static_cast<uint64_t>(n);
+  }
+  // The row keeps the line end it had.
+  const std::string_view old(all.data() + edit_begin_, edit_end_ - edit_begin_);
+  std::string line_end;
+  if (old.size() >= 2 && old.substr(old.size() - 2) == "\r\n")
+    line_end = "\r\n";
+  else if (!old.empty() && old.back() == '\n')
+    line_end = "\n";
+  std::string row_bytes = csv_record(row_cells(record, row));
+  row_bytes.resize(row_bytes.size() - 2);
+  const std::string bytes =
+      all.substr(0, edit_begin_) + row_bytes + line_end + all.substr(edit_end_);
+  if (const int err = dos::replace_beside(path_, bytes); err != 0)
+    return failed("Row " + std::to_string(row) + " could not be written to " + name() + " (" +
+                  std::strerror(err) + "); the sheet is as it was");
+  return {StoreResult::Outcome::kStored, row, -1, ""};
+}
+
+}  // namespace entry

@@ -1,0 +1,86 @@
+// The worksheet as a CSV file: the first kind of sheet. Its rows are read
+// once at the start and after that only what others appended since (all
+// of it again when the file was replaced); only the columns and cells the
+// checks ask for are kept. Every store holds the lock file NAME.lock
+// beside the sheet, so clerks on one machine never lose or interleave a
+// row.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/sheet_file.h"
+#include "entry/csv.h"
+#include "entry/sheet.h"
+
+namespace entry {
+
+class CsvSheet : public Sheet {
+ public:
+  explicit CsvSheet(std::filesystem::path path);
+
+  std::string open(const std::vector<Column>& columns, const Lookups& lookups,
+                   int edit_row) override;
+  std::string refresh() override;
+  int next_row() const override;
+  std::string cell(CellRef c) const override;
+  bool held(int column, const std::string& value, int except_row) const override;
+  bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const override;
+  std::vector<std::string> edit_values() const override;
+  StoreResult store(const Record& record, int row, const WaitNotice& wait) override;
+  std::string name() const override;
+
+  // The lock file of a sheet: its name and ".lock".
+  static std::filesystem::path lock_path(const std::filesystem::path& sheet);
+  // The records read, the row of field names among them.
+  int rows() const { return rows_; }
+
+ private:
+  using Counts = std::unordered_map<std::string, int>;
+  struct RangeIndex {
+    CellRange cells;
+    ValueKind kind;
+    Counts keys;
+  };
+
+  void forget();
+  // Reads from where the last read ended to the end of the file. Without
+  // the lock a record not yet ended is left for later: another clerk may
+  // be writing it.
+  std::string read_new(const dos::SheetFile& f, bool locked);
+  std::string read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked);
+  void take(const CsvRecord& rec);
+  void check_header(const std::vector<std::string>& cells);
+  std::string header_bytes() const;
+  std::vector<std::string> row_cells(const Record& record, int row) const;
+  StoreResult append(dos::SheetFile& f, const Record& record);
+  StoreResult replace(dos::SheetFile& f, const Record& record, int row);
+  std::string words(const char* what, int err) const;
+  int max_column() const;
+
+  std::filesystem::path path_;
+  std::vector<Column> cols_;
+  int edit_row_ = 0;
+
+  // What has been read, and from which file.
+  dos::FileIdentity id_;
+  bool have_file_ = false;
+  uint64_t offset_ = 0;      // past the last record read
+  int line_ = 1;             // the line the next record starts on
+  int rows_ = 0;             // records read, the row of field names among them
+  bool open_line_ = false;   // the last record has no line end yet
+  bool ends_in_cr_ = false;  // ... and ends in a carriage return
+  std::string header_error_;
+
+  std::vector<Counts> unique_;  // by column; empty for one that is not unique
+  std::map<CellRef, std::string> cells_;
+  std::unordered_map<int, std::vector<CellRef>> cells_by_row_;
+  std::vector<RangeIndex> ranges_;
+  std::vector<std::string> edit_cells_;  // as the file holds them
+  uint64_t edit_begin_ = 0, edit_end_ = 0;
+};
+
+}  // namespace entry

@@ -1,0 +1,89 @@
+// The fields of an image as the data-entry program fills them: where each
+// is typed, what it takes and how it is checked, taken from the field
+// table the designer's reader filled, with everything the checks need
+// resolved before the screen is taken.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/field_table.h"
+#include "entry/ranges.h"
+#include "entry/sheet.h"
+#include "entry/values.h"
+
+namespace entry {
+
+// One side of a bound check.
+struct Bound {
+  enum class Form { kNone, kField, kCell, kValue };
+  Form form = Form::kNone;
+  std::string text;  // as the designer stored it: ">QTY", "!B3", "12"
+  int field = -1;    // kField: the field's index
+  CellRef cell;      // kCell
+};
+
+enum class CheckKind { kNone, kBounds, kList, kExternal, kUnique, kRange };
+
+// Stamp kinds, as the designer numbers them.
+enum Stamp { kDateOfEdit = 1, kTimeOfEdit = 2, kDateOfAdd = 3, kTimeOfAdd = 4 };
+
+struct Field {
+  std::string name;
+  char type = 'A';  // A, N, I, D
+  char req = 'O';   // M, O, D, S
+  int stamp = 0;    // 1..4 for requirement S
+  ValueKind kind = ValueKind::kText;
+  int line = 1, col = 1, len = 1;  // image line 1..200, first column, width
+  int sheet_col = 1;
+  std::string help;
+
+  CheckKind check = CheckKind::kNone;
+  Bound low, high;
+  std::vector<std::string> entries;      // a list's entries or a file's lines
+  std::unordered_set<std::string> keys;  // their value keys
+  std::string source;                    // the file or the range name
+  CellRange range;
+
+  int page() const { return (line - 1) / 20 + 1; }
+  int row() const { return (line - 1) % 20 + 1; }
+  // Typed by the clerk: mandatory or optional.
+  bool typed() const { return req == 'M' || req == 'O'; }
+};
+
+// The lines of an external check file by the name the designer stored
+// ("C:PRICES.EXT"), or nullopt with why it cannot be read.
+using ReadLines = std::function<std::optional<std::vector<std::string>>(const std::string& name,
+                                                                        std::string& why)>;
+
+// Where the named ranges come from: the ranges read and the file's name
+// for messages; no file when ranges is null.
+struct RangeSource {
+  const Ranges* ranges = nullptr;
+  std::string file;
+};
+
+// Fields first..last of the table. false with why, naming the field, for
+// an image this program cannot fill: a field without a name, type,
+// worksheet column or requirement it knows, two fields of one name or one
+// column, a bound naming no other field or no cell, a check it does not
+// know, an external file it cannot read, a range the ranges file does not
+// define; and an image with no field to type.
+bool build_fields(const core::FieldTable& t, int first, int last, const RangeSource& ranges,
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why);
+
+// The sheet's columns, one per field in field order, and what the checks
+// will look up in it.
+std::vector<Column> columns_of(const std::vector<Field>& fields);
+Lookups lookups_of(const std::vector<Field>& fields);
+
+// The field's type, width, requirement and check in words, for the line
+// under the page: "QTY: number, 5 wide, optional; between 1 and >MAX".
+std::string describe(const Field& f);
+// What the field takes, when it has no help text of its own.
+std::string takes(const Field& f);
+
+}  // namespace entry

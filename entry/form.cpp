@@ -1,0 +1,501 @@
+#include "entry/form.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/keys.h"
+#include "core/screenio.h"
+#include "core/text.h"
+#include "dialogs/inr.h"
+#include "entry/checks.h"
+#include "imagefile/convert.h"
+#include "imagefile/legend.h"
+
+namespace entry {
+namespace {
+
+using console::KeyEvent;
+namespace key = console::key;
+
+enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave };
+
+constexpr int kMessageRow = 25;
+constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
+constexpr char kStayAtEnd[] = "/C:-1/";
+
+bool needs_sheet(const Field& f) {
+  if (f.check == CheckKind::kUnique || f.check == CheckKind::kRange) return true;
+  return f.check == CheckKind::kBounds &&
+         (f.low.form == Bound::Form::kCell || f.high.form == Bound::Form::kCell);
+}
+
+std::string bad_value(const Field& f, const std::string& value) {
+  const char* what = f.type == 'I'   ? "a whole number"
+                     : f.type == 'N' ? "a number"
+                                     : "a date (month/day/year)";
+  return f.name + ": " + value + " is not " + what;
+}
+
+class Form {
+ public:
+  explicit Form(FormRun& r) : r_(r), c_(r.c), f_(r.fields) {}
+  FormEnd run();
+
+ private:
+  int page_count() const { return std::max(1, c_.img.page_count); }
+  int first_typed_on(int page) const;
+  int next_typed(int from) const;
+  int prev_typed(int from) const;
+  int typed_after_page(int page) const;
+  int typed_before_page(int page) const;
+
+  void go_to(int i);
+  void to_page(int page);
+  void show_page(int page);
+  void draw_field(size_t i);
+  void draw_rows();
+  void draw_legend();
+  void say(const std::string& text, bool error);
+
+  dialogs::InrArgs inr_args(size_t i, std::string answer, std::string options) const;
+  Move edit(size_t i);
+  Move leaving(size_t i, const std::string& buffer, Move move);
+  Move on_page();
+  void keep(size_t i, const std::string& buffer);
+  bool normalise(size_t i, std::string& value);
+  bool leave_check(size_t i);
+  void help(size_t i);
+
+  bool store(FormEnd& end);
+  bool checked(std::vector<std::string>& values);
+  Record record_of(const std::vector<std::string>& values,
+                   const std::vector<std::string>& stamps) const;
+  void stamp(std::vector<std::string>& values, std::vector<std::string>& stored) const;
+  bool ask_leave();
+  bool differs() const;
+  void new_record();
+
+  FormRun& r_;
+  core::Context& c_;
+  const std::vector<Field>& f_;
+  std::vector<std::string> values_, loaded_;
+  int current_ = -1;  // -1: on a page with no field to type
+  int page_ = 0;
+  std::string reentry_;  // INR options for the next edit of the field
+  std::string message_;
+  bool message_error_ = false;
+};
+
+int Form::first_typed_on(int page) const {
+  for (size_t i = 0; i < f_.size(); ++i)
+    if (f_[i].typed() && f_[i].page() == page) return static_cast<int>(i);
+  return -1;
+}
+
+int Form::next_typed(int from) const {
+  const int n = static_cast<int>(f_.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = (from + k) % n;
+    if (f_[static_cast<size_t>(i)].typed()) return i;
+  }
+  return from;
+}
+
+int Form::prev_typed(int from) const {
+  const int n = static_cast<int>(f_.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((from - k) % n + n) % n;
+    if (f_[static_cast<size_t>(i)].typed()) return i;
+  }
+  return from;
+}
+
+int Form::typed_after_page(int page) const {
+  for (size_t i = 0; i < f_.size(); ++i)
+    if (f_[i].typed() && f_[i].page() > page) return static_cast<int>(i);
+  return next_typed(static_cast<int>(f_.size()) - 1);
+}
+
+int Form::typed_before_page(int page) const {
+  for (size_t i = f_.size(); i-- > 0;)
+    if (f_[i].typed() && f_[i].page() < page) return static_cast<int>(i);
+  return prev_typed(0);
+}
+
+void Form::go_to(int i) {
+  current_ = i;
+  const int page = f_[static_cast<size_t>(i)].page();
+  if (page != page_)
+    show_page(page);
+  else
+    draw_rows();
+}
+
+void Form::to_page(int page) {
+  if (page < 1 || page > page_count()) {
+    core::BELL(c_);
+    return;
+  }
+  const int i = first_typed_on(page);
+  if (i >= 0) return go_to(i);
+  current_ = -1;
+  show_page(page);
+}
+
+void Form::show_page(int page) {
+  page_ = page;
+  c_.img.page_offset = 20 * (page - 1);
+  imagefile::SHOWPAGE(c_);
+  for (size_t i = 0; i < f_.size(); ++i)
+    if (f_[i].page() == page) draw_field(i);
+  draw_rows();
+  draw_legend();
+  say(message_, message_error_);
+}
+
+// An empty field shows as blanks in the input colour, so the clerk sees
+// where and how wide to type; a field not typed shows in the highlight.
+void Form::draw_field(size_t i) {
+  const Field& f = f_[i];
+  if (f.page() != page_) return;
+  const std::string text = core::fit(values_[i], static_cast<size_t>(f.len));
+  if (f.typed())
+    core::SHOWAT(c_, text, f.row(), f.col, c_.background_colour(), c_.text_colour());
+  else
+    core::SHOWAT(c_, text, f.row(), f.col, c_.highlight_colour(), c_.background_colour());
+}
+
+void Form::draw_rows() {
+  core::CLEARROW(c_, 21);
+  const std::string what = current_ >= 0
+                               ? describe(f_[static_cast<size_t>(current_)])
+                               : "Page " + std::to_string(page_) + " has no field to type.";
+  core::SHOWTEXT(c_, core::fit_mark(what, 80), 21, 1);
+  core::CLEARROW(c_, 22);
+  const std::string record =
+      r_.edit_row > 0
+          ? "Editing row " + std::to_string(r_.edit_row) + " of " + r_.sheet.name()
+          : "New record: row " + std::to_string(r_.sheet.next_row()) + " of " + r_.sheet.name();
+  core::SHOWPROMPT(c_, core::fit_mark(record, 64), 22, 1);
+  if (page_count() > 1) {
+    const std::string p = "Page " + std::to_string(page_) + " of " + std::to_string(page_count());
+    core::SHOWPROMPT(c_, p, 22, 81 - static_cast<int>(p.size()));
+  }
+}
+
+void Form::draw_legend() {
+  core::CLEARROW(c_, 24);
+  std::vector<std::pair<const char*, const char*>> keys = {
+      {"F1", "Help"}, {"F10", "Store"}, {"Esc", "Leave"}};
+  if (page_count() > 1) keys.push_back({"PgUp/PgDn", "Pages"});
+  int col = 1;
+  for (const auto& [k, words] : keys) {
+    core::SHOWINVERSE(c_, k, 24, col);
+    col += static_cast<int>(std::string_view(k).size()) + 1;
+    core::SHOWTEXT(c_, words, 24, col);
+    col += static_cast<int>(std::string_view(words).size()) + 3;
+  }
+  c_.screen.mark_legend(24);
+}
+
+void Form::say(const std::string& text, bool error) {
+  message_ = text;
+  message_error_ = error;
+  core::CLEARROW(c_, kMessageRow);
+  if (text.empty()) return;
+  const std::string shown = core::fit_mark(text, kMessageWidth);
+  if (error)
+    core::SHOWERRTEXT(c_, shown, kMessageRow, 1);
+  else
+    core::SHOWPROMPT(c_, shown, kMessageRow, 1);
+}
+
+dialogs::InrArgs Form::inr_args(size_t i, std::string answer, std::string options) const {
+  const Field& f = f_[i];
+  dialogs::InrArgs a;
+  a.row = f.row();
+  a.col = f.col;
+  a.width = f.len;
+  a.type = std::string(1, f.type);
+  a.req = "O";  // the requirement and every check are this program's own
+  a.fg = c_.background_colour();
+  a.bg = c_.text_colour();
+  a.answer = std::move(answer);
+  a.options = std::move(options);
+  return a;
+}
+
+Move Form::edit(size_t i) {
+  dialogs::InrArgs a = inr_args(i, values_[i], reentry_);
+  reentry_.clear();
+  dialogs::INR(c_, a);
+  switch (a.result) {
+    case dialogs::kInrDone:
+    case dialogs::kInrTab:
+      values_[i] = a.answer;
+      return leave_check(i) ? Move::kNext : Move::kStay;
+    case dialogs::kInrUp:
+      return leaving(i, a.answer, Move::kPrev);
+    case dialogs::kInrPgUp:
+      return leaving(i, a.answer, Move::kPageUp);
+    case dialogs::kInrPgDn:
+      return leaving(i, a.answer, Move::kPageDown);
+    case dialogs::kInrF1 + 9:
+      return leaving(i, a.answer, Move::kStore);
+    case dialogs::kInrBadNumber:
+    case dialogs::kInrBadDate:
+      keep(i, a.answer);
+      core::BELL(c_);
+      say(bad_value(f_[i], core::trim(a.answer)), true);
+      return Move::kStay;
+    case dialogs::kInrF1:
+      keep(i, a.answer);
+      help(i);
+      return Move::kStay;
+    case dialogs::kInrEsc:
+    case dialogs::kInrCtrlC:
+      keep(i, a.answer);
+      return ask_leave() ? Move::kLeave : Move::kStay;
+    default:
+      keep(i, a.answer);
+      return Move::kStay;
+  }
+}
+
+// Every way out of a field has INR validate and normalise the value first.
+Move Form::leaving(size_t i, const std::string& buffer, Move move) {
+  std::string value = buffer;
+  if (!normalise(i, value)) return Move::kStay;
+  if (move == Move::kStore) return move;  // the store checks every field
+  return leave_check(i) ? move : Move::kStay;
+}
+
+void Form::keep(size_t i, const std::string& buffer) {
+  values_[i] = core::trim_right(buffer);
+  reentry_ = kStayAtEnd;
+}
+
+bool Form::normalise(size_t i, std::string& value) {
+  dialogs::InrArgs a = inr_args(i, value, "/X");
+  dialogs::INR(c_, a);
+  values_[i] = a.answer;
+  draw_field(i);
+  if (a.result == dialogs::kInrDone) {
+    value = a.answer;
+    return true;
+  }
+  core::BELL(c_);
+  say(bad_value(f_[i], a.answer), true);
+  reentry_ = kStayAtEnd;
+  return false;
+}
+
+bool Form::leave_check(size_t i) {
+  if (needs_sheet(f_[i])) r_.sheet.refresh();  // a failure is the store's to tell
+  const Verdict v = check_field(f_, i, values_, r_.sheet, When::kLeave, r_.edit_row);
+  if (!v.ok) {
+    core::BELL(c_);
+    say(v.message, true);
+    reentry_ = kStayAtEnd;
+    return false;
+  }
+  say("", false);
+  return true;
+}
+
+void Form::help(size_t i) {
+  const Field& f = f_[i];
+  say(f.help.empty() ? takes(f) : f.help, false);
+}
+
+Move Form::on_page() {
+  c_.screen.set_cursor(21, 1);
+  const KeyEvent k = console::READKEY(c_.screen, c_.keys);
+  if (k == key::Enter || k == key::Tab || k == key::Down) return Move::kNext;
+  if (k == key::Up || k == key::ShiftTab) return Move::kPrev;
+  if (k == key::PgUp) return Move::kPageUp;
+  if (k == key::PgDn) return Move::kPageDown;
+  if (k == key::F(10)) return Move::kStore;
+  if (k == key::F(1)) {
+    say("This page has no field to type: PgUp and PgDn show the others.", false);
+    return Move::kStay;
+  }
+  if (k == key::Esc || k == key::CtrlC) return ask_leave() ? Move::kLeave : Move::kStay;
+  core::BELL(c_);
+  return Move::kStay;
+}
+
+bool Form::differs() const {
+  for (size_t i = 0; i < f_.size(); ++i)
+    if (core::trim(values_[i]) != core::trim(loaded_[i])) return true;
+  return false;
+}
+
+bool Form::ask_leave() {
+  if (!differs()) return true;
+  const std::string q = "Leave without storing this record (Y/N)? ";
+  for (;;) {
+    core::CLEARROW(c_, kMessageRow);
+    core::SHOWPROMPT(c_, q, kMessageRow, 1);
+    dialogs::InrArgs a;
+    a.row = kMessageRow;
+    a.col = static_cast<int>(q.size()) + 1;
+    a.width = 1;
+    a.type = "F";
+    a.fg = c_.prompt_colour();
+    a.bg = c_.background_colour();
+    dialogs::INR(c_, a);
+    const std::string answer = core::upper(a.answer);
+    const bool no = a.result == dialogs::kInrEsc || answer == "N" ||
+                    (answer.empty() && a.result == dialogs::kInrDone);
+    if (answer == "Y" && (a.result == dialogs::kInrDone || a.result == dialogs::kInrTab))
+      return true;
+    if (no) {
+      say(message_, message_error_);
+      return false;
+    }
+    core::BELL(c_);
+  }
+}
+
+void Form::stamp(std::vector<std::string>& values, std::vector<std::string>& stored) const {
+  const Moment now = r_.now();
+  for (size_t i = 0; i < f_.size(); ++i) {
+    const Field& f = f_[i];
+    if (f.req != 'S') continue;
+    // The time of adding stays as the row was added.
+    if (r_.edit_row > 0 && (f.stamp == kDateOfAdd || f.stamp == kTimeOfAdd)) continue;
+    const bool date = f.stamp == kDateOfEdit || f.stamp == kDateOfAdd;
+    stored[i] = date ? iso_date(now) : iso_time(now);
+    values[i] = form_value(f.kind, stored[i]);
+  }
+}
+
+// Every field again, in data-entry order: the first that fails gets the
+// cursor.
+bool Form::checked(std::vector<std::string>& values) {
+  r_.sheet.refresh();
+  for (size_t i = 0; i < f_.size(); ++i) {
+    if (!f_[i].typed()) continue;
+    std::string v = values[i];
+    if (!normalise(i, v)) {
+      go_to(static_cast<int>(i));
+      return false;
+    }
+    values[i] = v;
+    const Verdict verdict = check_field(f_, i, values, r_.sheet, When::kStore, r_.edit_row);
+    if (!verdict.ok) {
+      go_to(static_cast<int>(i));
+      core::BELL(c_);
+      say(verdict.message, true);
+      reentry_ = kStayAtEnd;
+      return false;
+    }
+  }
+  return true;
+}
+
+Record Form::record_of(const std::vector<std::string>& values,
+                       const std::vector<std::string>& stamps) const {
+  Record rec;
+  rec.values.resize(f_.size());
+  for (size_t i = 0; i < f_.size(); ++i) {
+    const Field& f = f_[i];
+    if (f.typed()) rec.values[i] = stored_form(f.kind, core::trim(values[i]));
+    if (f.req == 'S' && !stamps[i].empty()) rec.values[i] = stamps[i];
+  }
+  return rec;
+}
+
+bool Form::store(FormEnd& end) {
+  std::vector<std::string> values = values_, stamps(f_.size());
+  stamp(values, stamps);
+  if (!checked(values)) return false;
+  const WaitNotice wait = [this](bool waiting) {
+    if (!waiting) return;
+    say("Waiting for another clerk's store to end ...", false);
+    if (r_.flush) r_.flush();
+  };
+  const StoreResult res = r_.sheet.store(record_of(values, stamps), r_.edit_row, wait);
+  switch (res.outcome) {
+    case StoreResult::Outcome::kStored:
+      if (r_.edit_row > 0) {
+        end = FormEnd::kStored;
+        return true;
+      }
+      message_ = "Row " + std::to_string(res.row) + " stored in " + r_.sheet.name() + ".";
+      message_error_ = false;
+      new_record();
+      return true;
+    case StoreResult::Outcome::kTaken: {
+      if (res.column < 0 || res.column >= static_cast<int>(f_.size())) break;
+      const auto i = static_cast<size_t>(res.column);
+      go_to(res.column);
+      core::BELL(c_);
+      say("Unique: " + core::trim(values_[i]) + " was stored meanwhile in column " +
+              imagefile::colnam(f_[i].sheet_col) + " (" + f_[i].name + ")",
+          true);
+      reentry_ = kStayAtEnd;
+      return false;
+    }
+    case StoreResult::Outcome::kFailed:
+      break;
+  }
+  core::BELL(c_);
+  say(res.words.empty() ? "The record was not stored." : res.words, true);
+  return false;
+}
+
+void Form::new_record() {
+  values_.assign(f_.size(), "");
+  loaded_ = values_;
+  current_ = next_typed(static_cast<int>(f_.size()) - 1);
+  show_page(f_[static_cast<size_t>(current_)].page());
+}
+
+FormEnd Form::run() {
+  loaded_.assign(f_.size(), "");
+  if (r_.edit_row > 0) {
+    const std::vector<std::string> stored = r_.sheet.edit_values();
+    for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
+      loaded_[i] = form_value(f_[i].kind, stored[i]);
+  }
+  values_ = loaded_;
+  current_ = next_typed(static_cast<int>(f_.size()) - 1);
+  show_page(f_[static_cast<size_t>(current_)].page());
+  for (;;) {
+    const Move m = current_ >= 0 ? edit(static_cast<size_t>(current_)) : on_page();
+    switch (m) {
+      case Move::kStay:
+        break;
+      case Move::kNext:
+        go_to(current_ >= 0 ? next_typed(current_) : typed_after_page(page_));
+        break;
+      case Move::kPrev:
+        go_to(current_ >= 0 ? prev_typed(current_) : typed_before_page(page_));
+        break;
+      case Move::kPageUp:
+        to_page(page_ - 1);
+        break;
+      case Move::kPageDown:
+        to_page(page_ + 1);
+        break;
+      case Move::kStore: {
+        FormEnd end = FormEnd::kLeft;
+        if (store(end) && end == FormEnd::kStored) return end;
+        break;
+      }
+      case Move::kLeave:
+        return FormEnd::kLeft;
+    }
+  }
+}
+
+}  // namespace
+
+FormEnd run_form(FormRun& run) {
+  Form f(run);
+  return f.run();
+}
+
+}  // namespace entry

@@ -1,0 +1,36 @@
+// The form on the screen: the image's pages with the fields at their
+// places, typed through INR field by field in the field table's order, the
+// checks as the cursor leaves a field and all of them at the store, and
+// the store of each record into the sheet.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/context.h"
+#include "entry/fields.h"
+#include "entry/sheet.h"
+#include "entry/values.h"
+
+namespace entry {
+
+struct FormRun {
+  core::Context& c;  // screen, keys, colours and the image's pages
+  const std::vector<Field>& fields;
+  Sheet& sheet;
+  int edit_row = 0;                  // 0: new records, one after another
+  std::function<Moment()> now;       // the clock of the stamps
+  std::function<void()> flush = {};  // shows the screen while a store waits
+};
+
+enum class FormEnd {
+  kLeft,    // Esc: the clerk left
+  kStored,  // the edited row was stored
+};
+
+// Runs the form until the clerk leaves or, when a row is edited, until it
+// is stored. A hang-up or termination (console::InputEnded) passes
+// through with nothing stored.
+FormEnd run_form(FormRun& run);
+
+}  // namespace entry

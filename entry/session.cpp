@@ -1,0 +1,303 @@
+#include "entry/session.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <ctime>
+
+#include "core/text.h"
+#include "dos/host_files.h"
+#include "entry/csv_sheet.h"
+#include "imagefile/imagefile.h"
+
+namespace entry {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExternalFile = 30;  // as the designer's existence check opens it
+constexpr size_t kMaxImage = 1 << 20;
+constexpr size_t kMaxRanges = 1 << 20;
+
+enum Code { kSheet = 256, kRanges, kRow, kColours };
+
+constexpr option kLongOptions[] = {
+    {"sheet", required_argument, nullptr, kSheet},
+    {"ranges", required_argument, nullptr, kRanges},
+    {"row", required_argument, nullptr, kRow},
+    {"colours", required_argument, nullptr, kColours},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool refuse(std::string& why, std::string words) {
+  why = std::move(words);
+  return false;
+}
+
+bool parse_int(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return !s.empty() && ec == std::errc() && p == end;
+}
+
+bool parse_colours(const std::string& s, Colours& c) {
+  int* parts[] = {&c.background, &c.text, &c.highlight, &c.error, &c.prompt};
+  size_t start = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    size_t comma = s.find(',', start);
+    if ((i < 4) != (comma != std::string::npos)) return false;
+    if (comma == std::string::npos) comma = s.size();
+    if (!parse_int(s.substr(start, comma - start), *parts[i])) return false;
+    if (*parts[i] < 0 || *parts[i] > 15) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+// The option as the user wrote it, for messages.
+std::string written(char* const* argv, int next, const char* value) {
+  int i = next - 1;
+  if (value != nullptr && argv[i] == value && i > 1) --i;
+  const std::string a = argv[i];
+  return a.substr(0, a.find('='));
+}
+
+bool take(Options& o, int code, const std::string& value, const std::string& as, std::string& why) {
+  switch (code) {
+    case 'h':
+      o.help = true;
+      return true;
+    case 'V':
+      o.version = true;
+      return true;
+    case kSheet:
+      o.sheet = value;
+      return !value.empty() || refuse(why, as + " needs a file name");
+    case kRanges:
+      o.ranges = value;
+      return !value.empty() || refuse(why, as + " needs a file name");
+    case kRow:
+      if (!parse_int(value, o.row) || o.row < 1)
+        return refuse(why, "invalid value for " + as + ": " + value + " (a row number)");
+      if (o.row == 1)
+        return refuse(why, "row 1 holds the field names: " + as + " takes a row from 2");
+      return true;
+    case kColours:
+      if (!parse_colours(value, o.colours))
+        return refuse(why,
+                      "invalid value for " + as + ": " + value + " (five colours, each 0 to 15)");
+      return true;
+  }
+  return refuse(why, "unknown option " + as);
+}
+
+void set_colours(core::Context& c, const Colours& k) {
+  using core::Item;
+  c.hb.set_int(Item::background_colour, static_cast<int16_t>(k.background));
+  c.hb.set_int(Item::text_colour, static_cast<int16_t>(k.text));
+  c.hb.set_int(Item::highlight_colour, static_cast<int16_t>(k.highlight));
+  c.hb.set_int(Item::error_colour, static_cast<int16_t>(k.error));
+  c.hb.set_int(Item::prompt_colour, static_cast<int16_t>(k.prompt));
+}
+
+// Enter, forever: the reader's failure screen, drawn where nobody sees it,
+// gets its key at once.
+class EndlessKeys : public console::KeyInput {
+ public:
+  console::PcKey read_key() override { return console::PcKey{13, 28}; }
+};
+
+std::string dos_words(int err) {
+  switch (err) {
+    case dos::kErrFileNotFound:
+      return "No such file";
+    case dos::kErrPathNotFound:
+      return "No such directory";
+    case dos::kErrPermissionDenied:
+    case dos::kErrPathFileAccess:
+      return "Permission denied";
+    case dos::kErrBadFileName:
+      return "not a file name";
+    default:
+      return "error " + std::to_string(err);
+  }
+}
+
+int record_at(const std::string& bytes, size_t offset) {
+  offset = std::min(offset, bytes.size());
+  int n = 1;
+  for (size_t i = 0; i < offset; ++i) n += bytes[i] == '\n';
+  return n;
+}
+
+// The image read by the designer's own reader, its lines and fields left
+// in s.c.
+bool read_image(Session& s, const std::string& stem, const std::string& shown, std::string& why) {
+  const fs::path host = s.dos.host_path(stem + ".IMG");
+  std::string bytes;
+  if (host.empty()) return refuse(why, shown + ": No such file");
+  if (std::string err = dos::read_host_file(host, bytes, kMaxImage); !err.empty())
+    return refuse(why, shown + ": " + err);
+  console::Screen unseen;
+  EndlessKeys enter;
+  core::Context load(unseen, enter, s.dos);
+  imagefile::ReadTrace trace;
+  int result = 0;
+  const bool read = imagefile::SCR(load, stem, 0, result, &trace);
+  if (!read || result != 0) {
+    const int e = result != 0 ? result : trace.error;
+    const size_t at = trace.reads.empty() ? 0 : trace.reads.back();
+    return refuse(why, shown + ": the designer's reader refuses it at record " +
+                           std::to_string(record_at(bytes, at)) + " (error " + std::to_string(e) +
+                           ")");
+  }
+  s.c.img = load.img;
+  s.c.ft = load.ft;
+  return true;
+}
+
+std::optional<std::vector<std::string>> external_lines(dos::Dos& d, const std::string& name,
+                                                       std::string& why) {
+  d.close(kExternalFile);
+  if (const int e = d.open_input(kExternalFile, name); e != 0) {
+    why = dos_words(e);
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  for (std::string l; !d.at_eof(kExternalFile);) {
+    if (const int e = d.read_line(kExternalFile, l); e != 0) {
+      if (e == dos::kErrInputPastEnd) break;
+      d.close(kExternalFile);
+      why = dos_words(e);
+      return std::nullopt;
+    }
+    lines.push_back(l);
+  }
+  d.close(kExternalFile);
+  return lines;
+}
+
+bool read_ranges_file(const Options& o, const fs::path& sheet, Ranges& ranges, RangeSource& src,
+                      std::string& why) {
+  fs::path p = o.ranges ? fs::path(*o.ranges) : fs::path(sheet).replace_extension(".RNG");
+  src.file = p.filename().string();
+  if (!o.ranges && !dos::host_file_exists(p)) return true;
+  std::string text;
+  if (std::string err = dos::read_host_file(p, text, kMaxRanges); !err.empty())
+    return refuse(why, p.string() + ": " + err);
+  if (!read_ranges(text, ranges, why)) return refuse(why, p.string() + ": " + why);
+  src.ranges = &ranges;
+  return true;
+}
+
+}  // namespace
+
+console::PcKey KeyRelay::read_key() {
+  if (!to) throw console::ScriptExhausted();
+  return to->read_key();
+}
+
+bool parse_options(const std::vector<std::string>& args, Options& out, std::string& why) {
+  std::vector<std::string> copies{"xelo-entry"};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  Options o;
+  // getopt_long keeps its place in the C library; 0 starts it afresh.
+  optind = 0;
+  opterr = 0;
+  for (int code; (code = getopt_long(argc, argv.data(), ":hV", kLongOptions, nullptr)) != -1;) {
+    std::string as = written(argv.data(), optind, optarg);
+    if (code == ':') return refuse(why, as + " needs a value");
+    if (code == '?') {
+      if (as.rfind("--", 0) != 0 && optopt > 0 && optopt < 128)
+        as = std::string("-") + static_cast<char>(optopt);
+      return refuse(why, "unknown or ambiguous option: " + as);
+    }
+    if (!take(o, code, optarg ? optarg : "", as, why)) return false;
+  }
+  if (o.help || o.version) {
+    out = o;
+    return true;
+  }
+  if (argc - optind != 1) return refuse(why, argc == optind ? "no image named" : "one image only");
+  o.image = argv[static_cast<size_t>(optind)];
+  out = o;
+  return true;
+}
+
+std::string usage() {
+  return "usage: xelo-entry [--sheet FILE] [--ranges FILE] [--row N]\n"
+         "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
+         "       xelo-entry --help | --version\n"
+         "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
+         "with every check its fields define, into a worksheet.\n"
+         "  --sheet FILE    the worksheet, a CSV file (default NAME.CSV beside the image)\n"
+         "  --ranges FILE   its named ranges, lines NAME=A1:B20 (default the sheet's\n"
+         "                  name with .RNG, when it exists)\n"
+         "  --row N         edit the stored row N (2 and up) instead of adding records\n"
+         "  --colours ...   the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
+         "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
+         "F10 store, Esc leave. See xelo-entry(1).\n";
+}
+
+Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}
+
+Moment Session::now() const {
+  if (fixed_now) return *fixed_now;
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return Moment{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std::string& why) {
+  std::optional<Moment> fixed;
+  if (clock && *clock) {
+    fixed = parse_moment(clock);
+    if (!fixed) {
+      why = std::string(kClockEnv) + " is not YYYY-MM-DDTHH:MM:SS: " + clock;
+      return nullptr;
+    }
+  }
+  fs::path image = o.image;
+  const std::string ext = core::upper(image.extension().string());
+  if (ext.empty())
+    image += ".IMG";
+  else if (ext != ".IMG") {
+    why = o.image + ": an image is a NAME.IMG file";
+    return nullptr;
+  }
+  const fs::path dir = image.has_parent_path() ? image.parent_path() : fs::path(".");
+  const std::string stem = image.stem().string();
+  std::error_code ec;
+  auto s = std::make_unique<Session>(fs::absolute(dir, ec));
+  s->fixed_now = fixed;
+  s->edit_row = o.row;
+  set_colours(s->c, o.colours);
+  const std::string shown = image.filename().string();
+  if (!read_image(*s, stem, shown, why)) return nullptr;
+  s->sheet_path = o.sheet ? fs::path(*o.sheet) : dir / (stem + ".CSV");
+  Ranges ranges;
+  RangeSource src;
+  if (!read_ranges_file(o, s->sheet_path, ranges, src, why)) return nullptr;
+  const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
+    return external_lines(d, name, err);
+  };
+  const int slot = s->c.image_slot();
+  if (!build_fields(s->c.ft, s->c.img.field_base[slot] + 1, s->c.img.field_total[slot], src, lines,
+                    s->fields, why)) {
+    why = shown + ": " + why;
+    return nullptr;
+  }
+  s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
+  why = s->sheet->open(columns_of(s->fields), lookups_of(s->fields), o.row);
+  if (!why.empty()) return nullptr;
+  return s;
+}
+
+}  // namespace entry

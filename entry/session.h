@@ -1,0 +1,72 @@
+// A run of xelo-entry from its command line to the form: the options, and
+// everything made before the screen is taken (the image read by the
+// designer's reader, its fields and their checks, the ranges, the sheet
+// checked against the image), each failure said in words.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "core/context.h"
+#include "dos/dos.h"
+#include "entry/fields.h"
+#include "entry/ranges.h"
+#include "entry/sheet.h"
+#include "entry/values.h"
+
+namespace entry {
+
+struct Colours {
+  int background = 1, text = 7, highlight = 15, error = 12, prompt = 14;
+};
+
+struct Options {
+  bool help = false, version = false;
+  std::string image;
+  std::optional<std::string> sheet, ranges;
+  int row = 0;  // 0: new records
+  Colours colours;
+};
+
+// The arguments after the program's name: a value after "=" or as the
+// next argument, any unambiguous prefix of a long option, "--" before an
+// image whose name begins with "-". false with why.
+bool parse_options(const std::vector<std::string>& args, Options& out, std::string& why);
+std::string usage();
+
+// The variable of the program's own that fixes the stamps' clock, for tests.
+constexpr char kClockEnv[] = "XELO_ENTRY_NOW";
+
+// Passes the keys of a source set later (the terminal, once it is taken).
+class KeyRelay : public console::KeyInput {
+ public:
+  console::KeyInput* to = nullptr;
+  console::PcKey read_key() override;
+};
+
+class Session {
+ public:
+  // Reads everything. nullptr with why (for standard error) when the run
+  // cannot start; clock is kClockEnv's value, or null for the system's.
+  static std::unique_ptr<Session> start(const Options& o, const char* clock, std::string& why);
+
+  Session(const std::filesystem::path& drive_c);
+  console::Screen screen;
+  KeyRelay keys;
+  dos::Dos dos;  // drive C: is the image's directory
+  core::Context c;
+  std::vector<Field> fields;
+  std::unique_ptr<Sheet> sheet;
+  std::filesystem::path sheet_path;
+  int edit_row = 0;
+  std::optional<Moment> fixed_now;
+
+  Moment now() const;
+};
+
+}  // namespace entry

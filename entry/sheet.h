@@ -1,0 +1,94 @@
+// The worksheet the records go to, as the checks and the screen see it:
+// rows numbered as a spreadsheet shows them (row 1 holds the field names,
+// records from row 2), cells by column and row, uniqueness within a
+// column, and the store of one record. Each kind of sheet (a CSV file, a
+// database table) implements it; nothing above knows which holds the rows.
+// Values cross this interface as the form holds them (code page 437 text);
+// a record to store holds them as the sheet stores them (values.h).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "entry/ranges.h"
+#include "entry/values.h"
+
+namespace entry {
+
+// One column of the sheet: a field of the image.
+struct Column {
+  std::string name;   // the field's name
+  int sheet_col = 0;  // 1..256
+  ValueKind kind = ValueKind::kText;
+  bool unique = false;  // its values must differ from row to row
+};
+
+// What the checks will ask of the sheet besides uniqueness, known before
+// it is read, so a sheet keeps only these cells.
+struct Lookups {
+  std::vector<CellRef> cells;  // bounds taken from cells
+  struct Range {
+    CellRange cells;
+    ValueKind kind;  // how the values looked up in it compare
+  };
+  std::vector<Range> ranges;
+};
+
+// One record to store: a value (stored form) for some of the columns, by
+// their index in the columns the sheet was opened with. A column without
+// one is empty in a new row and keeps its cell in an edited row.
+struct Record {
+  std::vector<std::optional<std::string>> values;
+};
+
+struct StoreResult {
+  enum class Outcome {
+    kStored,  // row holds it
+    kTaken,   // column's value is held by another row: nothing stored
+    kFailed,  // nothing stored; words says why
+  };
+  Outcome outcome = Outcome::kFailed;
+  int row = 0;
+  int column = -1;
+  std::string words;
+};
+
+// Told while a store waits for another clerk's store to finish (true), and
+// when it goes on (false).
+using WaitNotice = std::function<void(bool waiting)>;
+
+class Sheet {
+ public:
+  virtual ~Sheet() = default;
+
+  // Checks what the sheet holds against the columns and reads what the
+  // checks will ask; edit_row > 0 is the row that will be edited, which
+  // must be a record of the sheet. "" or why not, in words for the clerk.
+  virtual std::string open(const std::vector<Column>& columns, const Lookups& lookups,
+                           int edit_row) = 0;
+  // Reads what others stored since the last read. "" or why it could not.
+  virtual std::string refresh() = 0;
+
+  // The row a new record would be stored as, as far as is known now.
+  virtual int next_row() const = 0;
+  // A cell named in the lookups; "" when it is empty or outside the sheet.
+  virtual std::string cell(CellRef c) const = 0;
+  // Whether a row other than except_row holds value in unique column
+  // `column`, compared as the column's kind compares.
+  virtual bool held(int column, const std::string& value, int except_row) const = 0;
+  // Whether a cell of a range of the lookups holds value, as kind compares.
+  virtual bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const = 0;
+  // The values of the row being edited, by column (stored form).
+  virtual std::vector<std::string> edit_values() const = 0;
+
+  // Stores the record as a new row (row 0) or in place of the row being
+  // edited, checking uniqueness against every row stored by then.
+  virtual StoreResult store(const Record& record, int row, const WaitNotice& wait) = 0;
+
+  // The sheet as the clerk knows it, for messages ("ORDERS.CSV").
+  virtual std::string name() const = 0;
+};
+
+}  // namespace entry

@@ -1,0 +1,281 @@
+// The form driven by scripted keys: what the clerk sees, the way through
+// the fields and pages, the checks on leaving and at the store, every way
+// out normalising the value, the question before leaving, the stamps, and
+// a row edited.
+#include "entry/form.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "entry/tests/image_fixture.h"
+#include "entry/tests/memory_sheet.h"
+#include "tests/support/test_context.h"
+
+namespace entry {
+namespace {
+
+using console::KeyEvent;
+namespace key = console::key;
+using testing::bounds;
+using testing::FieldDef;
+
+constexpr int kBackground = 1, kText = 7, kHighlight = 15, kPrompt = 14, kError = 12;
+const uint8_t kInput = console::make_attr(kBackground, kText);
+const uint8_t kShown = console::make_attr(kHighlight, kBackground);
+const uint8_t kErrorAttr = console::make_attr(kError, kBackground);
+
+// A piece of a key script: typed text or one key.
+struct Keys {
+  Keys(const char* typed) {
+    for (const char* p = typed; *p; ++p) ev.push_back(key::Ch(static_cast<unsigned char>(*p)));
+  }
+  Keys(KeyEvent k) : ev{k} {}
+  std::vector<KeyEvent> ev;
+};
+
+// Keeps the screen at every key read, so a test sees what the clerk saw.
+class Watched : public console::KeyInput {
+ public:
+  Watched(const console::Screen& s, console::ScriptedKeys& k) : s_(s), k_(k) {}
+  console::PcKey read_key() override {
+    seen.push_back(s_);
+    return k_.read_key();
+  }
+  std::vector<console::Screen> seen;
+
+ private:
+  const console::Screen& s_;
+  console::ScriptedKeys& k_;
+};
+
+std::vector<FieldDef> image() {
+  return {
+      {"NAME", "A", 2, 10, 10, "A", 'M', core::kNoBound, core::kNoBound, "The customer's name"},
+      bounds({"QTY", "N", 3, 10, 5, "B", 'O'}, "1", "99"),
+      bounds({"LEVEL", "I", 4, 10, 3, "C", 'O'}, "NONE", ">MAXLVL"),
+      {"MAXLVL", "I", 5, 10, 3, "D", 'O'},
+      testing::unique({"ID", "I", 6, 10, 4, "E", 'O'}),
+      {"NOTE", "A", 7, 10, 8, "F", 'D'},
+      testing::stamp({"ADDED", "D", 8, 10, 10, "G", 'S'}, 3),
+      testing::stamp({"EDITED", "D", 9, 10, 10, "H", 'S'}, 2),
+      {"BORN", "D", 45, 10, 10, "I", 'O'},  // page 3; page 2 has no field
+  };
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  FormTest()
+      : t_("entry_form", {kBackground, kText, kHighlight, kPrompt, kError},
+           [](const console::Screen& s, console::ScriptedKeys& k) {
+             return std::make_unique<Watched>(s, k);
+           }) {
+    const auto table = testing::table_of(image());
+    std::string why;
+    EXPECT_TRUE(build_fields(*table, 1, table->current_field, {}, {}, fields_, why)) << why;
+    auto& lines = c_.img.image_line;
+    lines[1] = "ORDERS";
+    lines[2] = "Name:    %%%%%%%%%%";
+    lines[3] = "Qty:     #####";
+    lines[21] = "Nothing to type on this page";
+    lines[45] = "Born:    &&&&&&&&&&";
+    c_.img.page_count = 3;
+    sheet_.open(columns_of(fields_), lookups_of(fields_), 0);
+  }
+
+  FormEnd run(const std::vector<Keys>& script, int edit_row = 0) {
+    for (const Keys& k : script)
+      for (KeyEvent e : k.ev) t_.keys.add(e);
+    sheet_.edit_row = edit_row;
+    FormRun r{c_,
+              fields_,
+              sheet_,
+              edit_row,
+              [] { return Moment{2026, 12, 25, 10, 30, 0}; },
+              [this] { ++flushes_; }};
+    const FormEnd end = run_form(r);
+    EXPECT_TRUE(t_.keys.empty()) << t_.keys.left() << " keys left";
+    return end;
+  }
+  const console::Screen& seen(size_t i) const { return watched().seen.at(i); }
+  const console::Screen& last_seen() const { return watched().seen.back(); }
+  const Watched& watched() const { return static_cast<const Watched&>(*t_.filtered); }
+  std::string row_of(const console::Screen& s, int row) const {
+    return core::trim_right(s.row_text(row));
+  }
+
+  test_support::TestContext t_;
+  core::Context& c_ = t_.c;
+  std::vector<Field> fields_;
+  testing::MemorySheet sheet_;
+  int flushes_ = 0;
+};
+
+TEST_F(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
+  sheet_.rows = {{"NAME"}, {"x"}};
+  run({key::Esc});
+  const console::Screen& s = seen(0);
+  EXPECT_EQ(row_of(s, 1), "ORDERS");
+  EXPECT_EQ(s.text(2, 1, 19), "Name:              ") << "the marks give way to the value";
+  for (int col = 10; col < 20; ++col) EXPECT_EQ(s.at(2, col).attr, kInput) << col;
+  EXPECT_EQ(s.at(2, 20).attr, console::make_attr(kText, kBackground));
+  EXPECT_EQ(s.at(7, 10).attr, kShown) << "a display field is not typed";
+  EXPECT_EQ(row_of(s, 21), "NAME: text, 10 wide, mandatory; no check");
+  EXPECT_EQ(row_of(s, 22), "New record: row 3 of TEST.CSV" + std::string(40, ' ') + "Page 1 of 3");
+  EXPECT_EQ(row_of(s, 24), "F1 Help   F10 Store   Esc Leave   PgUp/PgDn Pages");
+  EXPECT_EQ(s.at(24, 1).attr, console::make_attr(kBackground, kText));
+  EXPECT_EQ(s.cursor_row(), 2);
+  EXPECT_EQ(s.cursor_col(), 10);
+}
+
+TEST_F(FormTest, TwoRecordsStoredOneAfterTheOther) {
+  const FormEnd end = run({"Smith", key::Enter, "007", key::Tab, key::F(10),  // record 1
+                           "Jones", key::F(10), key::Esc});
+  EXPECT_EQ(end, FormEnd::kLeft);
+  ASSERT_EQ(sheet_.rows.size(), 3u);
+  EXPECT_EQ(sheet_.rows[0][0], "NAME");
+  EXPECT_EQ(sheet_.at(2, 1), "Smith");
+  EXPECT_EQ(sheet_.at(2, 2), "7") << "stored as INR normalised it";
+  EXPECT_EQ(sheet_.at(2, 7), "2026-12-25") << "date of add";
+  EXPECT_EQ(sheet_.at(2, 8), "10:30:00") << "time of edit";
+  EXPECT_EQ(sheet_.at(2, 6), "") << "a display field of a new record is empty";
+  EXPECT_EQ(sheet_.at(3, 1), "Jones");
+  EXPECT_EQ(sheet_.at(3, 2), "");
+  // After each store: the form empty, the cursor on the first field, the row said.
+  const console::Screen& s = seen(11);
+  EXPECT_EQ(s.text(2, 10, 10), std::string(10, ' '));
+  EXPECT_EQ(s.text(3, 10, 5), std::string(5, ' '));
+  EXPECT_EQ(row_of(s, 25), "Row 2 stored in TEST.CSV.");
+  EXPECT_EQ(s.cursor_row(), 2);
+  EXPECT_EQ(row_of(last_seen(), 25), "Row 3 stored in TEST.CSV.");
+  EXPECT_EQ(row_of(last_seen(), 22).substr(0, 29), "New record: row 4 of TEST.CSV");
+}
+
+TEST_F(FormTest, AFailingValueStaysForCorrection) {
+  run({key::Enter, "150", key::Enter, key::Backspace, key::Backspace, "5", key::Enter, key::Esc,
+       "y", key::Enter});
+  // After the refused Enter: the bell, the message, the cursor still in QTY.
+  const console::Screen& s = seen(5);
+  EXPECT_EQ(row_of(s, 25), "Bounds: QTY must be at most 99");
+  EXPECT_EQ(s.at(25, 1).attr, kErrorAttr);
+  EXPECT_EQ(s.text(3, 10, 5), "150  ");
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.cursor_col(), 13) << "after the value";
+  EXPECT_GE(s.bells(), 1);
+  // Corrected, the cursor goes on and the message is gone.
+  const console::Screen& next = seen(9);
+  EXPECT_EQ(next.cursor_row(), 4);
+  EXPECT_EQ(next.text(3, 10, 5), "15   ");
+  EXPECT_EQ(row_of(next, 25), "");
+  EXPECT_EQ(sheet_.stores, 0);
+}
+
+TEST_F(FormTest, EveryWayOutNormalisesTheValue) {
+  // Tab to QTY, 007 and Up: 7; then 1.2.3 and PgDn: refused, kept.
+  run({key::Tab, "007", key::Up, key::Tab, key::End, key::Backspace, "1.2.3", key::PgDn, key::Esc,
+       "y", key::Enter});
+  EXPECT_EQ(seen(5).text(3, 10, 5), "7    ");
+  EXPECT_EQ(seen(5).cursor_row(), 2) << "Up went to the previous field";
+  const console::Screen& s = seen(14);
+  EXPECT_EQ(row_of(s, 25), "QTY: 1.2.3 is not a number");
+  EXPECT_EQ(s.cursor_row(), 3);
+  EXPECT_EQ(s.text(3, 10, 5), "1.2.3");
+}
+
+TEST_F(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
+  run({"Ann", key::Tab, key::Tab, "5", key::Enter, "3", key::F(10), key::Esc, "y", key::Enter});
+  // LEVEL 5 was left at once; at F10 it fails against MAXLVL 3 and gets the cursor.
+  EXPECT_EQ(seen(7).cursor_row(), 5) << "LEVEL was left without a message";
+  EXPECT_EQ(row_of(seen(7), 25), "");
+  const console::Screen& s = seen(9);
+  EXPECT_EQ(row_of(s, 25), "Bounds: LEVEL must be at most >MAXLVL (3)");
+  EXPECT_EQ(s.cursor_row(), 4);
+  EXPECT_EQ(sheet_.stores, 0);
+}
+
+TEST_F(FormTest, AStoreGoesToTheFirstFailingFieldAcrossPages) {
+  run({key::PgDn, key::PgDn, "1/2/1990", key::F(10), key::Esc, "y", key::Enter});
+  EXPECT_EQ(row_of(seen(1), 21), "Page 2 has no field to type.");
+  EXPECT_EQ(row_of(seen(1), 1), "Nothing to type on this page");
+  EXPECT_EQ(seen(2).cursor_row(), 5) << "BORN, line 45, on row 5 of page 3";
+  const console::Screen& s = seen(11);
+  EXPECT_EQ(row_of(s, 25), "Mandatory: NAME may not be left empty");
+  EXPECT_EQ(row_of(s, 1), "ORDERS") << "back on page 1";
+  EXPECT_EQ(s.cursor_row(), 2);
+  EXPECT_EQ(sheet_.stores, 0);
+}
+
+TEST_F(FormTest, PagesAndAPageWithNoFieldToType) {
+  run({key::PgDn, key::F(1), "x", key::PgUp, key::PgUp, key::Up, key::Enter, key::Esc});
+  EXPECT_EQ(row_of(seen(2), 25), "This page has no field to type: PgUp and PgDn show the others.");
+  EXPECT_GE(seen(3).bells(), 1) << "a key with no meaning there";
+  EXPECT_GE(seen(5).bells(), seen(4).bells() + 1) << "PgUp on page 1";
+  EXPECT_EQ(seen(6).cursor_row(), 5) << "Up from the first field: the last, BORN on page 3";
+  EXPECT_EQ(row_of(seen(6), 22).substr(69), "Page 3 of 3");
+  EXPECT_EQ(seen(7).cursor_row(), 2) << "Enter from the last field: the first";
+}
+
+TEST_F(FormTest, HelpOnTheMessageRow) {
+  run({key::F(1), key::Tab, key::F(1), key::Esc});
+  EXPECT_EQ(row_of(seen(1), 25), "The customer's name");
+  EXPECT_EQ(row_of(seen(3), 25), "Takes a number of up to 5 characters; it may be left empty.");
+}
+
+TEST_F(FormTest, LeavingAChangedRecordIsAskedFirst) {
+  const FormEnd end =
+      run({"Bo", key::Esc, "n", key::Enter, "b", key::Esc, key::Enter, key::Esc, "Y", key::Enter});
+  EXPECT_EQ(end, FormEnd::kLeft);
+  EXPECT_EQ(row_of(seen(3), 25), "Leave without storing this record (Y/N)?");
+  // N: everything as it was, the value being typed included.
+  const console::Screen& s = seen(5);
+  EXPECT_EQ(s.text(2, 10, 3), "Bo ");
+  EXPECT_EQ(s.cursor_col(), 12);
+  EXPECT_EQ(last_seen().text(2, 10, 3), "Bob");
+  EXPECT_EQ(sheet_.stores, 0);
+}
+
+TEST_F(FormTest, StoreOutcomesTheSheetReports) {
+  sheet_.outcomes = {StoreResult::Outcome::kTaken, StoreResult::Outcome::kFailed};
+  run({"Al", key::Tab, key::Tab, key::Tab, key::Tab, "42", key::F(10),  // taken meanwhile
+       key::F(10),                                                      // full disk
+       key::F(10), key::Esc});
+  EXPECT_EQ(row_of(seen(9), 25), "Unique: 42 was stored meanwhile in column E (ID)");
+  EXPECT_EQ(seen(9).cursor_row(), 6);
+  EXPECT_EQ(row_of(seen(10), 25), "The disk is full");
+  EXPECT_EQ(seen(10).text(2, 10, 2), "Al") << "the record stays on the screen";
+  EXPECT_EQ(row_of(seen(11), 25), "Row 2 stored in TEST.CSV.");
+  EXPECT_EQ(sheet_.stores, 3);
+}
+
+TEST_F(FormTest, AWaitingStoreSaysSoAtOnce) {
+  sheet_.waited = true;
+  run({"Al", key::F(10), key::Esc});
+  EXPECT_EQ(flushes_, 1);
+  EXPECT_EQ(sheet_.stores, 1);
+}
+
+TEST_F(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
+  sheet_.rows = {{"NAME"},
+                 {"Old", "5", "", "", "42", "a note", "2020-01-02", "09:00:00", "1990-02-01", "x"}};
+  const FormEnd end = run({"New", key::Tab, key::F(10)}, 2);
+  EXPECT_EQ(end, FormEnd::kStored);
+  const console::Screen& s = seen(0);
+  EXPECT_EQ(s.text(2, 10, 3), "Old");
+  EXPECT_EQ(s.text(7, 10, 8), "a note  ");
+  EXPECT_EQ(s.text(8, 10, 10), "1/2/2020  ") << "a stamp shown as a date is typed";
+  EXPECT_EQ(row_of(s, 22).substr(0, 25), "Editing row 2 of TEST.CSV");
+  EXPECT_EQ(sheet_.rows[1],
+            (std::vector<std::string>{"New", "5", "", "", "42", "a note", "2020-01-02", "10:30:00",
+                                      "1990-02-01", "x"}));
+}
+
+TEST_F(FormTest, EditingShowsNothingChangedUntilTyped) {
+  sheet_.rows = {{"NAME"}, {"Old"}};
+  EXPECT_EQ(run({key::Esc}, 2), FormEnd::kLeft) << "nothing changed: no question";
+}
+
+}  // namespace
+}  // namespace entry

@@ -1,0 +1,183 @@
+// The start of a run: the options, and each image, sheet, ranges file or
+// check file that cannot serve refused in words before the screen is
+// taken, with nothing written.
+#include "entry/session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "entry/tests/image_fixture.h"
+#include "imagefile/imagefile.h"
+#include "tests/support/temp_dir.h"
+
+namespace entry {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FieldDef;
+
+TEST(Options, TheCommandLine) {
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_options(
+      {"--sheet=out.csv", "--ra", "r.rng", "--row", "3", "--colours", "0,15,14,4,3", "ORDERS"}, o,
+      why))
+      << why;
+  EXPECT_EQ(o.image, "ORDERS");
+  EXPECT_EQ(o.sheet, "out.csv");
+  EXPECT_EQ(o.ranges, "r.rng");
+  EXPECT_EQ(o.row, 3);
+  EXPECT_EQ(o.colours.text, 15);
+  EXPECT_EQ(o.colours.prompt, 3);
+  ASSERT_TRUE(parse_options({"--", "-odd.IMG"}, o, why));
+  EXPECT_EQ(o.image, "-odd.IMG");
+  ASSERT_TRUE(parse_options({"--help"}, o, why));
+  EXPECT_TRUE(o.help);
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{}, "no image named"},
+      {{"A", "B"}, "one image only"},
+      {{"--row", "1", "A"}, "row 1 holds the field names: --row takes a row from 2"},
+      {{"--row=x", "A"}, "invalid value for --row: x (a row number)"},
+      {{"--colours", "1,2,3", "A"},
+       "invalid value for --colours: 1,2,3 (five colours, each 0 to 15)"},
+      {{"--colours", "1,2,3,4,16", "A"},
+       "invalid value for --colours: 1,2,3,4,16 (five colours, each 0 to 15)"},
+      {{"--sheet"}, "--sheet needs a value"},
+      {{"--bogus", "A"}, "unknown or ambiguous option: --bogus"},
+      {{"-x", "A"}, "unknown or ambiguous option: -x"},
+  };
+  for (const auto& [args, want] : bad) {
+    EXPECT_FALSE(parse_options(args, o, why)) << want;
+    EXPECT_EQ(why, want);
+  }
+}
+
+std::string image_bytes(const std::vector<FieldDef>& defs) {
+  std::array<std::string, core::kImageLines + 1> lines{};
+  lines[1] = "Code: %%%%";
+  const auto t = testing::table_of(defs);
+  std::string out;
+  for (const auto& r : imagefile::image_records(lines, 1, *t, t->current_field)) out += r + "\r\n";
+  return out;
+}
+
+class Start : public ::testing::Test {
+ protected:
+  std::unique_ptr<Session> start(std::vector<std::string> args, const char* clock = nullptr) {
+    Options o;
+    args.push_back((dir_ / "ORD.IMG").string());
+    EXPECT_TRUE(parse_options(args, o, why_)) << why_;
+    return Session::start(o, clock, why_);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  test_support::TempDir dir_{"entry_start"};
+  std::string why_;
+  const FieldDef code_{"CODE", "A", 1, 7, 4, "A", 'M'};
+};
+
+TEST_F(Start, AnImageWithEverythingItNeedsStarts) {
+  dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT"),
+                                     testing::range({"TOWN", "A", 2, 7, 5, "B", 'O'}, "TOWNS")}));
+  dir_.write("CODES.EXT", "AB\r\nCD\r\n");
+  dir_.write("ORD.RNG", "towns=C2:C9\n");
+  dir_.write("ORD.CSV", "CODE,TOWN\r\n");
+  const auto s = start({}, "2026-12-25T10:30:00");
+  ASSERT_TRUE(s) << why_;
+  ASSERT_EQ(s->fields.size(), 2u);
+  EXPECT_EQ(s->fields[0].entries, (std::vector<std::string>{"AB", "CD"}));
+  EXPECT_EQ(s->fields[1].range, (CellRange{{3, 2}, {3, 9}}));
+  EXPECT_EQ(s->sheet_path, dir_ / "ORD.CSV");
+  EXPECT_EQ(s->now().minute, 30);
+  EXPECT_EQ(core::trim_right(s->c.img.image_line[1]), "Code: %%%%");
+  EXPECT_EQ(files(), (std::vector<std::string>{"CODES.EXT", "ORD.CSV", "ORD.IMG", "ORD.RNG"}));
+}
+
+TEST_F(Start, WhatCannotServeIsRefusedAndNothingWritten) {
+  struct Case {
+    std::string image;  // "" for none
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string why;  // the directory's name stands as DIR
+    const char* clock = nullptr;
+  };
+  const std::string plain = image_bytes({code_});
+  const Case cases[] = {
+      {"", {}, {}, "ORD.IMG: No such file or directory"},
+      {"*1\r\n 0 \r\n", {}, {}, "ORD.IMG: the designer's reader refuses it at record 3 (error 62)"},
+      {image_bytes({}), {}, {}, "ORD.IMG: the image has no fields"},
+      {image_bytes({testing::stamp({"WHEN", "D", 1, 1, 10, "A", 'S'}, 1)}),
+       {},
+       {},
+       "ORD.IMG: the image has no field to type: every field is display-only or a stamp"},
+      {image_bytes({testing::external(code_, "C:CODES.EXT")}),
+       {},
+       {},
+       "ORD.IMG: field CODE: cannot read the external file C:CODES.EXT: No such file"},
+      {image_bytes({testing::range(code_, "TOWNS")}),
+       {{"ORD.RNG", "OTHER=A1\n"}},
+       {},
+       "ORD.IMG: field CODE: range TOWNS is not defined in ORD.RNG"},
+      {image_bytes({testing::range(code_, "TOWNS")}),
+       {},
+       {},
+       "ORD.IMG: field CODE: range TOWNS is checked, and there is no ranges file ORD.RNG"},
+      {plain, {{"ORD.RNG", "TOWNS A1\n"}}, {}, "DIR/ORD.RNG: line 1: not NAME=A1:B20"},
+      {plain, {}, {"--ranges", "DIR/NONE.RNG"}, "DIR/NONE.RNG: No such file or directory"},
+      {plain,
+       {{"ORD.CSV", "CODE\r\n\"x\"y\r\n"}},
+       {},
+       "ORD.CSV is not CSV: line 2: text after the closing quote of a cell"},
+      {plain,
+       {{"ORD.CSV", "NAME\r\n"}},
+       {},
+       "ORD.CSV: its first row is not the field names of this image: column A holds \"NAME\", "
+       "not the field name CODE"},
+      {plain,
+       {{"ORD.CSV", "CODE\r\nx\r\n"}},
+       {"--row", "3"},
+       "ORD.CSV has no row 3: its last row is 2"},
+      {plain, {}, {"--row", "2"}, "ORD.CSV does not exist, so it has no row 2"},
+      {plain, {}, {}, "XELO_ENTRY_NOW is not YYYY-MM-DDTHH:MM:SS: tomorrow", "tomorrow"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_.path());
+    fs::create_directory(dir_.path());
+    if (!c.image.empty()) dir_.write("ORD.IMG", c.image);
+    for (const auto& [name, bytes] : c.files) dir_.write(name, bytes);
+    const auto before = files();
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      if (a.rfind("DIR/", 0) == 0) a = (dir_ / a.substr(4)).string();
+      args.push_back(a);
+    }
+    EXPECT_FALSE(start(args, c.clock)) << c.why;
+    std::string why = why_;
+    if (const auto at = why.find(dir_.path().string()); at != std::string::npos)
+      why.replace(at, dir_.path().string().size(), "DIR");
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(files(), before) << c.why;
+  }
+}
+
+TEST_F(Start, AnImageIsANameDotImgFile) {
+  dir_.write("ord.img", image_bytes({code_}));
+  Options o;
+  ASSERT_TRUE(parse_options({(dir_ / "ord").string()}, o, why_));
+  EXPECT_TRUE(Session::start(o, nullptr, why_)) << why_ << ": found in either letter case";
+  ASSERT_TRUE(parse_options({(dir_ / "ord.txt").string()}, o, why_));
+  EXPECT_FALSE(Session::start(o, nullptr, why_));
+  EXPECT_EQ(why_, (dir_ / "ord.txt").string() + ": an image is a NAME.IMG file");
+}
+
+}  // namespace
+}  // namespace entry

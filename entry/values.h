@@ -1,0 +1,57 @@
+// Values of a record as the checks compare them and the sheet stores them.
+// A value is held as the form shows it (code page 437 text, numbers as INR
+// normalises them, dates in INR's month/day/year); the sheet stores dates
+// as YYYY-MM-DD and times as HH:MM:SS, which spreadsheets read as such.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace entry {
+
+// How a column's values compare: by character codes, as numbers, as days,
+// or as times of day (the time stamps).
+enum class ValueKind { kText, kNumber, kInteger, kDate, kTime };
+
+// The kind of a field: its type letter, or a time for stamps of kinds 2
+// and 4.
+ValueKind kind_of(char type, char req, int stamp);
+// "text", "number", "integer", "date", "time".
+const char* kind_name(ValueKind k);
+
+// A value converted to the kind, ready to compare: texts without blanks at
+// either end; a number from the form or the sheet (5, 5.0, -.5, 1E3); a date
+// typed as INR takes dates (two-digit years as it reads them) or stored as
+// YYYY-MM-DD. nullopt when the text is no value of the kind.
+struct Comparable {
+  std::string text;   // kText and kTime
+  double number = 0;  // kNumber and kInteger: the value; kDate: the day number
+};
+std::optional<Comparable> comparable(ValueKind k, std::string_view value);
+
+// a <=> b as the kind compares: -1, 0, 1.
+int compare(ValueKind k, const Comparable& a, const Comparable& b);
+
+// A text that equal values share (5 and 5.0 give one key); nullopt as for
+// comparable().
+std::optional<std::string> value_key(ValueKind k, std::string_view value);
+
+// A value as the sheet stores it, and back as the form shows it. Values
+// that are no date pass unchanged, so a hand-made sheet's text stays.
+std::string stored_form(ValueKind k, std::string_view value);
+std::string form_value(ValueKind k, std::string_view stored);
+
+// The day number of a stored date YYYY-MM-DD; nullopt when it is none.
+std::optional<double> iso_day(std::string_view s);
+
+// The clock of the stamps: a moment as its date and time of day.
+struct Moment {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// Reads YYYY-MM-DDTHH:MM:SS; nullopt when s is not one.
+std::optional<Moment> parse_moment(std::string_view s);
+std::string iso_date(const Moment& m);  // YYYY-MM-DD
+std::string iso_time(const Moment& m);  // HH:MM:SS
+
+}  // namespace entry

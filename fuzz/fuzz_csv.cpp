@@ -1,0 +1,58 @@
+// The worksheet's CSV reader over any bytes: read whole and read in two
+// pieces it gives the same records or the same refusal; records lie in
+// order within the bytes; every cell is UTF-8, its code page 437 form no
+// longer than its bytes; and a record written reads back the same.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/charset.h"
+#include "entry/csv.h"
+
+namespace {
+
+struct Read {
+  bool ok = false;
+  std::string why;
+  std::vector<entry::CsvRecord> recs;
+};
+
+Read read_in_pieces(std::string_view text, size_t cut) {
+  Read r;
+  entry::CsvReader reader;
+  const entry::CsvReader::Sink keep = [&r](const entry::CsvRecord& rec) { r.recs.push_back(rec); };
+  r.ok = reader.feed(text.substr(0, cut), keep) && reader.feed(text.substr(cut), keep) &&
+         reader.finish(keep);
+  r.why = reader.error();
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const Read whole = read_in_pieces(text, size);
+  const Read split = read_in_pieces(text, size / 2);
+  if (whole.ok != split.ok || whole.why != split.why) std::abort();
+  if (whole.recs.size() != split.recs.size()) std::abort();
+  uint64_t at = 0;
+  for (size_t i = 0; i < whole.recs.size(); ++i) {
+    const entry::CsvRecord& r = whole.recs[i];
+    if (r.cells != split.recs[i].cells || r.end != split.recs[i].end) std::abort();
+    if (r.begin < at || r.end <= r.begin || r.end > size || r.cells.empty()) std::abort();
+    at = r.end;
+    for (const std::string& c : r.cells) {
+      if (!entry::valid_utf8(c)) std::abort();
+      if (entry::from_utf8(c).size() > c.size()) std::abort();
+    }
+    std::vector<entry::CsvRecord> back;
+    std::string why;
+    // After a first line: at a file's start a byte-order mark is no cell's.
+    if (!entry::read_csv("x\r\n" + entry::csv_record(r.cells), back, why)) std::abort();
+    if (back.size() != 2 || back[1].cells != r.cells) std::abort();
+  }
+  if (!whole.ok && whole.why.rfind("line ", 0) != 0) std::abort();
+  return 0;
+}

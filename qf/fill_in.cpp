@@ -1,0 +1,54 @@
+#include "qf/fill_in.h"
+
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/host_files.h"
+
+namespace qf {
+
+std::vector<std::string> fill_in_args(const std::filesystem::path& drive_c, const MenuValues& v,
+                                      std::string& why) {
+  const std::string name = v.image_name + ".IMG";
+  const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(name);
+  if (v.image_name.empty() || p.empty() || !dos::is_regular_host_file(p)) {
+    why = name + " is not on drive C: to fill in; design and save it first";
+    return {};
+  }
+  const Colours& k = v.colours;
+  const std::string colours = std::to_string(k.background) + "," + std::to_string(k.text) + "," +
+                              std::to_string(k.highlight) + "," + std::to_string(k.error) + "," +
+                              std::to_string(k.prompt);
+  // "--" first: an image whose name begins with "-" is no option.
+  return {"--colours", colours, "--", p.string()};
+}
+
+namespace {
+
+// The last line it said, as a screen row shows it: no control characters.
+std::string last_line(const std::string& said) {
+  size_t end = said.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  const size_t start = said.find_last_of('\n', end);
+  std::string line = said.substr(start == std::string::npos ? 0 : start + 1,
+                                 end + 1 - (start == std::string::npos ? 0 : start + 1));
+  for (char& ch : line)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return line;
+}
+
+}  // namespace
+
+std::string fill_in_result(const std::filesystem::path& image, int status,
+                           const std::string& said) {
+  if (status < 0) return "cannot start xelo-entry: " + std::string(std::strerror(-status));
+  // xelo-entry's own default sheet: the image's name with .CSV, beside it.
+  if (status == 0)
+    return "The fill-in of " + image.filename().string() + " ended; its records are in " +
+           image.stem().string() + ".CSV.";
+  if (status > 128) return "xelo-entry was ended by signal " + std::to_string(status - 128) + ".";
+  const std::string line = last_line(said);
+  return line.empty() ? "xelo-entry ended with status " + std::to_string(status) + "." : line;
+}
+
+}  // namespace qf

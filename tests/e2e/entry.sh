@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# xelo-entry on an image with a field of each type and every check kind:
+# each refused value leaves the sheet as it was; two records are stored
+# and the sheet's bytes are the fixture's (the stamps from the program's
+# own clock variable); then --row 2 edits a row and keeps the rest byte
+# for byte.
+# Last, qf's F5 runs xelo-entry on the image it names and comes back.
+# Usage: entry.sh XELO-ENTRY XELO-IMG QF
+. "$(dirname "$0")/lib.sh"
+ENTRY=$(abspath "$1")
+IMG=$(abspath "$2")
+QF=$(abspath "$3")
+FIX=$(cd "$(dirname "$0")/entry" && pwd)
+
+# A lone Esc reaches the program at once.
+echo 'set -sg escape-time 10' >>"$WORK/tmux.conf"
+"$IMG" import "$FIX/FORM.json" -o "$WORK/FORM.IMG"
+cp "$FIX/CODES.EXT" "$FIX/FORM.RNG" "$WORK/"
+cp "$FIX/start.csv" "$WORK/FORM.CSV"
+
+keys() { T send-keys -t e2e "$@"; }
+text() { T send-keys -t e2e -l "$1"; }
+same_sheet() {  # same_sheet FIXTURE WHY
+  cmp -s "$WORK/FORM.CSV" "$FIX/$1" || {
+    diff <(cat -A "$FIX/$1") <(cat -A "$WORK/FORM.CSV") >&2 || true
+    fail "$2: the sheet is not $1"
+  }
+}
+# refused TEXT: the message on row 25, and the sheet as it was.
+refused() {
+  wait_for "^$1"
+  same_sheet start.csv "after \"$1\""
+}
+clear_field() { local i; for ((i = 0; i < $1; i++)); do keys BSpace; done; }
+
+start 80 25 env XELO_ENTRY_NOW=2026-12-25T10:30:00 "$ENTRY" FORM.IMG
+wait_for "^NAME: text, 20 wide, mandatory; no check"
+wait_for "^New record: row 5 of FORM.CSV +Page 1 of 2"
+
+# Record 1: every check refuses once, then takes the corrected value.
+keys F10
+refused "Mandatory: NAME may not be left empty"
+text "Acme, Ltd" && keys Enter
+wait_for "^CODE: text, 4 wide, optional; one of the lines of C:CODES.EXT"
+text "ZZ99" && keys Enter
+refused "External file C:CODES.EXT: ZZ99 is not one of its lines"
+clear_field 4 && text "CD34" && keys Enter
+text "XL" && keys Enter
+refused "List: SIZE must be one of S, M, L"
+clear_field 2 && text "L" && keys Enter
+text "60" && keys Enter
+refused "Bounds: QTY must be at most !N2 \(50\)"
+clear_field 2 && text "007" && keys Enter
+wait_for "^PRICE: number"
+wait_for "^  Qty    : 7 "
+text "12.50" && keys Enter
+text "100" && keys Enter
+refused "Unique: 100 is stored already in column F \(ID\)"
+keys BSpace && text "1" && keys Enter
+text "12/1/2026" && keys Enter
+text "11/30/2026" && keys Enter
+refused "Bounds: END must be at least >START \(12/1/2026\)"
+clear_field 10 && text "12/24/2026" && keys Enter
+text "Bergen" && keys Enter
+refused "Range TOWNS \(O2:O4\): Bergen is in none of its cells"
+clear_field 6 && text "Rome" && keys Enter
+wait_for "^REMARK: text, 20 wide, optional"
+wait_for "Page 2 of 2"
+wait_for "^  Note   : *$"
+text "first café order" && keys F10
+wait_for "^Row 5 stored in FORM.CSV."
+wait_for "^NAME: text"
+wait_for "^  Name   : *$"
+
+# Record 2: the mandatory fields only, stored from the middle of the form.
+text 'Baker "Bob"' && keys Tab Tab Tab
+text "3" && keys Tab Tab
+text "102" && keys F10
+wait_for "^Row 6 stored in FORM.CSV."
+keys Escape
+[ "$(wait_dead)" = 0 ] || fail "xelo-entry did not end with status 0"
+same_sheet added.csv "two records"
+
+# --row 2: the quantity changed; the time of edit stamped, the date of add
+# and every cell of no field kept, the other rows byte for byte.
+T kill-session -t e2e
+start 80 25 env XELO_ENTRY_NOW=2026-12-26T08:00:00 "$ENTRY" --row 2 FORM
+wait_for "^Editing row 2 of FORM.CSV"
+wait_for "^  Name   : Old Co"
+wait_for "^  Added  : 1/5/2026"
+keys Tab Tab Tab
+wait_for "^QTY: integer"
+text "6" && keys F10
+[ "$(wait_dead)" = 0 ] || fail "xelo-entry --row 2 did not end with status 0"
+same_sheet edited.csv "row 2 edited"
+
+# Rows past the end are refused before the screen is taken.
+status=0
+out=$(cd "$WORK" && "$ENTRY" --row 9 FORM.IMG 2>&1 </dev/null) || status=$?
+[ "$status" = 1 ] || fail "--row 9: status $status"
+[ "$out" = "xelo-entry: FORM.CSV has no row 9: its last row is 6" ] || fail "--row 9: $out"
+same_sheet edited.csv "a refused start"
+
+# A hang-up with a record not yet stored stores nothing.
+T kill-session -t e2e
+start 80 25 "$ENTRY" FORM.IMG
+wait_for "^NAME: text"
+text "Hung up" && keys Tab
+wait_for "^CODE: text"
+pid=$(pgrep -P "$(T display -p -t e2e '#{pane_pid}')")
+kill -HUP "$pid"
+[ "$(wait_dead)" = 129 ] || fail "a hang-up did not end xelo-entry by SIGHUP"
+same_sheet edited.csv "a hang-up"
+
+# The menu's F5 fills in the image it names, in the menu's colours.
+[ "$(dirname "$QF")" = "$(dirname "$ENTRY")" ] || { echo "ok (qf not beside xelo-entry)"; exit 0; }
+T kill-session -t e2e
+start 80 25 env XELO_ENTRY_NOW=2026-12-27T09:00:00 "$QF" --image form
+wait_for "F5: fill in"
+keys F5
+wait_for "^New record: row 7 of FORM.CSV"
+text "Menu Co" && keys Tab Tab Tab && text "2" && keys Tab Tab && text "103" && keys F10
+wait_for "^Row 7 stored in FORM.CSV."
+keys Escape
+# The menu comes back when the clerk leaves, and says where the records went.
+wait_for "The fill-in of FORM.IMG ended; its records are in FORM.CSV."
+wait_for "F5: fill in"
+keys Escape
+[ "$(wait_dead)" = 0 ] || fail "qf after filling in did not end with status 0"
+tail -n 1 "$WORK/FORM.CSV" | grep -q "^Menu Co,,,2,,103,,,,2026-12-27,09:00:00,,"$'\r$' ||
+  fail "the record typed from qf: $(tail -n 1 "$WORK/FORM.CSV" | cat -A)"
+echo "ok"
