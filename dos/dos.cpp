@@ -28,6 +28,10 @@ constexpr size_t kMaxDirPath = 63;
 constexpr int kMaxRecLen = 32767;
 constexpr int kMaxRecord = 16777215;
 constexpr size_t kFillChunk = 65536;
+// Text for a disk file is gathered up to this much before it is written.
+constexpr size_t kWriteOutBytes = 65536;
+// A record file of the run's own is held in memory up to this size.
+constexpr size_t kMaxHeldBytes = size_t{1} << 20;
 constexpr char kCtrlZ = 0x1A;
 
 using FileMap = std::map<int, std::unique_ptr<OpenFile>>;
@@ -220,10 +224,26 @@ OpenFile* find_open(const FileMap& files, int n) {
   return it == files.end() ? nullptr : it->second.get();
 }
 
-int write_all(int fd, std::string_view bytes) {
+// Passes on the result of a system call made for the file at host, and
+// tells the counting hook of the call.
+struct Tally {
+  const DosFaults& faults;
+  const fs::path& host;
+  template <class R>
+  R operator()(const char* call, R rc) const {
+    if (faults.on_call) {
+      const int saved_errno = errno;
+      faults.on_call(host, call);
+      errno = saved_errno;
+    }
+    return rc;
+  }
+};
+
+int write_all(int fd, std::string_view bytes, const Tally& tally) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = tally("write", ::write(fd, bytes.data() + done, bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return dos_error_of(errno);
     if (n == 0) return kErrDiskFull;
@@ -232,27 +252,79 @@ int write_all(int fd, std::string_view bytes) {
   return kOk;
 }
 
-int pwrite_all(int fd, std::string_view bytes, off_t off) {
+int pwrite_all(int fd, std::string_view bytes, off_t off, const Tally& tally) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off + off_t(done));
+    ssize_t n =
+        tally("pwrite", ::pwrite(fd, bytes.data() + done, bytes.size() - done, off + off_t(done)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return dos_error_of(errno);
     if (n == 0) return kErrDiskFull;
     done += static_cast<size_t>(n);
   }
   return kOk;
+}
+
+// Writes bytes at off of a record file, asking the file for its size:
+// records skipped over read back as blanks, not as NUL bytes.
+int write_direct(OpenFile& f, size_t off, std::string_view bytes, const DosFaults& faults) {
+  const Tally tally{faults, f.host};
+  struct stat st {};
+  if (tally("fstat", ::fstat(f.fd, &st)) != 0) return dos_error_of(errno);
+  for (off_t at = st.st_size; at < off_t(off);) {
+    size_t len = static_cast<size_t>(std::min<off_t>(off_t(off) - at, off_t(kFillChunk)));
+    if (int e = pwrite_all(f.fd, std::string(len, ' '), at, tally)) return e;
+    at += off_t(len);
+  }
+  return pwrite_all(f.fd, bytes, off_t(off), tally);
+}
+
+// The same for a record file held in memory: only the span that changes
+// what the file holds is written, nothing when nothing changes. After a
+// failed write the file is no longer held: what it holds is not known.
+int write_held(OpenFile& f, size_t off, std::string_view bytes, const DosFaults& faults) {
+  std::string& d = f.data;
+  const size_t end = off + bytes.size();
+  if (end > kMaxHeldBytes) {
+    f.held = false;
+    std::string().swap(d);
+    return write_direct(f, off, bytes, faults);
+  }
+  // [lo, hi): the bytes that change, the blanks of skipped records included.
+  size_t lo = std::min(off, d.size());
+  while (lo >= off && lo < std::min(end, d.size()) && bytes[lo - off] == d[lo]) ++lo;
+  size_t hi = end;
+  while (end <= d.size() && hi > lo && bytes[hi - 1 - off] == d[hi - 1]) --hi;
+  if (lo >= hi) return kOk;
+  if (d.size() < end) d.resize(end, ' ');
+  d.replace(off, bytes.size(), bytes);
+  if (const int e = pwrite_all(f.fd, std::string_view(d).substr(lo, hi - lo), off_t(lo),
+                               Tally{faults, f.host})) {
+    f.held = false;
+    std::string().swap(d);
+    return e;
+  }
+  return kOk;
+}
+
+// What an output disk file has gathered, in one write; dropped either way.
+int write_gathered(OpenFile& f, const DosFaults& faults) {
+  if (f.gathered.empty()) return kOk;
+  int err = faults.on_write_out ? faults.on_write_out(f.host) : kOk;
+  if (err == kOk) err = write_all(f.fd, f.gathered, Tally{faults, f.host});
+  f.gathered.clear();
+  return err;
 }
 
 // Opens a host file and checks that it is a regular file; -1 with err set.
-int open_regular(const fs::path& p, int flags, int& err) {
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+int open_regular(const fs::path& p, int flags, int& err, const Tally& tally) {
+  int fd = tally("open", ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (fd < 0) {
     err = dos_error_of(errno);
     return -1;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (tally("fstat", ::fstat(fd, &st)) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     err = kErrPathFileAccess;
     return -1;
@@ -260,10 +332,10 @@ int open_regular(const fs::path& p, int flags, int& err) {
   return fd;
 }
 
-int read_whole(int fd, std::string& data, size_t limit) {
+int read_whole(int fd, std::string& data, size_t limit, const Tally& tally) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = tally("read", ::read(fd, buf, sizeof buf));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return dos_error_of(errno);
     if (n == 0) break;
@@ -394,12 +466,13 @@ int failed(int& err, int e) {
 // A lone file looked at as `looked`, opened without following a link and
 // checked to be that file still, then emptied as if made anew. -1 with
 // errno set (0: it changed under us).
-int reuse_own(const fs::path& host, const struct stat& looked) {
-  const int fd = ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int reuse_own(const fs::path& host, const struct stat& looked, const Tally& tally) {
+  const int fd =
+      tally("open", ::open(host.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && same_file(st, looked) && st.st_nlink == 1 &&
-      ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0)
+  if (tally("fstat", ::fstat(fd, &st)) == 0 && same_file(st, looked) && st.st_nlink == 1 &&
+      tally("ftruncate", ::ftruncate(fd, 0)) == 0 && tally("fchmod", ::fchmod(fd, 0600)) == 0)
     return fd;
   ::close(fd);
   errno = 0;
@@ -410,25 +483,27 @@ int reuse_own(const fs::path& host, const struct stat& looked) {
 // is looked at before anything is opened, so that no device or FIFO ever
 // is.
 int open_own_fd(const fs::path& host, const DosFaults& faults, int& err) {
+  const Tally tally{faults, host};
   for (int tries = 0; tries < 4; ++tries) {
     struct stat ls {};
-    const bool there = ::lstat(host.c_str(), &ls) == 0;
+    const bool there = tally("lstat", ::lstat(host.c_str(), &ls)) == 0;
     if (!there && errno != ENOENT) return failed(err, dos_error_of(errno, true));
     // A directory, a FIFO or a device is not the run's to remove.
     if (there && !S_ISREG(ls.st_mode) && !S_ISLNK(ls.st_mode))
       return failed(err, kErrPathFileAccess);
     if (there && S_ISREG(ls.st_mode) && ls.st_nlink == 1) {
-      if (const int fd = reuse_own(host, ls); fd >= 0) return fd;
+      if (const int fd = reuse_own(host, ls, tally); fd >= 0) return fd;
       if (errno == 0 || errno == ELOOP || errno == ENOENT) continue;  // changed: look again
       if (errno != EACCES && errno != EPERM) return failed(err, dos_error_of(errno));
     }
     // A link, a file with other names or one this user may not write: only
     // this name goes, never what it points to.
-    if (there && ::unlink(host.c_str()) != 0 && errno != ENOENT)
+    if (there && tally("unlink", ::unlink(host.c_str())) != 0 && errno != ENOENT)
       return failed(err, dos_error_of(errno));
     if (faults.on_open)
       if (const int e = faults.on_open(host)) return failed(err, e);
-    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = tally(
+        "open", ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd >= 0) return fd;
     if (errno != EEXIST) return failed(err, dos_error_of(errno, errno == ENOENT));
   }
@@ -472,7 +547,9 @@ struct Dos::Search {
 };
 
 Dos::Dos(std::filesystem::path root, Screen* scrn) : root_(std::move(root)), scrn_(scrn) {}
-Dos::~Dos() = default;
+Dos::~Dos() {
+  close_all();
+}
 
 int Dos::SETDRV(int drive) {
   if (drive != 2) return 1;
@@ -525,15 +602,17 @@ int Dos::open_resource(int fileno, const std::filesystem::path& host) {
 
 int Dos::open_text_input(int fileno, const std::filesystem::path& host, size_t limit) {
   int err = kOk;
-  int fd = open_regular(host, O_RDONLY, err);
+  const Tally tally{faults_, host};
+  int fd = open_regular(host, O_RDONLY, err, tally);
   if (fd < 0) return err;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) > limit) {
+  if (tally("fstat", ::fstat(fd, &st)) == 0 &&
+      static_cast<unsigned long long>(st.st_size) > limit) {
     ::close(fd);
     return kErrOutOfMemory;  // refused before a byte is read
   }
   auto f = std::make_unique<OpenFile>(FileKind::Input);
-  err = read_whole(fd, f->data, limit);
+  err = read_whole(fd, f->data, limit, tally);
   ::close(fd);
   if (err != kOk) return err;
   f->host = host;
@@ -564,7 +643,7 @@ int Dos::open_written(int fileno, std::string_view name, int how) {
   if (faults_.on_open)
     if (int e = faults_.on_open(r.host)) return e;
   int err = kOk;
-  int fd = open_regular(r.host, O_WRONLY | O_CREAT | how, err);
+  int fd = open_regular(r.host, O_WRONLY | O_CREAT | how, err, Tally{faults_, r.host});
   if (fd < 0) return err;
   auto f = std::make_unique<OpenFile>(FileKind::Output);
   f->fd = fd;
@@ -583,10 +662,11 @@ int Dos::open_records(int fileno, std::string_view name, int reclen) {
     if (int e = faults_.on_open(r.host)) return e;
   int err = kOk;
   bool writable = true;
-  int fd = open_regular(r.host, O_RDWR | O_CREAT, err);
+  const Tally tally{faults_, r.host};
+  int fd = open_regular(r.host, O_RDWR | O_CREAT, err, tally);
   // A write-protected record file can still be read.
   if (fd < 0 && r.exists && err == kErrPermissionDenied) {
-    fd = open_regular(r.host, O_RDONLY, err);
+    fd = open_regular(r.host, O_RDONLY, err, tally);
     writable = false;
   }
   if (fd < 0) return err;
@@ -620,6 +700,7 @@ int Dos::open_own_at(int fileno, const std::filesystem::path& host, int reclen) 
   f->host = host;
   f->reclen = reclen;
   f->own = true;
+  f->held = true;  // made empty, and written by no one else
   files_[fileno] = std::move(f);
   return kOk;
 }
@@ -714,8 +795,8 @@ bool Dos::is_run_file(const std::filesystem::path& host) const {
   const std::string leaf = upper(host.filename().string());
   for (const auto& [n, f] : files_) {
     struct stat held {};
-    if (exists && !f->is_device() && f->fd >= 0 && ::fstat(f->fd, &held) == 0 &&
-        same_file(st, held))
+    if (exists && !f->is_device() && f->fd >= 0 &&
+        Tally{faults_, f->host}("fstat", ::fstat(f->fd, &held)) == 0 && same_file(st, held))
       return true;
   }
   for (const fs::path& g : guards_) {
@@ -770,9 +851,10 @@ int Dos::close(int fileno) {
   files_.erase(it);
   if (f->is_device()) return close_device(*f, device_message_);
   if (f->kind != FileKind::Output) return kOk;
-  int err = faults_.on_close ? faults_.on_close(f->host) : kOk;
+  int err = write_gathered(*f, faults_);
+  if (const int e = faults_.on_close ? faults_.on_close(f->host) : kOk; err == kOk) err = e;
   const int fd = std::exchange(f->fd, -1);
-  if (::close(fd) != 0 && err == kOk) err = dos_error_of(errno);
+  if (Tally{faults_, f->host}("close", ::close(fd)) != 0 && err == kOk) err = dos_error_of(errno);
   return err;
 }
 
@@ -786,9 +868,12 @@ int Dos::commit_as(int fileno, std::string_view leaf, bool* not_placed) {
   const bool bad_leaf =
       leaf.empty() || is_device_name(leaf) || leaf.find_first_of("\\/:") != leaf.npos;
   fs::path target = dir / find_entry(dir, std::string(leaf)).value_or(std::string(leaf));
-  int err = kOk;
-  if (f->own && !bad_leaf && ::fchmod(f->fd, mode_for(target)) != 0) err = dos_error_of(errno);
-  if (err == kOk && ::fsync(f->fd) != 0) err = dos_error_of(errno);
+  const Tally tally{faults_, tmp};
+  // The mode and the flush are for the whole file: what it gathered first.
+  int err = write_gathered(*f, faults_);
+  if (err == kOk && f->own && !bad_leaf && tally("fchmod", ::fchmod(f->fd, mode_for(target))) != 0)
+    err = dos_error_of(errno);
+  if (err == kOk && tally("fsync", ::fsync(f->fd)) != 0) err = dos_error_of(errno);
   if (const int e = close(fileno); err == kOk) err = e;
   const bool closed = err == kOk;
   std::error_code ec;
@@ -818,10 +903,14 @@ void Dos::discard(int fileno) {
   OpenFile* f = find_open(files_, fileno);
   if (!f || !(f->kind == FileKind::Output || (f->kind == FileKind::Records && f->own))) return;
   const fs::path host = f->host;
+  f->gathered.clear();  // the file goes: nothing of it is written
   close(fileno);
   ::unlink(host.c_str());
 }
 void Dos::close_all() {
+  // Whatever was written reaches the files, as a close would have it.
+  for (auto& [n, f] : files_)
+    if (f->kind == FileKind::Output) write_gathered(*f, faults_);
   files_.clear();
 }
 bool Dos::is_open(int fileno) const {
@@ -911,7 +1000,14 @@ int Dos::write_text(int fileno, std::string_view text) {
   if (text.empty()) return kOk;
   if (faults_.on_write)
     if (int e = faults_.on_write(f->host)) return e;
-  return write_all(f->fd, text);
+  f->gathered.append(text);
+  return f->gathered.size() < kWriteOutBytes ? kOk : write_gathered(*f, faults_);
+}
+
+int Dos::write_out(int fileno) {
+  OpenFile* f = find_open(files_, fileno);
+  if (!f) return kErrBadFileNumber;
+  return f->kind == FileKind::Output ? write_gathered(*f, faults_) : kOk;
 }
 
 int Dos::get_record(int fileno, int n, std::string& rec) {
@@ -919,11 +1015,22 @@ int Dos::get_record(int fileno, int n, std::string& rec) {
   if (!f) return kErrBadFileNumber;
   if (f->kind != FileKind::Records) return kErrBadFileMode;
   if (n < 1 || n > kMaxRecord) return kErrBadRecordNumber;
-  std::string buf(static_cast<size_t>(f->reclen), ' ');
-  const off_t off = off_t(n - 1) * f->reclen;
+  const size_t len = static_cast<size_t>(f->reclen);
+  const size_t off = size_t(n - 1) * len;
+  if (f->held) {
+    rec.assign(len, ' ');  // past the end: blanks
+    if (off < f->data.size()) {
+      const size_t k = std::min(len, f->data.size() - off);
+      rec.replace(0, k, f->data, off, k);
+    }
+    return kOk;
+  }
+  std::string buf(len, ' ');
+  const Tally tally{faults_, f->host};
   size_t got = 0;
   while (got < buf.size()) {
-    ssize_t k = ::pread(f->fd, buf.data() + got, buf.size() - got, off + off_t(got));
+    ssize_t k =
+        tally("pread", ::pread(f->fd, buf.data() + got, buf.size() - got, off_t(off + got)));
     if (k < 0 && errno == EINTR) continue;
     if (k < 0) return dos_error_of(errno);
     if (k == 0) break;  // past the end: the rest stays blank
@@ -934,25 +1041,30 @@ int Dos::get_record(int fileno, int n, std::string& rec) {
 }
 
 int Dos::put_record(int fileno, int n, std::string_view rec) {
+  return put_records(fileno, n, {std::string(rec)});
+}
+
+int Dos::put_records(int fileno, int first, const std::vector<std::string>& recs) {
   OpenFile* f = find_open(files_, fileno);
   if (!f) return kErrBadFileNumber;
   if (f->kind != FileKind::Records) return kErrBadFileMode;
-  if (n < 1 || n > kMaxRecord) return kErrBadRecordNumber;
+  if (first < 1 || first > kMaxRecord || recs.size() > size_t(kMaxRecord - first) + 1)
+    return kErrBadRecordNumber;
   if (!f->writable) return kErrPermissionDenied;
-  if (faults_.on_write)
-    if (int e = faults_.on_write(f->host)) return e;
-  std::string buf(rec.substr(0, static_cast<size_t>(f->reclen)));
-  buf.resize(static_cast<size_t>(f->reclen), ' ');
-  const off_t off = off_t(n - 1) * f->reclen;
-  struct stat st {};
-  if (fstat(f->fd, &st) != 0) return dos_error_of(errno);
-  // Records skipped over read back as blanks, not as NUL bytes.
-  for (off_t at = st.st_size; at < off;) {
-    size_t len = static_cast<size_t>(std::min<off_t>(off - at, off_t(kFillChunk)));
-    if (int e = pwrite_all(f->fd, std::string(len, ' '), at)) return e;
-    at += off_t(len);
+  const size_t len = static_cast<size_t>(f->reclen);
+  std::string bytes;
+  int refused = kOk;
+  for (const std::string& r : recs) {
+    if (faults_.on_write && (refused = faults_.on_write(f->host)) != kOk) break;
+    const size_t at = bytes.size();
+    bytes.append(r, 0, len);
+    bytes.resize(at + len, ' ');
   }
-  return pwrite_all(f->fd, buf, off);
+  const size_t off = size_t(first - 1) * len;
+  const int err = bytes.empty() ? kOk
+                  : f->held     ? write_held(*f, off, bytes, faults_)
+                                : write_direct(*f, off, bytes, faults_);
+  return err != kOk ? err : refused;
 }
 
 std::filesystem::path Dos::host_path(std::string_view dos_name) const {

@@ -48,18 +48,26 @@ class OpenFile;  // defined in the implementation
 // "COM2:". Such a name is a device, never a file.
 bool is_device_name(std::string_view name);
 
-// Host operations that tests may make fail (for a full disk, say).
+// Host operations that tests may make fail (for a full disk, say), and a
+// count of the calls made on files.
 struct DosFaults {
-  // Called before each write to a disk file with the host path; a non-zero
-  // return is taken as the error number of that write.
-  std::function<int(const std::filesystem::path&)> on_write;
+  // Called before each write of a record or text to a disk file with the
+  // host path; a non-zero return is taken as the error number of that write.
+  std::function<int(const std::filesystem::path&)> on_write = {};
   // Called before a disk file is created or emptied (open for output, or a
   // record file that does not exist yet); a non-zero return is taken as the
   // error number of that open, and nothing is created.
-  std::function<int(const std::filesystem::path&)> on_open;
+  std::function<int(const std::filesystem::path&)> on_open = {};
   // Called when a disk file written by open_output is closed (close or
   // commit_as); a non-zero return is taken as the error number of the close.
   std::function<int(const std::filesystem::path&)> on_close = {};
+  // Called before the text that an output disk file gathers goes to the
+  // disk in one write (64 KB gathered, write_out, close, commit_as); a
+  // non-zero return is taken as the error number of that write.
+  std::function<int(const std::filesystem::path&)> on_write_out = {};
+  // Told of each system call that opens, looks at, reads, writes or flushes
+  // a disk file held by number: its host path and the call ("pwrite").
+  std::function<void(const std::filesystem::path&, const char*)> on_call = {};
 };
 
 class Dos {
@@ -110,6 +118,9 @@ class Dos {
   // FIFO or a device is never removed: kErrPathFileAccess. Where the drive
   // takes no new file (read-only, no write permission) the file is made in
   // this user's runtime directory instead, named for the DOS name's place.
+  // As nothing else writes it, it is held in memory too: a record is read
+  // without a call, and a write goes to the disk at once where it changes
+  // what the file holds.
   int open_own_records(int fileno, std::string_view name, int reclen);
   // A new file for output that is to take the place of `name` by commit_as:
   // made (O_EXCL) under a temporary name of its own beside it, "." + name's
@@ -145,21 +156,23 @@ class Dos {
   // is open on another number, is refused with kErrPathFileAccess.
   void guard(const std::filesystem::path& host);
   void guard_name(std::string_view name);
-  // Closes fileno (nothing open: 0). A file written by open_output reports
-  // a failed close; the printer reports a spooler that failed (its exit
-  // status), kErrDeviceFault, with its words in device_message().
+  // Closes fileno (nothing open: 0). A file written by open_output writes
+  // what it gathered and reports a failed write or close; the printer
+  // reports a spooler that failed (its exit status), kErrDeviceFault, with
+  // its words in device_message().
   int close(int fileno);
   void close_all();
-  // For a file written by open_output: flushed to the disk and closed, then
-  // renamed to `leaf` in its own directory (replacing a file of that name in
-  // one step, letter case of an existing name kept), and the directory
-  // flushed. On any failure the new file is removed and a file named leaf
-  // stays as it was. not_placed (when given) tells a file that was flushed
-  // and closed but could not take leaf's place (a directory of that name, a
-  // file open on another number, a refused rename) from a failed flush.
+  // For a file written by open_output: what it gathered written, flushed to
+  // the disk and closed, then renamed to `leaf` in its own directory
+  // (replacing a file of that name in one step, letter case of an existing
+  // name kept), and the directory flushed. On any failure the new file is
+  // removed and a file named leaf stays as it was. not_placed (when given)
+  // tells a file that was flushed and closed but could not take leaf's
+  // place (a directory of that name, a file open on another number, a
+  // refused rename) from a failed flush.
   int commit_as(int fileno, std::string_view leaf, bool* not_placed = nullptr);
   // Closes a file written by open_output, or one made by open_new or
-  // open_own_records, and removes it.
+  // open_own_records, and removes it; what it gathered is not written.
   void discard(int fileno);
   // What the spooler said when its last close failed ("" when it said nothing).
   const std::string& device_message() const { return device_message_; }
@@ -180,13 +193,21 @@ class Dos {
   // open: lets a tool name the record a reader stopped at.
   size_t position(int fileno) const;
 
-  // PRINT: the text followed by CR LF, or without a line end.
+  // PRINT: the text followed by CR LF, or without a line end. A disk file
+  // gathers the text and writes it 64 KB at a time, the rest by write_out,
+  // close or commit_as; devices are written at once.
   int write_line(int fileno, std::string_view text);
   int write_text(int fileno, std::string_view text);
+  // Writes what a disk file has gathered: 0, or the error of that write
+  // (what it had gathered is then dropped).
+  int write_out(int fileno);
 
   // Fixed-length records, n from 1. A record past the end reads as blanks.
   int get_record(int fileno, int n, std::string& rec);
   int put_record(int fileno, int n, std::string_view rec);
+  // Records first, first + 1, .. in one write; on_write is asked for each,
+  // and a refusal writes the ones before it.
+  int put_records(int fileno, int first, const std::vector<std::string>& recs);
 
   // Host path that a DOS name resolves to (letter case ignored for existing
   // components); empty when the name cannot be resolved inside C:.

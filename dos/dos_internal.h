@@ -1,5 +1,5 @@
 // Pieces of dos::Dos shared by its two source files: the open file, the
-// device channels and the host error mapping. Not for use outside console/.
+// device channels and the host error mapping. Not for use outside dos/.
 #pragma once
 
 #include <sys/types.h>
@@ -28,9 +28,11 @@ class OpenFile {
   FileKind kind;
   std::filesystem::path host;  // disk files only
   int fd = -1;
-  std::string data;  // Input: the whole file
+  std::string data;  // Input: the whole file; Records held: the file's bytes
   size_t pos = 0;
-  int reclen = 0;  // Records
+  int reclen = 0;        // Records
+  bool held = false;     // Records: data holds what the file holds
+  std::string gathered;  // Output to a disk file: text not yet written
   bool writable = true;
   bool own = false;  // made by this run for itself: open_new, open_own_records
   pid_t child = -1;  // Printer: the spooler

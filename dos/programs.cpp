@@ -1,10 +1,15 @@
 #include "dos/programs.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+
+extern char** environ;
 
 namespace dos {
 
@@ -49,6 +54,53 @@ fs::path resource_file(const fs::path& program_dir, std::string_view name) {
   for (const auto& p : candidates)
     if (fs::is_regular_file(p, ec)) return p;
   return beside;
+}
+
+namespace {
+
+constexpr size_t kSaidKept = 4096;
+
+// Reads fd to its end, keeping the last kSaidKept bytes.
+std::string read_tail(int fd) {
+  std::string said;
+  char buf[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buf, static_cast<size_t>(n));
+    if (said.size() > 2 * kSaidKept) said.erase(0, said.size() - kSaidKept);
+  }
+  if (said.size() > kSaidKept) said.erase(0, said.size() - kSaidKept);
+  return said;
+}
+
+}  // namespace
+
+int run_program(const fs::path& p, const std::vector<std::string>& args, std::string& said) {
+  said.clear();
+  int ep[2];
+  if (::pipe2(ep, O_CLOEXEC) != 0) return -errno;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, ep[1], 2);
+  std::vector<char*> argv{const_cast<char*>(p.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, p.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(ep[1]);
+  if (rc != 0) {
+    ::close(ep[0]);
+    return -rc;
+  }
+  said = read_tail(ep[0]);
+  ::close(ep[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -errno;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 }  // namespace dos

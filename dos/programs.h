@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -15,6 +17,14 @@ std::filesystem::path program_dir(const char* argv0);
 
 // 0 when the program file p may be started, else the errno that says why not.
 int can_start(const std::filesystem::path& p);
+
+// Runs the program file p with args (no shell) on this process's terminal
+// and waits for it. Its error output is caught instead (the last 4 KB of
+// it in said), so a refusal can be told on the caller's own screen.
+// Returns its exit status, 128 + the signal that ended it, or -errno when
+// it could not be started.
+int run_program(const std::filesystem::path& p, const std::vector<std::string>& args,
+                std::string& said);
 
 // A file of the installation (the help file): beside the programs, as in the
 // build tree; else in the data directory of an install, found from the

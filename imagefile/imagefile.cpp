@@ -316,7 +316,9 @@ int write_records(core::Context& c, int fileno) {
     if (err == 0) err = c.dos.write_line(fileno, rec);
   };
   emit_records(c.img.used_pages, c.ft, c.ft.current_field, line, put);
-  return err;
+  // The records the file has gathered are written here, so a failure to
+  // write them is one of the writing, never of the close.
+  return err != 0 ? err : c.dos.write_out(fileno);
 }
 
 void write_image(core::Context& c) {

@@ -41,8 +41,9 @@ std::vector<std::string> image_records(const std::array<std::string, core::kImag
 
 // The records of the image (the image lines, fetched from the scratch file
 // when the pages are there, used_pages and fields 1..current_field) to the
-// open file `fileno`; 0, or the error of the first write that failed (the
-// records after it are not written).
+// open file `fileno`, all of them written out to it by the return; 0, or the
+// error of the first write that failed (the records after it are not
+// written).
 int write_records(core::Context& c, int fileno);
 
 // Saving steps 3-6: writes image_name + ".IMG" as file 1 from the image lines

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/screenio.h"
 #include "core/stage.h"
@@ -30,10 +31,23 @@ void check_line(int n) {
   if (n < 1 || n > kImageLines) throw RuntimeError(dos::kErrBadRecordNumber, kLocScratch);
 }
 
-void put_line(Context& c, int n) {
-  check_line(n);
-  const int err = c.dos.put_record(kScratchFile, n, as_record(c.img.image_line[n]));
+// Lines first..first + count - 1 to their records in one write.
+void put_lines(Context& c, int first, int count) {
+  check_line(first);
+  check_line(first + count - 1);
+  std::vector<std::string> recs;
+  recs.reserve(static_cast<size_t>(count));
+  for (int n = first; n < first + count; ++n) recs.push_back(as_record(c.img.image_line[n]));
+  const int err = c.dos.put_records(kScratchFile, first, recs);
   if (err != dos::kOk) throw RuntimeError(err, kLocScratch, "scratch file write");
+}
+
+void put_line(Context& c, int n) {
+  put_lines(c, n, 1);
+}
+
+void empty_lines(Context& c, int first, int count) {
+  for (int n = first; n < first + count; ++n) c.img.image_line[n].clear();
 }
 
 int first_on_page(const Context& c) {
@@ -95,7 +109,8 @@ void PARKLINE(Context& c, int n) {
 }
 
 void PARKPAGE(Context& c) {
-  for (int i = 0; i < kPageLines; ++i) WRITELINE(c, first_on_page(c) + i);
+  put_lines(c, first_on_page(c), kPageLines);
+  empty_lines(c, first_on_page(c), kPageLines);
 }
 
 void LOADPAGE(Context& c) {
@@ -103,7 +118,7 @@ void LOADPAGE(Context& c) {
 }
 
 void DROPPAGE(Context& c) {
-  for (int i = 0; i < kPageLines; ++i) c.img.image_line[first_on_page(c) + i].clear();
+  empty_lines(c, first_on_page(c), kPageLines);
 }
 
 void PADLINES(Context& c) {
@@ -124,7 +139,8 @@ bool fill_scratch(Context& c) {
   const int err = fileaccess::go(c, scratch_name(c), kScratchFile, kLineWidth, "S");
   if (err == dos::kErrPathFileAccess) return false;
   if (err != 0) throw RuntimeError(err, kLocScratch, "scratch file open");
-  for (int n = 1; n <= kImageLines; ++n) WRITELINE(c, n);
+  put_lines(c, 1, kImageLines);
+  empty_lines(c, 1, kImageLines);
   c.img.page_offset = 0;
   LOADPAGE(c);
 

@@ -1,5 +1,7 @@
 #include "qf/fill_in.h"
 
+#include <cstring>
+
 #include "dos/dos.h"
 #include "dos/host_files.h"
 
@@ -19,6 +21,34 @@ std::vector<std::string> fill_in_args(const std::filesystem::path& drive_c, cons
                               std::to_string(k.prompt);
   // "--" first: an image whose name begins with "-" is no option.
   return {"--colours", colours, "--", p.string()};
+}
+
+namespace {
+
+// The last line it said, as a screen row shows it: no control characters.
+std::string last_line(const std::string& said) {
+  size_t end = said.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  const size_t start = said.find_last_of('\n', end);
+  std::string line = said.substr(start == std::string::npos ? 0 : start + 1,
+                                 end + 1 - (start == std::string::npos ? 0 : start + 1));
+  for (char& ch : line)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return line;
+}
+
+}  // namespace
+
+std::string fill_in_result(const std::filesystem::path& image, int status,
+                           const std::string& said) {
+  if (status < 0) return "cannot start xelo-entry: " + std::string(std::strerror(-status));
+  // xelo-entry's own default sheet: the image's name with .CSV, beside it.
+  if (status == 0)
+    return "The fill-in of " + image.filename().string() + " ended; its records are in " +
+           image.stem().string() + ".CSV.";
+  if (status > 128) return "xelo-entry was ended by signal " + std::to_string(status - 128) + ".";
+  const std::string line = last_line(said);
+  return line.empty() ? "xelo-entry ended with status " + std::to_string(status) + "." : line;
 }
 
 }  // namespace qf

@@ -16,4 +16,8 @@ namespace qf {
 std::vector<std::string> fill_in_args(const std::filesystem::path& drive_c, const MenuValues& v,
                                       std::string& why);
 
+// The menu's words for how xelo-entry ended on the image file: its status
+// as run_program gives it, and what it said on its error output.
+std::string fill_in_result(const std::filesystem::path& image, int status, const std::string& said);
+
 }  // namespace qf

@@ -113,23 +113,26 @@ std::string missing_designer(const fs::path& xelo1) {
   return "Can't find program xelo1 beside qf: " + xelo1.string();
 }
 
-// Replaces qf by xelo-entry on the image; returns the words for the menu
-// when it cannot, or the status when the exec itself failed.
-std::string fill_in(const qf::MenuValues& v, const fs::path& entry, qf::RunBlock& block,
-                    terminal::Terminal& term, int& status) {
+// Runs xelo-entry on the image, the terminal given over to it, and takes
+// the terminal back for the menu; returns the words for the menu. term is
+// empty when the terminal could not be taken back.
+std::string fill_in(const qf::MenuValues& v, const fs::path& entry, console::Screen& screen,
+                    std::unique_ptr<terminal::Terminal>& term) {
   if (dos::can_start(entry) != 0)
     return "Can't find program xelo-entry beside qf: " + entry.string();
   std::string why;
   const std::vector<std::string> args = qf::fill_in_args(drive_c(), v, why);
   if (args.empty()) return why;
-  std::vector<char*> argv{const_cast<char*>(entry.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  term.release();
-  qf::end_run(block);  // the data-entry program needs no block
-  execv(entry.c_str(), argv.data());
-  status = fail("cannot start " + entry.string() + ": " + std::strerror(errno));
-  return {};
+  term.reset();  // puts the terminal back as xelo-entry expects to find it
+  std::string said;
+  const int status = dos::run_program(entry, args, said);
+  term = terminal::Terminal::open(screen, why);
+  if (!term) {
+    fail(why);
+    return {};
+  }
+  term->set_normal(console::make_attr(7, 1));
+  return qf::fill_in_result(args.back(), status, said);
 }
 
 // What the menu tells of at its start: the run its block came back from,
@@ -198,9 +201,8 @@ int menu(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedR
   for (qf::MenuExit e;
        (e = qf::run_menu(screen, *term, v, notes, message)) != qf::MenuExit::Quit;) {
     if (e == qf::MenuExit::FillIn) {
-      int status = 0;
-      message = fill_in(v, xelo1.parent_path() / "xelo-entry", block, *term, status);
-      if (message.empty()) return status;
+      message = fill_in(v, xelo1.parent_path() / "xelo-entry", screen, term);
+      if (!term) return 1;
       continue;
     }
     message = refusal(screen, *term, v, xelo1);

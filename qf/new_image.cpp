@@ -5,24 +5,9 @@
 #include "core/text.h"
 #include "dos/dos.h"
 #include "dos/host_files.h"
+#include "qf/qf_text.h"
 
 namespace qf {
-
-namespace {
-
-using console::make_attr;
-
-constexpr uint8_t kNormal = make_attr(7, 1);
-constexpr uint8_t kTitle = make_attr(1, 7);
-constexpr uint8_t kNote = make_attr(14, 1);
-
-void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
-  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
-  for (size_t i = 0; i < t.size(); ++i)
-    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
-}
-
-}  // namespace
 
 std::string replaced_image(const std::filesystem::path& drive_c, const MenuValues& v) {
   if (v.image_mode != 1 || v.image_name.empty()) return "";
@@ -32,9 +17,7 @@ std::string replaced_image(const std::filesystem::path& drive_c, const MenuValue
 }
 
 bool ask_replace(console::Screen& s, console::KeyInput& in, const std::string& img_name) {
-  s.clear(kNormal);
-  for (int c = 1; c <= console::kCols; ++c) s.put(1, c, ' ', kTitle);
-  text_at(s, 1, 3, "qf - a new image under the name of an image file", kTitle);
+  titled_screen(s, "qf - a new image under the name of an image file");
   text_at(s, 5, 5, img_name + " exists. A new image (image mode 1) saved under this name", kNote);
   text_at(s, 6, 5, "replaces it; to change the stored image, use image mode 2 or 3.", kNormal);
   text_at(s, 9, 7, "Y  start the new image all the same", kNormal);

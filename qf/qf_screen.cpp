@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "qf/qf_text.h"
 
 namespace qf {
 namespace {
@@ -17,16 +18,11 @@ using console::make_attr;
 namespace key = console::key;
 
 // qf's own colours stay fixed, whatever colours are being chosen for xelo1.
-constexpr uint8_t kNormal = make_attr(7, 1);
-constexpr uint8_t kTitle = make_attr(1, 7);
 constexpr uint8_t kLabelFocus = make_attr(15, 1);
 constexpr uint8_t kField = make_attr(14, 0);
 constexpr uint8_t kFieldFocus = make_attr(0, 3);
 constexpr uint8_t kButton = make_attr(0, 7);
 constexpr uint8_t kButtonFocus = make_attr(15, 3);
-constexpr uint8_t kNote = make_attr(14, 1);
-constexpr uint8_t kError = make_attr(12, 1);
-constexpr uint8_t kHelp = make_attr(11, 1);
 
 constexpr int kValueCol = 24;
 
@@ -88,15 +84,6 @@ constexpr FieldDef kFields[kCount] = {
 constexpr const char* kTitleText = " QF - main menu for the XELO1 screen designer";
 constexpr const char* kHelpText =
     "Tab/arrows: move  F10: start xelo1  F5: fill in  F2: key test  Esc/F3: quit";
-
-void text_at(console::Screen& s, int row, int col, const std::string& t, uint8_t attr) {
-  for (size_t i = 0; i < t.size(); ++i)
-    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
-}
-
-void fill_row(console::Screen& s, int row, uint8_t attr) {
-  for (int c = 1; c <= console::kCols; ++c) s.put(row, c, ' ', attr);
-}
 
 bool to_int(const std::string& t, int& out) {
   const char* end = t.data() + t.size();

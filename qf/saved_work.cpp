@@ -6,25 +6,13 @@
 #include "core/text.h"
 #include "dos/dos.h"
 #include "dos/host_files.h"
+#include "qf/qf_text.h"
 
 namespace qf {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using console::make_attr;
-
-constexpr uint8_t kNormal = make_attr(7, 1);
-constexpr uint8_t kTitle = make_attr(1, 7);
-constexpr uint8_t kNote = make_attr(14, 1);
-
-// A text too long for the rest of its row ends in the cut mark there.
-void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
-  const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
-  for (size_t i = 0; i < t.size(); ++i)
-    s.put(row, col + static_cast<int>(i), static_cast<uint8_t>(t[i]), attr);
-}
 
 std::string when_written(const fs::path& p) {
   const auto written = dos::last_written(p);
@@ -108,9 +96,7 @@ bool remove_saved_work(const SavedWork& w, std::string& why) {
 }
 
 SavedChoice ask_saved_work(console::Screen& s, console::KeyInput& in, const SavedWork& w) {
-  s.clear(kNormal);
-  for (int c = 1; c <= console::kCols; ++c) s.put(1, c, ' ', kTitle);
-  text_at(s, 1, 3, "qf - work kept after a hang-up", kTitle);
+  titled_screen(s, "qf - work kept after a hang-up");
   text_at(s, 5, 5, "The designer was ended by a hang-up or a signal and kept its work in", kNormal);
   const std::string when = when_written(w.sav);
   text_at(

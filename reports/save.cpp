@@ -53,9 +53,10 @@ Failure store(Context& c, const std::string& name) {
     c.dos.discard(kImageFile);
     return {err, core::kLocImageWrite};
   }
-  // A complete file that cannot take the old one's place (a directory of
-  // that name, say) fails as an open of the image file for output would: a
-  // failure of the writing, not of the close.
+  // Every record has been written by now, the last ones gathered too: a
+  // failed flush or close fails at the close. A complete file that cannot
+  // take the old one's place (a directory of that name, say) fails as an
+  // open of the image file for output would: a failure of the writing.
   bool not_placed = false;
   err = c.dos.commit_as(kImageFile, leaf_of(name + ".IMG"), &not_placed);
   return {err, not_placed ? core::kLocImageWrite : core::kLocImageClose};

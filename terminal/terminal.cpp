@@ -23,6 +23,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 // clang-format on
 
@@ -52,6 +53,8 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kJobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kSignalCount =
     std::size(kEndSignals) + std::size(kFaultSignals) + std::size(kJobSignals);
+// In the pipe of signals, a resize or a continue; an end signal is its number.
+constexpr char kWakeByte = 0;
 
 // What a signal handler needs to put the terminal back. A handler can reach
 // nothing but static storage, so this is the one piece of state outside the
@@ -61,8 +64,14 @@ struct Rescue {
   termios saved{};       // the terminal as it was before open()
   char reset[256] = {};  // attributes off, cursor on, bottom line, main screen
   size_t reset_len = 0;
-  int wake_fd = -1;  // write end of the pipe of resizes and continues
-  int end_fd = -1;   // write end of the pipe of deferred end signals
+  // Write end of the one pipe of signals that the wait for a key watches:
+  // kWakeByte for a resize or a continue, the number of a deferred end
+  // signal.
+  int signal_fd = -1;
+  volatile sig_atomic_t defer_end = 0;  // end signals go into the pipe
+  // A wake byte is in the pipe, unread: one is enough for any number of
+  // resizes, so they never fill it against an end signal.
+  volatile sig_atomic_t woken = 0;
   // Set on SIGCONT: the terminal was given to others meanwhile and must be
   // taken again and drawn anew.
   volatile sig_atomic_t continued = 0;
@@ -95,10 +104,10 @@ void put_back_action(int sig) {
 }
 
 void on_end_signal(int sig, siginfo_t*, void*) {
-  if (rescue.end_fd >= 0 && sig != SIGQUIT) {
+  if (rescue.defer_end && rescue.signal_fd >= 0 && sig != SIGQUIT) {
     const int saved_errno = errno;
     const char b = static_cast<char>(sig);
-    [[maybe_unused]] auto n = write(rescue.end_fd, &b, 1);
+    [[maybe_unused]] auto n = write(rescue.signal_fd, &b, 1);
     errno = saved_errno;
     return;  // the wait for a key ends with it
   }
@@ -118,9 +127,9 @@ void on_fault_signal(int sig, siginfo_t* info, void*) {
 
 // Ends the wait for a key. Pre: errno saved by the caller.
 void wake() {
-  const char b = 1;
-  if (rescue.wake_fd >= 0) [[maybe_unused]]
-    auto n = write(rescue.wake_fd, &b, 1);
+  if (rescue.signal_fd < 0 || rescue.woken) return;
+  rescue.woken = 1;
+  [[maybe_unused]] auto n = write(rescue.signal_fd, &kWakeByte, 1);
 }
 
 void on_winch(int) {
@@ -248,6 +257,7 @@ class TtyTerminal final : public Terminal {
   bool too_small() const { return !writer_->fits(); }
   void show_too_small();
   void read_size();
+  void take_signals();
   void on_wake();
   void on_resize();
   void take_again();
@@ -267,9 +277,10 @@ class TtyTerminal final : public Terminal {
   bool released_ = true;
   bool small_shown_ = false;
   int rows_ = kRows, cols_ = kCols;
-  int wake_read_ = -1;  // read end of the resizes' and continues' pipe
+  int signal_read_ = -1;  // read end of the pipe of signals
+  bool woke_ = false;     // a wake byte taken from it, not yet acted on
+  int ended_ = 0;         // the first deferred end signal taken from it
   int dump_fd_ = -1;
-  int end_read_ = -1;  // read end of the deferred end signals' pipe
   int esc_wait_ms_ = kEscWaitMs;
 };
 
@@ -319,9 +330,11 @@ bool TtyTerminal::install_signals(std::string& why) {
     release();
     return false;
   }
-  wake_read_ = fds[0];
+  signal_read_ = fds[0];
   SignalBlock block;
-  rescue.wake_fd = fds[1];
+  rescue.signal_fd = fds[1];
+  rescue.defer_end = 0;
+  rescue.woken = 0;
   rescue.continued = 0;
   build_reset(caps_, rows_);
   for (int i = 0; i < rescue.count; ++i) {
@@ -356,17 +369,14 @@ void TtyTerminal::release() {
     rescue.active = 0;
     for (int i = 0; i < rescue.count; ++i) sigaction(rescue.signo[i], &rescue.old[i], nullptr);
     rescue.count = 0;
-    if (rescue.wake_fd >= 0) close(rescue.wake_fd);
-    rescue.wake_fd = -1;
-    if (rescue.end_fd >= 0) close(rescue.end_fd);
-    rescue.end_fd = -1;
+    rescue.defer_end = 0;
+    if (rescue.signal_fd >= 0) close(rescue.signal_fd);
+    rescue.signal_fd = -1;
   }
-  if (wake_read_ >= 0) close(wake_read_);
-  wake_read_ = -1;
+  if (signal_read_ >= 0) close(signal_read_);
+  signal_read_ = -1;
   if (dump_fd_ >= 0) close(dump_fd_);
   dump_fd_ = -1;
-  if (end_read_ >= 0) close(end_read_);
-  end_read_ = -1;
   send(std::string(rescue.reset, rescue.reset_len));
   tcsetattr(STDIN_FILENO, TCSADRAIN, &rescue.saved);
   if (live == this) live = nullptr;
@@ -429,10 +439,25 @@ void TtyTerminal::read_size() {
   writer_->resize(rows_, cols_);
 }
 
+// Empties the pipe of signals into woke_ and ended_. The flag is cleared
+// only once the pipe is empty: a resize that came meanwhile and wrote
+// nothing is seen by the wake already taken, which is acted on after it.
+void TtyTerminal::take_signals() {
+  if (signal_read_ < 0) return;
+  char bytes[64];
+  ssize_t n = 0;
+  while ((n = read(signal_read_, bytes, sizeof bytes)) > 0)
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == kWakeByte)
+        woke_ = true;
+      else if (ended_ == 0)
+        ended_ = static_cast<unsigned char>(bytes[i]);
+    }
+  rescue.woken = 0;
+}
+
 void TtyTerminal::on_wake() {
-  char drain[64];
-  while (read(wake_read_, drain, sizeof drain) > 0) {
-  }
+  woke_ = false;
   if (!rescue.continued) on_resize();  // else the next flush takes the terminal again
 }
 
@@ -501,46 +526,44 @@ void TtyTerminal::take_again() {
 }
 
 void TtyTerminal::defer_end_signals() {
-  if (released_ || end_read_ >= 0) return;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals end the process as before
-  end_read_ = fds[0];
+  if (released_) return;
   SignalBlock block;
-  rescue.end_fd = fds[1];
+  rescue.defer_end = 1;
 }
 
 int TtyTerminal::pending_end_signal() {
-  char sig = 0;
-  if (end_read_ < 0 || read(end_read_, &sig, 1) != 1) return 0;  // non-blocking
-  return static_cast<unsigned char>(sig);
+  take_signals();  // non-blocking
+  return std::exchange(ended_, 0);
 }
 
 void TtyTerminal::input_lost() {
   // The terminal has gone (hung up, closed): end as a hang-up would.
-  if (end_read_ >= 0) throw InputEnded{SIGHUP};
+  if (rescue.defer_end) throw InputEnded{SIGHUP};
   release();
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);
   std::_Exit(128 + SIGHUP);
 }
 
+// One poll for a key: the terminal and the pipe of signals, and the screen
+// dump's socket only where one was given.
 void TtyTerminal::wait_for_input() {
-  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
-                   {wake_read_, POLLIN, 0},
-                   {end_read_, POLLIN, 0},
-                   {dump_fd_, POLLIN, 0}};
-  const int n = poll(fds, 4, decoder_.pending() ? esc_wait_ms_ : -1);
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_read_, POLLIN, 0}, {dump_fd_, POLLIN, 0}};
+  // Signals taken from the pipe outside a wait are acted on before the next.
+  const bool taken = woke_ || ended_ != 0;
+  const int n =
+      taken ? 0 : poll(fds, dump_fd_ >= 0 ? 3 : 2, decoder_.pending() ? esc_wait_ms_ : -1);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
   }
-  if (char sig = 0; (fds[2].revents & POLLIN) && read(end_read_, &sig, 1) == 1)
-    throw InputEnded{sig};
-  if (fds[1].revents & POLLIN) on_wake();
-  if (rescue.continued) return;  // what was typed while stopped is not read
+  if (fds[1].revents & POLLIN) take_signals();
+  if (ended_ != 0) throw InputEnded{std::exchange(ended_, 0)};
+  if (woke_) on_wake();
+  if (rescue.continued || taken) return;  // what was typed while stopped is not read
   std::vector<PcKey> out;
   if (n == 0) decoder_.timeout(out);
-  if (fds[3].revents & (POLLIN | POLLHUP)) answer_dump();
+  if (fds[2].revents & (POLLIN | POLLHUP)) answer_dump();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     unsigned char buf[256];
     const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace terminal {
 
@@ -99,19 +100,6 @@ char ascii_stand_in(char letter) {
     default:
       return '+';
   }
-}
-
-int utf8_encode(char32_t u, char* out) {
-  if (u < 0x80) return out[0] = static_cast<char>(u), 1;
-  if (u < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (u >> 6));
-    out[1] = static_cast<char>(0x80 | (u & 0x3F));
-    return 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (u >> 12));
-  out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (u & 0x3F));
-  return 3;
 }
 
 // The parameters of an ECMA-48 "select graphic rendition", or false when the
@@ -277,8 +265,8 @@ void Writer::build_tables() {
     Glyph& g = glyphs_[b];
     g.acs = false;
     if (style_.utf8) {
-      g.len = static_cast<uint8_t>(
-          utf8_encode(b == 0 ? U' ' : console::cp437_to_unicode(static_cast<uint8_t>(b)), g.bytes));
+      g.len = static_cast<uint8_t>(console::encode_utf8(
+          b == 0 ? U' ' : console::cp437_to_unicode(static_cast<uint8_t>(b)), g.bytes));
       continue;
     }
     g.len = 1;

@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/utf8.h"
 #include "core/context.h"
 #include "core/text.h"
 #include "dos/dos.h"
@@ -49,19 +50,6 @@ bool is_digit(char ch) {
   return ch >= '0' && ch <= '9';
 }
 
-void put_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 char32_t glyph(uint8_t byte) {
   return byte == 0 ? U'\0' : console::cp437_to_unicode(byte);
 }
@@ -73,31 +61,6 @@ Inverse make_inverse() {
   for (int b = 0; b < 256; ++b) inv[b] = {glyph(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
   std::sort(inv.begin(), inv.end());
   return inv;
-}
-
-// The next character of UTF-8 text at i, or false at a malformed sequence.
-bool next_utf8(std::string_view s, size_t& i, char32_t& u) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int extra = 0;
-  if (b0 < 0x80) {
-    u = b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    u = b0 & 0x1F, extra = 1;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    u = b0 & 0x0F, extra = 2;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    u = b0 & 0x07, extra = 3;
-  } else {
-    return false;
-  }
-  if (i + static_cast<size_t>(extra) >= s.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return false;
-    u = (u << 6) | (b & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return true;
 }
 
 }  // namespace
@@ -273,7 +236,7 @@ bool bound_marked(std::string_view v) {
 std::string to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char ch : cp437) put_utf8(out, glyph(static_cast<uint8_t>(ch)));
+  for (char ch : cp437) console::append_utf8(out, glyph(static_cast<uint8_t>(ch)));
   return out;
 }
 
@@ -282,7 +245,7 @@ bool from_utf8(std::string_view s, std::string& cp437) {
   cp437.clear();
   for (size_t i = 0; i < s.size();) {
     char32_t u = 0;
-    if (!next_utf8(s, i, u)) return false;
+    if (!console::next_utf8(s, i, u)) return false;
     const auto it = std::lower_bound(inv.begin(), inv.end(), std::pair<char32_t, uint8_t>{u, 0});
     if (it == inv.end() || it->first != u) return false;
     cp437 += static_cast<char>(it->second);
@@ -297,7 +260,7 @@ std::string visible(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const size_t from = i;
     char32_t u = 0;
-    if (!next_utf8(s, i, u)) {
+    if (!console::next_utf8(s, i, u)) {
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(s[i]));
       out += buf;
       ++i;

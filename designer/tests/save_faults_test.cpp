@@ -64,6 +64,7 @@ TEST_F(SaveFaults, DialogFailuresKeepTheOldImageAndEscLeavesUnsaved) {
   };
   const Case cases[] = {
       {"disk full while the records are written", {nth(5, 61), {}}, "DEMO"},
+      {"disk full when the gathered records are written out", {.on_write_out = nth(1, 61)}, "DEMO"},
       {"disk full when the file is closed", {{}, {}, nth(1, 61)}, "DEMO"},
       {"access denied", {{}, nth(1, 70)}, "C:DEMO"},
       {"path not found", {}, "C:\\NODIR\\DEMO"},
@@ -104,6 +105,14 @@ TEST_F(SaveFaults, FatalFailuresKeepTheOldImage) {
   const Case cases[] = {
       {"media error while the records are written",
        {nth(3, 72), {}},
+       false,
+       {{10, "Error updating image file"},
+        {11, "Error codes  72  4100"},
+        {13, "Hit any key to return to Main Menu"}},
+       4000,
+       7},
+      {"media error when the gathered records are written out",
+       {.on_write_out = nth(1, 72)},
        false,
        {{10, "Error updating image file"},
         {11, "Error codes  72  4100"},

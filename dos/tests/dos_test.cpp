@@ -224,6 +224,62 @@ TEST_F(DosTest, TextIsWrittenWithCrLfAsBytes) {
   EXPECT_EQ(read_file(root_ / "OUT.TXT"), "");
 }
 
+// A disk file gathers its text and writes it 64 KB at a time, the rest at
+// write_out or the close; on a file that takes another's place, before its
+// mode and flush.
+TEST_F(DosTest, TextIsGatheredAndWrittenSixtyFourKilobytesAtATime) {
+  std::vector<std::string> calls;
+  dos_.set_faults(
+      {.on_call = [&calls](const fs::path&, const char* call) { calls.push_back(call); }});
+  const std::string line(998, 'x');  // 1000 bytes a record with its line end
+  struct Case {
+    const char* what;
+    int records;
+    bool commit;
+    std::vector<std::string> calls;  // after the open
+  } cases[] = {
+      {"a file under 64 KB", 26, false, {"write", "close"}},
+      {"150 KB", 150, false, {"write", "write", "write", "close"}},
+      {"a new file put in place", 26, true, {"write", "fchmod", "fsync", "close"}},
+  };
+  for (const auto& k : cases) {
+    ASSERT_EQ(k.commit ? dos_.open_new(1, "OUT.TXT") : dos_.open_output(1, "OUT.TXT"), kOk);
+    calls.clear();
+    std::string want;
+    for (int i = 0; i < k.records; ++i) {
+      ASSERT_EQ(dos_.write_line(1, line), kOk);
+      want += line + "\r\n";
+    }
+    EXPECT_EQ(k.commit ? dos_.commit_as(1, "OUT.TXT") : dos_.close(1), kOk) << k.what;
+    EXPECT_EQ(calls, k.calls) << k.what;
+    EXPECT_EQ(read_file(root_ / "OUT.TXT"), want) << k.what;
+  }
+}
+
+// The write that empties what a file gathered fails as a write: at the
+// threshold, at write_out and at the close; a discarded file writes nothing.
+TEST_F(DosTest, AFailedWriteOfTheGatheredTextIsAWriteError) {
+  int writes_out = 0;
+  dos_.set_faults({.on_write_out = [&writes_out](const fs::path&) {
+    ++writes_out;
+    return int(kErrDiskFull);
+  }});
+  ASSERT_EQ(dos_.open_output(1, "A.TXT"), kOk);
+  EXPECT_EQ(dos_.write_line(1, "small"), kOk);
+  EXPECT_EQ(dos_.write_out(1), kErrDiskFull);
+  EXPECT_EQ(dos_.write_out(1), kOk) << "what failed is not written again";
+  EXPECT_EQ(dos_.write_text(1, std::string(65536, 'y')), kErrDiskFull);
+  EXPECT_EQ(dos_.write_line(1, "last"), kOk);
+  EXPECT_EQ(dos_.close(1), kErrDiskFull);
+  EXPECT_EQ(writes_out, 3);
+  EXPECT_EQ(read_file(root_ / "A.TXT"), "");
+  ASSERT_EQ(dos_.open_new(2, "B.TXT"), kOk);
+  EXPECT_EQ(dos_.write_line(2, "gone"), kOk);
+  dos_.discard(2);
+  EXPECT_EQ(writes_out, 3);
+  EXPECT_EQ(dos_.write_out(2), kErrBadFileNumber);
+}
+
 TEST_F(DosTest, LinesReadWithOrWithoutCr) {
   write_file(root_ / "IN.TXT", "one\r\ntwo\n\nthree\xC9\r\nlast\x1A");
   ASSERT_EQ(dos_.open_input(2, "IN.TXT"), kOk);
@@ -388,6 +444,7 @@ TEST_F(DosTest, ScreenDevice) {
   EXPECT_EQ(screen_.at(4, 1).ch, '!');
   EXPECT_EQ(screen_.at(5, 1).ch, 'X');
   EXPECT_EQ(screen_.at(5, 1).attr, 0x1E);
+  EXPECT_EQ(dos_.write_out(4), kOk);  // a device gathers nothing
   EXPECT_FALSE(fs::exists(root_ / "scrn:"));
   EXPECT_EQ(dos_.open_input(5, "SCRN:"), kErrBadFileMode);
   EXPECT_EQ(dos_.open_records(5, "LPT1:", 80), kErrBadFileMode);

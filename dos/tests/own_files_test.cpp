@@ -2,6 +2,8 @@
 // record file, leftovers of a killed run, the run's lock, the files the
 // printer may not write over, and inputs read only up to a size.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +183,79 @@ TEST_F(OwnFiles, TheRunsOwnRecordFile) {
     dos_.discard(6);
     EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << k.kind;
   }
+}
+
+// The run's own record file is held in memory: a read costs no call, a
+// write one call for the span it changes and none when it changes nothing,
+// and the file on the disk holds every write at once.
+TEST_F(OwnFiles, TheRunsOwnRecordFileIsHeldAndWrittenThrough) {
+  int calls = 0;
+  dos_.set_faults({.on_call = [&calls](const fs::path&, const char*) { ++calls; }});
+  ASSERT_EQ(dos_.open_own_records(6, "S.SCC", 4), kOk);
+  const struct {
+    const char* what;
+    int first;
+    std::vector<std::string> recs;
+    std::string disk;
+    int calls;
+  } steps[] = {
+      {"past the end: the records skipped become blanks", 3, {"abc"}, "        abc ", 1},
+      {"the same record again", 3, {"abc"}, "        abc ", 0},
+      {"three records in one write", 1, {"1111", "2222", "abc"}, "11112222abc ", 1},
+      {"only the span that changes", 1, {"1111", "2x22", "xbc"}, "11112x22xbc ", 1},
+      {"a long record is cut, the file grows", 4, {"defgh", "ij"}, "11112x22xbc defgij  ", 1},
+  };
+  for (const auto& st : steps) {
+    calls = 0;
+    ASSERT_EQ(dos_.put_records(6, st.first, st.recs), kOk) << st.what;
+    EXPECT_EQ(calls, st.calls) << st.what;
+    EXPECT_EQ(read_file(root() / "S.SCC"), st.disk) << st.what;
+  }
+  calls = 0;
+  std::string rec;
+  for (const auto& [n, want] : std::vector<std::pair<int, std::string>>{
+           {2, "2x22"}, {5, "ij  "}, {6, "    "}, {99, "    "}}) {
+    ASSERT_EQ(dos_.get_record(6, n, rec), kOk);
+    EXPECT_EQ(rec, want) << n;
+  }
+  EXPECT_EQ(calls, 0) << "reads are served from memory";
+  EXPECT_EQ(dos_.put_records(6, 0, {"x"}), kErrBadRecordNumber);
+  EXPECT_EQ(dos_.put_records(6, 16777215, {"x", "y"}), kErrBadRecordNumber);
+}
+
+// The fault hook is asked for each record: a refusal writes the records
+// before it and reports its error; one that fails on the disk lets go of
+// what is held, so the records read back are those the file holds.
+TEST_F(OwnFiles, AFailedWriteOfTheRunsOwnRecordFileReadsWhatTheDiskHolds) {
+  int asked = 0;
+  dos_.set_faults(
+      {.on_write = [&asked](const fs::path&) { return ++asked == 3 ? int(kErrMediaError) : 0; }});
+  ASSERT_EQ(dos_.open_own_records(6, "S.SCC", 4), kOk);
+  EXPECT_EQ(dos_.put_records(6, 1, {"aaaa", "bbbb", "cccc", "dddd"}), kErrMediaError);
+  EXPECT_EQ(read_file(root() / "S.SCC"), "aaaabbbb");
+  dos_.set_faults({});
+
+  // The file may not grow past 14 bytes: the write of three records ends
+  // part way.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  getrlimit(RLIMIT_FSIZE, &was);
+  rlimit small = was;
+  small.rlim_cur = 14;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int err = dos_.put_records(6, 2, {"xxxx", "yyyy", "zzzz"});
+  setrlimit(RLIMIT_FSIZE, &was);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(err, kErrDiskFull);
+  EXPECT_EQ(read_file(root() / "S.SCC"), "aaaaxxxxyyyyzz");
+  std::string rec;
+  ASSERT_EQ(dos_.get_record(6, 4, rec), kOk);
+  EXPECT_EQ(rec, "zz  ");
+  ASSERT_EQ(dos_.put_record(6, 5, "w"), kOk);
+  EXPECT_EQ(read_file(root() / "S.SCC"), "aaaaxxxxyyyyzz  w   ");
 }
 
 // A drive that takes no new file: the record file goes to this user's

@@ -289,6 +289,45 @@ TEST_F(ImageStore, AScratchFileTheDriveRefusesStandsInTheRuntimeDirectory) {
   EXPECT_FALSE(fs::exists(made[0]));
 }
 
+// The scratch file costs a few calls: the load writes it in one go, a page
+// change writes the page shown in one write where it changed and reads the
+// next page without a call. What it holds on the disk is, after each step,
+// what the lines hold.
+TEST_F(ImageStore, TheScratchFileInAFewCalls) {
+  int calls = 0;
+  dos_.set_faults(
+      {.on_call = [&calls](const fs::path& p, const char*) { calls += p.extension() == ".SCC"; }});
+  const auto expect_records = [this](const char* what) {
+    ASSERT_EQ(file_bytes().size(), 201u * 80u) << what;
+    for (int n = 1; n <= 200; ++n) {
+      const std::string want = on_page_shown(c_, n) ? c_.img.image_line[n] : text_of(n);
+      EXPECT_EQ(record(n), want) << what << ": record " << n;
+    }
+  };
+  as_read(10);
+  fill_scratch(c_);
+  EXPECT_LE(calls, 40) << "the start on a ten-page image";
+  expect_records("the start");
+
+  struct Step {
+    const char* what;
+    int change;  // a line of the page shown changed first (0: none)
+  } steps[] = {{"a page change", 0}, {"a page change after typing", 25}, {"one more", 48}};
+  for (const auto& st : steps) {
+    if (st.change) c_.img.image_line[st.change][0] = 'X';
+    calls = 0;
+    PARKPAGE(c_);
+    c_.img.page_offset += 20;
+    LOADPAGE(c_);
+    EXPECT_LE(calls, 4) << st.what;
+    if (st.change) {
+      EXPECT_EQ(record(st.change), "X" + text_of(st.change).substr(1)) << st.what;
+    }
+    for (int n = c_.img.page_offset + 1; n <= c_.img.page_offset + 20; ++n)
+      EXPECT_EQ(c_.img.image_line[n], record(n)) << st.what << ": line " << n;
+  }
+}
+
 TEST_F(ImageStore, FailedWriteThrows) {
   as_read(1);
   dos_.set_faults({[](const fs::path&) { return int(dos::kErrDiskFull); }, nullptr});

@@ -104,6 +104,26 @@ TEST_F(EscMenu, ContinueOnAnExistingImageBringsBackPageOneFromTheScratchFile) {
   EXPECT_EQ(screen_.text(1, 1, 3), "one");
 }
 
+// The pass reads every line and writes it back, CONTINUE reads page 1
+// again: a few calls on the scratch file for all of it, and the file holds
+// what was typed before Esc.
+TEST_F(EscMenu, ThePassAndContinueCostAFewCallsOnTheScratchFile) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (int n = 1; n <= 200; ++n) lines.emplace_back(n, line_with("line " + std::to_string(n)));
+  image(3, lines, {});
+  type({key::PgDn});
+  text("Z");
+  run();
+  int calls = 0;
+  dos_->set_faults({.on_call = [&calls](const std::filesystem::path& p, const char*) {
+    calls += p.extension() == ".SCC";
+  }});
+  EXPECT_EQ(menu("C"), Stage::EditorLoop);
+  EXPECT_LE(calls, 12);
+  EXPECT_EQ(t_.read("TEST.SCC").substr(20 * 80, 80), line_with("Zine 21"));
+  EXPECT_EQ(screen_.text(1, 1, 6), "line 1");
+}
+
 TEST_F(EscMenu, SaveOfAnExistingImageKeepsEveryLineForTheScan) {
   existing({{1, line_with("one")}, {150, line_with("last")}}, {});
   EXPECT_EQ(menu("S"), Stage::FieldScan);

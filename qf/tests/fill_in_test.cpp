@@ -35,5 +35,24 @@ TEST(FillIn, TheImageFileOfDriveCWithTheMenusColours) {
   }
 }
 
+// How xelo-entry ended, in the words the menu shows on its message row.
+TEST(FillIn, TheResultInWords) {
+  struct Case {
+    int status;
+    std::string said, words;
+  };
+  const Case cases[] = {
+      {0, "", "The fill-in of orders.img ended; its records are in orders.CSV."},
+      {1, "xelo-entry: ORDERS.CSV: line 3 is not CSV\n",
+       "xelo-entry: ORDERS.CSV: line 3 is not CSV"},
+      {1, "first\nxelo-entry: the \x1b[2Jlast\r\n\n", "xelo-entry: the  [2Jlast"},
+      {2, "", "xelo-entry ended with status 2."},
+      {128 + 1, "", "xelo-entry was ended by signal 1."},
+      {-2, "", "cannot start xelo-entry: No such file or directory"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fill_in_result("/data/orders.img", c.status, c.said), c.words) << c.status;
+}
+
 }  // namespace
 }  // namespace qf

@@ -3,6 +3,8 @@
 // written out by hand, read back by SCR to the same lines and table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,31 @@ TEST_F(Session, SavedFileIsTheFixtureAndReadsBackTheSame) {
     EXPECT_EQ(b.field_low[k], k == 10 ? "NONE" : a.field_low[k]) << k;
     EXPECT_EQ(b.field_high[k], k == 3 ? "!IV8192" : a.field_high[k]) << k;
   }
+}
+
+// The records of a full image (ten pages, 256 fields) reach the disk in one
+// write, which comes before the new file's mode and flush.
+TEST_F(Session, AFullImageIsWrittenInOneWrite) {
+  std::map<int, std::string> lines;
+  for (int n = 1; n <= 200; ++n) lines[n] = "line " + std::to_string(n) + " %%%%%%%%";
+  paint(lines);
+  std::vector<testing::Field> fields;
+  for (int k = 1; k <= 256; ++k)
+    fields.push_back({"F" + std::to_string(k), "A", (k - 1) % 200 + 1, 10, 8, k, 'O', kNo, kNo,
+                      "help text of field " + std::to_string(k)});
+  define(fields);
+  c_.img.used_pages = 10;
+  std::vector<std::string> calls;
+  dos_.set_faults({.on_call = [&calls](const std::filesystem::path& p, const char* call) {
+    if (p.filename().string().find(".$IM.") != std::string::npos) calls.push_back(call);
+  }});
+  ASSERT_EQ(save_image(c_), Stage::EndPath);
+  EXPECT_EQ(calls, (std::vector<std::string>{"write", "fchmod", "fsync", "close"}));
+  std::string want;
+  for (const auto& r : imagefile::image_records(c_.img.image_line, 10, c_.ft, 256))
+    want += r + "\r\n";
+  EXPECT_GT(want.size(), 26000u);
+  EXPECT_EQ(file("DEMO.IMG"), want);
 }
 
 // A long image name stays on its row of the saving screen; no file takes

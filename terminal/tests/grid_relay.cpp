@@ -23,6 +23,7 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -99,21 +100,6 @@ int serve(const char* path, char** argv) {
   return 127;
 }
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 int ask(const char* path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const sockaddr_un a = address(path);
@@ -126,8 +112,8 @@ int ask(const char* path) {
   for (int r = 0; r < console::kRows; ++r) {
     std::string line;
     for (int c = 0; c < console::kCols; ++c)
-      line +=
-          utf8(console::cp437_to_unicode(static_cast<uint8_t>(d[(r * console::kCols + c) * 2])));
+      console::append_utf8(
+          line, console::cp437_to_unicode(static_cast<uint8_t>(d[(r * console::kCols + c) * 2])));
     line.erase(line.find_last_not_of(' ') + 1);
     std::printf("%s\n", line.c_str());
   }

@@ -4,7 +4,7 @@
 # and the sheet's bytes are the fixture's (the stamps from the program's
 # own clock variable); then --row 2 edits a row and keeps the rest byte
 # for byte.
-# Last, qf's F5 starts xelo-entry on the image it names.
+# Last, qf's F5 runs xelo-entry on the image it names and comes back.
 # With PG-CLUSTER (pg_cluster_run) the same keys fill in a table of a
 # private cluster (--sheet postgresql://...) that holds the rows of the CSV
 # case's first sheet; the table, read back with psql, holds what the CSV
@@ -188,7 +188,11 @@ wait_for "^New record: row 7 of FORM.CSV"
 text "Menu Co" && keys Tab Tab Tab && text "2" && keys Tab Tab && text "103" && keys F10
 wait_for "^Row 7 stored in FORM.CSV."
 keys Escape
-[ "$(wait_dead)" = 0 ] || fail "xelo-entry from qf did not end with status 0"
+# The menu comes back when the clerk leaves, and says where the records went.
+wait_for "The fill-in of FORM.IMG ended; its records are in FORM.CSV."
+wait_for "F5: fill in"
+keys Escape
+[ "$(wait_dead)" = 0 ] || fail "qf after filling in did not end with status 0"
 tail -n 1 "$WORK/FORM.CSV" | grep -q "^Menu Co,,,2,,103,,,,2026-12-27,09:00:00,,"$'\r$' ||
   fail "the record typed from qf: $(tail -n 1 "$WORK/FORM.CSV" | cat -A)"
 echo "ok"
