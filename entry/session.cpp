@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "dos/host_files.h"
 #include "entry/csv_sheet.h"
+#include "entry/sheets.h"
 #include "imagefile/imagefile.h"
 
 namespace entry {
@@ -19,12 +20,13 @@ constexpr int kExternalFile = 30;  // as the designer's existence check opens it
 constexpr size_t kMaxImage = 1 << 20;
 constexpr size_t kMaxRanges = 1 << 20;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours };
+enum Code { kSheet = 256, kRanges, kRow, kColours, kTable };
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
     {"ranges", required_argument, nullptr, kRanges},
     {"row", required_argument, nullptr, kRow},
+    {"table", required_argument, nullptr, kTable},
     {"colours", required_argument, nullptr, kColours},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -74,10 +76,13 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
       return true;
     case kSheet:
       o.sheet = value;
-      return !value.empty() || refuse(why, as + " needs a file name");
+      return !value.empty() || refuse(why, as + " needs a file name or a connection string");
     case kRanges:
       o.ranges = value;
       return !value.empty() || refuse(why, as + " needs a file name");
+    case kTable:
+      o.table = value;
+      return !value.empty() || refuse(why, as + " needs a table name");
     case kRow:
       if (!parse_int(value, o.row) || o.row < 1)
         return refuse(why, "invalid value for " + as + ": " + value + " (a row number)");
@@ -179,9 +184,9 @@ std::optional<std::vector<std::string>> external_lines(dos::Dos& d, const std::s
   return lines;
 }
 
-bool read_ranges_file(const Options& o, const fs::path& sheet, Ranges& ranges, RangeSource& src,
+bool read_ranges_file(const Options& o, const fs::path& fallback, Ranges& ranges, RangeSource& src,
                       std::string& why) {
-  fs::path p = o.ranges ? fs::path(*o.ranges) : fs::path(sheet).replace_extension(".RNG");
+  const fs::path p = o.ranges ? fs::path(*o.ranges) : fallback;
   src.file = p.filename().string();
   if (!o.ranges && !dos::host_file_exists(p)) return true;
   std::string text;
@@ -224,6 +229,8 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
     out = o;
     return true;
   }
+  if (o.table && !(o.sheet && is_connection_string(*o.sheet)))
+    return refuse(why, "--table names a table of a database: --sheet must be a connection string");
   if (argc - optind != 1) return refuse(why, argc == optind ? "no image named" : "one image only");
   o.image = argv[static_cast<size_t>(optind)];
   out = o;
@@ -231,16 +238,22 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
 }
 
 std::string usage() {
-  return "usage: xelo-entry [--sheet FILE] [--ranges FILE] [--row N]\n"
+  return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
+         "                  [--ranges FILE] [--row N]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
          "       xelo-entry --help | --version\n"
          "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
          "with every check its fields define, into a worksheet.\n"
-         "  --sheet FILE    the worksheet, a CSV file (default NAME.CSV beside the image)\n"
-         "  --ranges FILE   its named ranges, lines NAME=A1:B20 (default the sheet's\n"
-         "                  name with .RNG, when it exists)\n"
-         "  --row N         edit the stored row N (2 and up) instead of adding records\n"
-         "  --colours ...   the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
+         "  --sheet FILE      the worksheet, a CSV file (default NAME.CSV beside IMAGE)\n"
+         "  --sheet CONNINFO  a table of a PostgreSQL database instead:\n"
+         "                    postgresql://HOST/DB or host=HOST dbname=DB ...;\n"
+         "                    a password only in PGPASSWORD or ~/.pgpass\n"
+         "  --table NAME      the table (default NAME)\n"
+         "  --ranges FILE     its named ranges, lines NAME=A1:B20 (default, when it\n"
+         "                    exists: the sheet's name with .RNG; for a table, NAME.RNG\n"
+         "                    beside IMAGE)\n"
+         "  --row N           edit the stored row N (2 and up) instead of adding records\n"
+         "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
          "F10 store, Esc leave. See xelo-entry(1).\n";
 }
@@ -279,12 +292,21 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
   s->fixed_now = fixed;
   s->edit_row = o.row;
   set_colours(s->c, o.colours);
+  const bool database = o.sheet && is_connection_string(*o.sheet);
+  if (database) {
+    s->sheet = database_sheet(*o.sheet, o.table.value_or(stem), why);
+    if (!s->sheet) return nullptr;
+  } else {
+    s->sheet_path = o.sheet ? fs::path(*o.sheet) : dir / (stem + ".CSV");
+    s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
+  }
   const std::string shown = image.filename().string();
   if (!read_image(*s, stem, shown, why)) return nullptr;
-  s->sheet_path = o.sheet ? fs::path(*o.sheet) : dir / (stem + ".CSV");
+  const fs::path ranges_file =
+      database ? dir / (stem + ".RNG") : fs::path(s->sheet_path).replace_extension(".RNG");
   Ranges ranges;
   RangeSource src;
-  if (!read_ranges_file(o, s->sheet_path, ranges, src, why)) return nullptr;
+  if (!read_ranges_file(o, ranges_file, ranges, src, why)) return nullptr;
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
     return external_lines(d, name, err);
   };
@@ -294,7 +316,6 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
     why = shown + ": " + why;
     return nullptr;
   }
-  s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
   why = s->sheet->open(columns_of(s->fields), lookups_of(s->fields), o.row);
   if (!why.empty()) return nullptr;
   return s;

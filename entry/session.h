@@ -28,7 +28,7 @@ struct Colours {
 struct Options {
   bool help = false, version = false;
   std::string image;
-  std::optional<std::string> sheet, ranges;
+  std::optional<std::string> sheet, ranges, table;
   int row = 0;  // 0: new records
   Colours colours;
 };
@@ -62,7 +62,7 @@ class Session {
   core::Context c;
   std::vector<Field> fields;
   std::unique_ptr<Sheet> sheet;
-  std::filesystem::path sheet_path;
+  std::filesystem::path sheet_path;  // a CSV sheet's file
   int edit_row = 0;
   std::optional<Moment> fixed_now;
 

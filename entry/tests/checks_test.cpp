@@ -1,16 +1,17 @@
 // Every check kind with a value that passes and one that fails, each with
-// its message; the waits of a leave; and the images refused at the start.
+// its message, and the waits of a leave; over each kind of sheet.
 #include "entry/checks.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "entry/fields.h"
 #include "entry/tests/image_fixture.h"
-#include "entry/tests/memory_sheet.h"
+#include "entry/tests/sheet_kinds.h"
 
 namespace entry {
 namespace {
@@ -25,7 +26,7 @@ std::vector<FieldDef> image() {
       bounds({"QTY", "N", 2, 10, 5, "B", 'O'}, "1", "99"),
       {"START", "D", 3, 10, 10, "C", 'O'},
       bounds({"END", "D", 4, 10, 10, "D", 'O'}, ">START", "NONE"),
-      bounds({"PRICE", "N", 5, 10, 8, "E", 'O'}, "!Z2", "!Z3"),
+      bounds({"PRICE", "N", 5, 10, 8, "E", 'O'}, "!B2", "!B3"),
       testing::list({"SIZE", "A", 6, 10, 2, "F", 'O'}, {"S", "M", "L"}),
       testing::external({"CODE", "I", 7, 10, 4, "G", 'O'}, "C:CODES.EXT"),
       testing::unique({"ID", "I", 8, 10, 6, "H", 'O'}),
@@ -36,17 +37,21 @@ std::vector<FieldDef> image() {
       {"NOTE", "A", 13, 10, 5, "M", 'D'},
       bounds({"WORD", "A", 14, 10, 4, "N", 'O'}, "B", "D"),
       bounds({"BORN", "D", 15, 10, 10, "O", 'O'}, "1/1/1900", "12/31/2026"),
-      bounds({"EMPTYC", "N", 16, 10, 5, "P", 'O'}, "!Z5", "NONE"),
-      bounds({"TEXTC", "N", 17, 10, 5, "Q", 'O'}, "!Z4", "NONE"),
+      bounds({"EMPTYC", "N", 16, 10, 5, "P", 'O'}, "!B4", "NONE"),
+      bounds({"TEXTC", "N", 17, 10, 5, "Q", 'O'}, "!A4", "NONE"),
       bounds({"FROMNOTE", "A", 18, 10, 5, "R", 'O'}, ">NOTE", ""),
   };
 }
 
-class Checks : public ::testing::Test {
+// The cells the bounds and the range name lie in field columns, so every
+// kind of sheet holds them: QTY's, NAME's and NOTE's.
+class Checks : public testing::EachKind {
  protected:
   void SetUp() override {
+    EachKind::SetUp();
+    if (IsSkipped()) return;
     const auto t = testing::table_of(image());
-    const Ranges ranges = {{"TOWNS", CellRange{{25, 2}, {25, 4}}}};
+    const Ranges ranges = {{"TOWNS", CellRange{{13, 2}, {13, 4}}}};
     const ReadLines lines = [](const std::string& name, std::string&) {
       EXPECT_EQ(name, "C:CODES.EXT");
       return std::optional<std::vector<std::string>>({"10", " 20 ", "", "x"});
@@ -54,16 +59,22 @@ class Checks : public ::testing::Test {
     std::string why;
     ASSERT_TRUE(build_fields(*t, 1, t->current_field, {&ranges, "T.RNG"}, lines, fields_, why))
         << why;
-    sheet_.rows = {{"NAME"}, {}, {}, {}};
-    put("Z2", "5"), put("Z3", "500"), put("Z4", "abc");
-    put("H2", "42"), put("H3", "7");
-    put("Y2", "Paris"), put("Y4", "Oslo");
-    sheet_.open(columns_of(fields_), lookups_of(fields_), 0);
+    testing::Rows records(3);
+    put(records, "B2", "5"), put(records, "B3", "500"), put(records, "A4", "abc");
+    put(records, "H2", "42"), put(records, "H3", "7");
+    put(records, "M2", "Paris"), put(records, "M4", "Oslo");
+    kind().fill(columns_of(fields_), records);
+    // The unique check leaves out the row being edited, which is the
+    // sheet's to know from its start.
+    for (int row : {0, 2}) {
+      sheets_[row] = kind().sheet();
+      ASSERT_EQ(sheets_[row]->open(columns_of(fields_), lookups_of(fields_), row), "");
+    }
   }
-  void put(const std::string& cell, const std::string& v) {
+  static void put(testing::Rows& records, const std::string& cell, const std::string& v) {
     CellRef c;
     ASSERT_TRUE(parse_cell(cell, c));
-    testing::MemorySheet::put(sheet_.rows[static_cast<size_t>(c.row - 1)], c.col, v);
+    testing::MemorySheet::put(records[static_cast<size_t>(c.row - 2)], c.col, v);
   }
   size_t index(const std::string& name) const {
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -73,7 +84,7 @@ class Checks : public ::testing::Test {
   }
 
   std::vector<Field> fields_;
-  testing::MemorySheet sheet_;
+  std::map<int, std::unique_ptr<Sheet>> sheets_;  // by the row edited
 };
 
 struct Case {
@@ -84,7 +95,7 @@ struct Case {
   int edit_row = 0;
 };
 
-TEST_F(Checks, EveryKindPassesAndFailsWithItsMessage) {
+TEST_P(Checks, EveryKindPassesAndFailsWithItsMessage) {
   const When L = When::kLeave, S = When::kStore;
   const Case cases[] = {
       // requirement
@@ -119,10 +130,10 @@ TEST_F(Checks, EveryKindPassesAndFailsWithItsMessage) {
        "Bounds: FROMNOTE must be at least >NOTE (b)"},
       // bounds: a cell
       {"PRICE", {{"PRICE", "10"}}, L, ""},
-      {"PRICE", {{"PRICE", "4.5"}}, L, "Bounds: PRICE must be at least !Z2 (5)"},
-      {"PRICE", {{"PRICE", "501"}}, S, "Bounds: PRICE must be at most !Z3 (500)"},
-      {"EMPTYC", {{"EMPTYC", "1"}}, L, "Bounds: LOW !Z5 is an empty cell"},
-      {"TEXTC", {{"TEXTC", "1"}}, L, "Bounds: LOW !Z4 (abc) is not a number"},
+      {"PRICE", {{"PRICE", "4.5"}}, L, "Bounds: PRICE must be at least !B2 (5)"},
+      {"PRICE", {{"PRICE", "501"}}, S, "Bounds: PRICE must be at most !B3 (500)"},
+      {"EMPTYC", {{"EMPTYC", "1"}}, L, "Bounds: LOW !B4 is an empty cell"},
+      {"TEXTC", {{"TEXTC", "1"}}, L, "Bounds: LOW !A4 (abc) is not a number"},
       // list
       {"SIZE", {{"SIZE", "M"}}, L, ""},
       {"SIZE", {{"SIZE", "XL"}}, L, "List: SIZE must be one of S, M, L"},
@@ -137,7 +148,7 @@ TEST_F(Checks, EveryKindPassesAndFailsWithItsMessage) {
       {"ID", {{"ID", "7"}}, S, "Unique: 7 is stored already in column H (ID)", 2},
       // range
       {"TOWN", {{"TOWN", "Oslo"}}, L, ""},
-      {"TOWN", {{"TOWN", "Rome"}}, L, "Range TOWNS (Y2:Y4): Rome is in none of its cells"},
+      {"TOWN", {{"TOWN", "Rome"}}, L, "Range TOWNS (M2:M4): Rome is in none of its cells"},
       // stamps and display fields are not the clerk's
       {"ADDED", {{"ADDED", "x"}}, S, ""},
       {"NOTE", {{"NOTE", "x"}}, S, ""},
@@ -145,95 +156,26 @@ TEST_F(Checks, EveryKindPassesAndFailsWithItsMessage) {
   for (const Case& c : cases) {
     std::vector<std::string> values(fields_.size());
     for (const auto& [name, v] : c.values) values[index(name)] = v;
-    const Verdict v = check_field(fields_, index(c.field), values, sheet_, c.when, c.edit_row);
+    const Sheet& sheet = *sheets_.at(c.edit_row);
+    const Verdict v = check_field(fields_, index(c.field), values, sheet, c.when, c.edit_row);
     EXPECT_EQ(v.ok, *c.message == 0) << c.field << ": " << v.message;
     EXPECT_EQ(v.message, c.message) << c.field;
   }
 }
 
-TEST_F(Checks, TheSheetLearnsWhatItAsks) {
+TEST_P(Checks, TheSheetLearnsWhatItAsks) {
   const Lookups l = lookups_of(fields_);
-  EXPECT_EQ(l.cells, (std::vector<CellRef>{{26, 2}, {26, 3}, {26, 5}, {26, 4}}));
+  EXPECT_EQ(l.cells, (std::vector<CellRef>{{2, 2}, {2, 3}, {2, 4}, {1, 4}}));
   ASSERT_EQ(l.ranges.size(), 1u);
-  EXPECT_EQ(l.ranges[0].cells, (CellRange{{25, 2}, {25, 4}}));
+  EXPECT_EQ(l.ranges[0].cells, (CellRange{{13, 2}, {13, 4}}));
   const auto cols = columns_of(fields_);
   EXPECT_TRUE(cols[index("ID")].unique);
   EXPECT_EQ(cols[index("ADDED")].kind, ValueKind::kDate);
   EXPECT_EQ(cols[index("CODE")].sheet_col, 7);
 }
 
-TEST(BuildFields, ImagesThisProgramCannotFill) {
-  const FieldDef a{"A", "A", 1, 1, 5, "A", 'O'};
-  const FieldDef b{"B", "N", 2, 1, 5, "B", 'O'};
-  auto with = [](FieldDef f, auto change) {
-    change(f);
-    return f;
-  };
-  struct Case {
-    std::vector<FieldDef> defs;
-    const char* why;
-  };
-  const Case cases[] = {
-      {{}, "the image has no fields"},
-      {{with(a, [](FieldDef& f) { f.name = ""; })}, "the field at line 1, column 1 has no name"},
-      {{a, with(b, [](FieldDef& f) { f.name = "A"; })}, "two fields are named A"},
-      {{a, with(b, [](FieldDef& f) { f.column = "A"; })},
-       "fields A and B both go to worksheet column A"},
-      {{with(a, [](FieldDef& f) { f.type = "X"; })}, "field A: type X is not A, N, I or D"},
-      {{with(a, [](FieldDef& f) { f.req = 'Q'; })}, "field A: its requirement is not M, O, D or S"},
-      {{with(a, [](FieldDef& f) { f.column = ""; })}, "field A has no worksheet column"},
-      {{with(a, [](FieldDef& f) { f.col = 78; })}, "field A lies outside the image"},
-      {{bounds(a, ">NOPE", "NONE")}, "field A: LOW >NOPE names no other field"},
-      {{bounds(a, "NONE", ">A")}, "field A: HIGH >A names no other field"},
-      {{bounds(a, "!IW1", "NONE")}, "field A: LOW !IW1 names no cell"},
-      {{bounds(a, "@FOO", "")}, "field A: its check is none this program knows"},
-      {{testing::range(a, "NOWHERE")}, "field A: range NOWHERE is not defined in T.RNG"},
-      {{testing::external(a, "C:MISSING.EXT")},
-       "field A: cannot read the external file C:MISSING.EXT: No such file"},
-      {{testing::stamp(with(a, [](FieldDef& f) { f.type = "D"; }), 7)},
-       "field A: its stamp kind is not 1 to 4"},
-      {{with(a, [](FieldDef& f) { f.req = 'D'; }), testing::stamp(b, 1)},
-       "the image has no field to type: every field is display-only or a stamp"},
-  };
-  const Ranges ranges = {{"PRICES", CellRange{{1, 1}, {1, 2}}}};
-  const ReadLines none = [](const std::string&, std::string& why) {
-    why = "No such file";
-    return std::optional<std::vector<std::string>>();
-  };
-  for (const Case& c : cases) {
-    const auto t = testing::table_of(c.defs);
-    std::vector<Field> fields;
-    std::string why;
-    EXPECT_FALSE(build_fields(*t, 1, t->current_field, {&ranges, "T.RNG"}, none, fields, why))
-        << c.why;
-    EXPECT_EQ(why, c.why);
-  }
-  const auto t = testing::table_of({testing::range(a, "prices")});
-  std::vector<Field> fields;
-  std::string why;
-  EXPECT_FALSE(build_fields(*t, 1, 1, {nullptr, "S.RNG"}, none, fields, why));
-  EXPECT_EQ(why, "field A: range PRICES is checked, and there is no ranges file S.RNG");
-  EXPECT_TRUE(build_fields(*t, 1, 1, {&ranges, "S.RNG"}, none, fields, why)) << why;
-}
-
-TEST(BuildFields, FieldsInWords) {
-  const auto t = testing::table_of({
-      bounds({"QTY", "N", 1, 1, 5, "A", 'O'}, "1", ">MAX"),
-      {"MAX", "N", 2, 1, 5, "B", 'M'},
-      testing::list({"SIZE", "A", 3, 1, 2, "C", 'M'}, {"S", "M"}),
-      testing::stamp({"WHEN", "D", 4, 1, 10, "D", 'S'}, 2),
-  });
-  std::vector<Field> f;
-  std::string why;
-  ASSERT_TRUE(build_fields(*t, 1, 4, {}, {}, f, why)) << why;
-  EXPECT_EQ(describe(f[0]), "QTY: number, 5 wide, optional; from 1 to >MAX");
-  EXPECT_EQ(describe(f[1]), "MAX: number, 5 wide, mandatory; no check");
-  EXPECT_EQ(describe(f[2]), "SIZE: text, 2 wide, mandatory; one of a list");
-  EXPECT_EQ(describe(f[3]), "WHEN: time, 10 wide, stamp: the time of every store");
-  EXPECT_EQ(takes(f[2]),
-            "Takes any text of up to 2 characters, one of: S, M; it may not be left empty.");
-  EXPECT_EQ(takes(f[0]), "Takes a number of up to 5 characters; it may be left empty.");
-}
+INSTANTIATE_TEST_SUITE_P(EachKind, Checks, ::testing::ValuesIn(testing::sheet_kinds()),
+                         testing::kind_name);
 
 }  // namespace
 }  // namespace entry

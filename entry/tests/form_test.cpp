@@ -1,18 +1,19 @@
 // The form driven by scripted keys: what the clerk sees, the way through
 // the fields and pages, the checks on leaving and at the store, every way
 // out normalising the value, the question before leaving, the stamps, and
-// a row edited.
+// a row edited. Over each kind of sheet.
 #include "entry/form.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
 #include "entry/tests/image_fixture.h"
-#include "entry/tests/memory_sheet.h"
+#include "entry/tests/sheet_kinds.h"
 #include "tests/support/test_context.h"
 
 namespace entry {
@@ -66,7 +67,7 @@ std::vector<FieldDef> image() {
   };
 }
 
-class FormTest : public ::testing::Test {
+class FormTest : public testing::EachKind {
  protected:
   FormTest()
       : t_("entry_form", {kBackground, kText, kHighlight, kPrompt, kError},
@@ -83,16 +84,24 @@ class FormTest : public ::testing::Test {
     lines[21] = "Nothing to type on this page";
     lines[45] = "Born:    &&&&&&&&&&";
     c_.img.page_count = 3;
-    sheet_.open(columns_of(fields_), lookups_of(fields_), 0);
   }
 
+  // Runs the form over a sheet of this kind that holds records_.
   FormEnd run(const std::vector<Keys>& script, int edit_row = 0) {
     for (const Keys& k : script)
       for (KeyEvent e : k.ev) t_.keys.add(e);
-    sheet_.edit_row = edit_row;
+    kind().fill(columns_of(fields_), records_);
+    sheet_ = kind().sheet();
+    scripted_ = std::make_unique<testing::ScriptedSheet>(*sheet_);
+    scripted_->outcomes = outcomes_;
+    scripted_->waited = waited_;
+    name_ = sheet_->name();
+    const std::string why = scripted_->open(columns_of(fields_), lookups_of(fields_), edit_row);
+    EXPECT_EQ(why, "");
+    if (!why.empty()) return FormEnd::kLeft;
     FormRun r{c_,
               fields_,
-              sheet_,
+              *scripted_,
               edit_row,
               [] { return Moment{2026, 12, 25, 10, 30, 0}; },
               [this] { ++flushes_; }};
@@ -106,16 +115,27 @@ class FormTest : public ::testing::Test {
   std::string row_of(const console::Screen& s, int row) const {
     return core::trim_right(s.row_text(row));
   }
+  // Row 22: the record's words on the left, the page on the right.
+  std::string record_row(const std::string& words, const std::string& page) const {
+    return words + std::string(80 - words.size() - page.size(), ' ') + page;
+  }
+  std::string at(int row, int col) { return kind().at(row, col); }
+  int stores() const { return scripted_ ? scripted_->stores : 0; }
 
   test_support::TestContext t_;
   core::Context& c_ = t_.c;
   std::vector<Field> fields_;
-  testing::MemorySheet sheet_;
+  testing::Rows records_;  // what the sheet holds from row 2 before the run
+  std::deque<StoreResult::Outcome> outcomes_;
+  bool waited_ = false;
+  std::unique_ptr<Sheet> sheet_;
+  std::unique_ptr<testing::ScriptedSheet> scripted_;
+  std::string name_;  // the sheet's, for messages
   int flushes_ = 0;
 };
 
-TEST_F(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
-  sheet_.rows = {{"NAME"}, {"x"}};
+TEST_P(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
+  records_ = {{"x"}};
   run({key::Esc});
   const console::Screen& s = seen(0);
   EXPECT_EQ(row_of(s, 1), "ORDERS");
@@ -124,37 +144,37 @@ TEST_F(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
   EXPECT_EQ(s.at(2, 20).attr, console::make_attr(kText, kBackground));
   EXPECT_EQ(s.at(7, 10).attr, kShown) << "a display field is not typed";
   EXPECT_EQ(row_of(s, 21), "NAME: text, 10 wide, mandatory; no check");
-  EXPECT_EQ(row_of(s, 22), "New record: row 3 of TEST.CSV" + std::string(40, ' ') + "Page 1 of 3");
+  EXPECT_EQ(row_of(s, 22), record_row("New record: row 3 of " + name_, "Page 1 of 3"));
   EXPECT_EQ(row_of(s, 24), "F1 Help   F10 Store   Esc Leave   PgUp/PgDn Pages");
   EXPECT_EQ(s.at(24, 1).attr, console::make_attr(kBackground, kText));
   EXPECT_EQ(s.cursor_row(), 2);
   EXPECT_EQ(s.cursor_col(), 10);
 }
 
-TEST_F(FormTest, TwoRecordsStoredOneAfterTheOther) {
+TEST_P(FormTest, TwoRecordsStoredOneAfterTheOther) {
   const FormEnd end = run({"Smith", key::Enter, "007", key::Tab, key::F(10),  // record 1
                            "Jones", key::F(10), key::Esc});
   EXPECT_EQ(end, FormEnd::kLeft);
-  ASSERT_EQ(sheet_.rows.size(), 3u);
-  EXPECT_EQ(sheet_.rows[0][0], "NAME");
-  EXPECT_EQ(sheet_.at(2, 1), "Smith");
-  EXPECT_EQ(sheet_.at(2, 2), "7") << "stored as INR normalised it";
-  EXPECT_EQ(sheet_.at(2, 7), "2026-12-25") << "date of add";
-  EXPECT_EQ(sheet_.at(2, 8), "10:30:00") << "time of edit";
-  EXPECT_EQ(sheet_.at(2, 6), "") << "a display field of a new record is empty";
-  EXPECT_EQ(sheet_.at(3, 1), "Jones");
-  EXPECT_EQ(sheet_.at(3, 2), "");
+  ASSERT_EQ(kind().rows(), 3);
+  EXPECT_EQ(at(1, 1), "NAME");
+  EXPECT_EQ(at(2, 1), "Smith");
+  EXPECT_EQ(at(2, 2), "7") << "stored as INR normalised it";
+  EXPECT_EQ(at(2, 7), "2026-12-25") << "date of add";
+  EXPECT_EQ(at(2, 8), "10:30:00") << "time of edit";
+  EXPECT_EQ(at(2, 6), "") << "a display field of a new record is empty";
+  EXPECT_EQ(at(3, 1), "Jones");
+  EXPECT_EQ(at(3, 2), "");
   // After each store: the form empty, the cursor on the first field, the row said.
   const console::Screen& s = seen(11);
   EXPECT_EQ(s.text(2, 10, 10), std::string(10, ' '));
   EXPECT_EQ(s.text(3, 10, 5), std::string(5, ' '));
-  EXPECT_EQ(row_of(s, 25), "Row 2 stored in TEST.CSV.");
+  EXPECT_EQ(row_of(s, 25), "Row 2 stored in " + name_ + ".");
   EXPECT_EQ(s.cursor_row(), 2);
-  EXPECT_EQ(row_of(last_seen(), 25), "Row 3 stored in TEST.CSV.");
-  EXPECT_EQ(row_of(last_seen(), 22).substr(0, 29), "New record: row 4 of TEST.CSV");
+  EXPECT_EQ(row_of(last_seen(), 25), "Row 3 stored in " + name_ + ".");
+  EXPECT_EQ(row_of(last_seen(), 22), record_row("New record: row 4 of " + name_, "Page 1 of 3"));
 }
 
-TEST_F(FormTest, AFailingValueStaysForCorrection) {
+TEST_P(FormTest, AFailingValueStaysForCorrection) {
   run({key::Enter, "150", key::Enter, key::Backspace, key::Backspace, "5", key::Enter, key::Esc,
        "y", key::Enter});
   // After the refused Enter: the bell, the message, the cursor still in QTY.
@@ -170,10 +190,10 @@ TEST_F(FormTest, AFailingValueStaysForCorrection) {
   EXPECT_EQ(next.cursor_row(), 4);
   EXPECT_EQ(next.text(3, 10, 5), "15   ");
   EXPECT_EQ(row_of(next, 25), "");
-  EXPECT_EQ(sheet_.stores, 0);
+  EXPECT_EQ(stores(), 0);
 }
 
-TEST_F(FormTest, EveryWayOutNormalisesTheValue) {
+TEST_P(FormTest, EveryWayOutNormalisesTheValue) {
   // Tab to QTY, 007 and Up: 7; then 1.2.3 and PgDn: refused, kept.
   run({key::Tab, "007", key::Up, key::Tab, key::End, key::Backspace, "1.2.3", key::PgDn, key::Esc,
        "y", key::Enter});
@@ -185,7 +205,7 @@ TEST_F(FormTest, EveryWayOutNormalisesTheValue) {
   EXPECT_EQ(s.text(3, 10, 5), "1.2.3");
 }
 
-TEST_F(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
+TEST_P(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
   run({"Ann", key::Tab, key::Tab, "5", key::Enter, "3", key::F(10), key::Esc, "y", key::Enter});
   // LEVEL 5 was left at once; at F10 it fails against MAXLVL 3 and gets the cursor.
   EXPECT_EQ(seen(7).cursor_row(), 5) << "LEVEL was left without a message";
@@ -193,10 +213,10 @@ TEST_F(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
   const console::Screen& s = seen(9);
   EXPECT_EQ(row_of(s, 25), "Bounds: LEVEL must be at most >MAXLVL (3)");
   EXPECT_EQ(s.cursor_row(), 4);
-  EXPECT_EQ(sheet_.stores, 0);
+  EXPECT_EQ(stores(), 0);
 }
 
-TEST_F(FormTest, AStoreGoesToTheFirstFailingFieldAcrossPages) {
+TEST_P(FormTest, AStoreGoesToTheFirstFailingFieldAcrossPages) {
   run({key::PgDn, key::PgDn, "1/2/1990", key::F(10), key::Esc, "y", key::Enter});
   EXPECT_EQ(row_of(seen(1), 21), "Page 2 has no field to type.");
   EXPECT_EQ(row_of(seen(1), 1), "Nothing to type on this page");
@@ -205,10 +225,10 @@ TEST_F(FormTest, AStoreGoesToTheFirstFailingFieldAcrossPages) {
   EXPECT_EQ(row_of(s, 25), "Mandatory: NAME may not be left empty");
   EXPECT_EQ(row_of(s, 1), "ORDERS") << "back on page 1";
   EXPECT_EQ(s.cursor_row(), 2);
-  EXPECT_EQ(sheet_.stores, 0);
+  EXPECT_EQ(stores(), 0);
 }
 
-TEST_F(FormTest, PagesAndAPageWithNoFieldToType) {
+TEST_P(FormTest, PagesAndAPageWithNoFieldToType) {
   run({key::PgDn, key::F(1), "x", key::PgUp, key::PgUp, key::Up, key::Enter, key::Esc});
   EXPECT_EQ(row_of(seen(2), 25), "This page has no field to type: PgUp and PgDn show the others.");
   EXPECT_GE(seen(3).bells(), 1) << "a key with no meaning there";
@@ -218,13 +238,13 @@ TEST_F(FormTest, PagesAndAPageWithNoFieldToType) {
   EXPECT_EQ(seen(7).cursor_row(), 2) << "Enter from the last field: the first";
 }
 
-TEST_F(FormTest, HelpOnTheMessageRow) {
+TEST_P(FormTest, HelpOnTheMessageRow) {
   run({key::F(1), key::Tab, key::F(1), key::Esc});
   EXPECT_EQ(row_of(seen(1), 25), "The customer's name");
   EXPECT_EQ(row_of(seen(3), 25), "Takes a number of up to 5 characters; it may be left empty.");
 }
 
-TEST_F(FormTest, LeavingAChangedRecordIsAskedFirst) {
+TEST_P(FormTest, LeavingAChangedRecordIsAskedFirst) {
   const FormEnd end =
       run({"Bo", key::Esc, "n", key::Enter, "b", key::Esc, key::Enter, key::Esc, "Y", key::Enter});
   EXPECT_EQ(end, FormEnd::kLeft);
@@ -234,11 +254,11 @@ TEST_F(FormTest, LeavingAChangedRecordIsAskedFirst) {
   EXPECT_EQ(s.text(2, 10, 3), "Bo ");
   EXPECT_EQ(s.cursor_col(), 12);
   EXPECT_EQ(last_seen().text(2, 10, 3), "Bob");
-  EXPECT_EQ(sheet_.stores, 0);
+  EXPECT_EQ(stores(), 0);
 }
 
-TEST_F(FormTest, StoreOutcomesTheSheetReports) {
-  sheet_.outcomes = {StoreResult::Outcome::kTaken, StoreResult::Outcome::kFailed};
+TEST_P(FormTest, StoreOutcomesTheSheetReports) {
+  outcomes_ = {StoreResult::Outcome::kTaken, StoreResult::Outcome::kFailed};
   run({"Al", key::Tab, key::Tab, key::Tab, key::Tab, "42", key::F(10),  // taken meanwhile
        key::F(10),                                                      // full disk
        key::F(10), key::Esc});
@@ -246,36 +266,42 @@ TEST_F(FormTest, StoreOutcomesTheSheetReports) {
   EXPECT_EQ(seen(9).cursor_row(), 6);
   EXPECT_EQ(row_of(seen(10), 25), "The disk is full");
   EXPECT_EQ(seen(10).text(2, 10, 2), "Al") << "the record stays on the screen";
-  EXPECT_EQ(row_of(seen(11), 25), "Row 2 stored in TEST.CSV.");
-  EXPECT_EQ(sheet_.stores, 3);
+  EXPECT_EQ(row_of(seen(11), 25), "Row 2 stored in " + name_ + ".");
+  EXPECT_EQ(stores(), 3);
 }
 
-TEST_F(FormTest, AWaitingStoreSaysSoAtOnce) {
-  sheet_.waited = true;
+TEST_P(FormTest, AWaitingStoreSaysSoAtOnce) {
+  waited_ = true;
   run({"Al", key::F(10), key::Esc});
   EXPECT_EQ(flushes_, 1);
-  EXPECT_EQ(sheet_.stores, 1);
+  EXPECT_EQ(stores(), 1);
 }
 
-TEST_F(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
-  sheet_.rows = {{"NAME"},
-                 {"Old", "5", "", "", "42", "a note", "2020-01-02", "09:00:00", "1990-02-01", "x"}};
+TEST_P(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
+  records_ = {{"Old", "5", "", "", "42", "a note", "2020-01-02", "09:00:00", "1990-02-01"}};
+  // A cell of no field, where the sheet holds such cells.
+  if (kind().other_cells()) records_[0].push_back("x");
   const FormEnd end = run({"New", key::Tab, key::F(10)}, 2);
   EXPECT_EQ(end, FormEnd::kStored);
   const console::Screen& s = seen(0);
   EXPECT_EQ(s.text(2, 10, 3), "Old");
   EXPECT_EQ(s.text(7, 10, 8), "a note  ");
   EXPECT_EQ(s.text(8, 10, 10), "1/2/2020  ") << "a stamp shown as a date is typed";
-  EXPECT_EQ(row_of(s, 22).substr(0, 25), "Editing row 2 of TEST.CSV");
-  EXPECT_EQ(sheet_.rows[1],
-            (std::vector<std::string>{"New", "5", "", "", "42", "a note", "2020-01-02", "10:30:00",
-                                      "1990-02-01", "x"}));
+  EXPECT_EQ(row_of(s, 22), record_row("Editing row 2 of " + name_, "Page 1 of 3"));
+  std::vector<std::string> want{"New",    "5",          "",         "",          "42",
+                                "a note", "2020-01-02", "10:30:00", "1990-02-01"};
+  if (kind().other_cells()) want.push_back("x");
+  for (size_t col = 1; col <= want.size(); ++col)
+    EXPECT_EQ(at(2, static_cast<int>(col)), want[col - 1]) << "column " << col;
 }
 
-TEST_F(FormTest, EditingShowsNothingChangedUntilTyped) {
-  sheet_.rows = {{"NAME"}, {"Old"}};
+TEST_P(FormTest, EditingShowsNothingChangedUntilTyped) {
+  records_ = {{"Old"}};
   EXPECT_EQ(run({key::Esc}, 2), FormEnd::kLeft) << "nothing changed: no question";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, FormTest, ::testing::ValuesIn(testing::sheet_kinds()),
+                         testing::kind_name);
 
 }  // namespace
 }  // namespace entry

@@ -1,6 +1,7 @@
 // Field tables for the tests, written as a field a line.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/field_table.h"
 #include "core/text.h"
 #include "imagefile/convert.h"
+#include "imagefile/imagefile.h"
 
 namespace entry::testing {
 
@@ -66,6 +68,16 @@ inline std::unique_ptr<core::FieldTable> table_of(const std::vector<FieldDef>& d
   }
   t->field_count = t->current_field = k;
   return t;
+}
+
+// An image file of one line, "Code: %%%%", and these fields.
+inline std::string image_bytes(const std::vector<FieldDef>& defs) {
+  std::array<std::string, core::kImageLines + 1> lines{};
+  lines[1] = "Code: %%%%";
+  const auto t = table_of(defs);
+  std::string out;
+  for (const auto& r : imagefile::image_records(lines, 1, *t, t->current_field)) out += r + "\r\n";
+  return out;
 }
 
 }  // namespace entry::testing

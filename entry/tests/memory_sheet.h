@@ -1,9 +1,10 @@
 // A sheet held in memory, for the tests of the checks and the screen: the
 // plainest reading of the Sheet interface, every question answered by a
-// walk over all rows.
+// walk over all rows. Sheets made over one Rows see each other's stores,
+// as clerks at one sheet do.
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,32 +13,28 @@
 
 namespace entry::testing {
 
+// rows[0] is row 1; cells by column from A, stored form.
+using Rows = std::vector<std::vector<std::string>>;
+
 class MemorySheet : public Sheet {
  public:
-  // rows[0] is row 1; cells by column from A, stored form.
-  std::vector<std::vector<std::string>> rows;
-  std::vector<Column> columns;
-  int edit_row = 0;
-  // The outcomes of the next stores, when not kStored: a value taken by
-  // another clerk meanwhile (the first unique column), a failure.
-  std::deque<StoreResult::Outcome> outcomes;
-  int stores = 0;
-  bool waited = false;  // the next store tells that it waits
+  explicit MemorySheet(std::shared_ptr<Rows> rows = std::make_shared<Rows>())
+      : rows_(std::move(rows)) {}
 
   std::string open(const std::vector<Column>& cols, const Lookups&, int row) override {
-    columns = cols;
-    edit_row = row;
-    if (row > 0 && (row < 2 || row > static_cast<int>(rows.size())))
+    columns_ = cols;
+    edit_row_ = row;
+    if (row > 0 && (row < 2 || row > static_cast<int>(rows_->size())))
       return "there is no record in row " + std::to_string(row);
     return "";
   }
   std::string refresh() override { return ""; }
-  int next_row() const override { return static_cast<int>(rows.size()) + 1 + (rows.empty()); }
+  int next_row() const override { return static_cast<int>(rows_->size()) + 1 + (rows_->empty()); }
   std::string cell(CellRef c) const override { return at(c.row, c.col); }
   bool held(int column, const std::string& value, int except_row) const override {
-    const Column& col = columns[static_cast<size_t>(column)];
+    const Column& col = columns_[static_cast<size_t>(column)];
     const auto key = value_key(col.kind, value);
-    for (int r = 2; r <= static_cast<int>(rows.size()); ++r)
+    for (int r = 2; r <= static_cast<int>(rows_->size()); ++r)
       if (r != except_row && key && value_key(col.kind, at(r, col.sheet_col)) == key) return true;
     return false;
   }
@@ -50,47 +47,44 @@ class MemorySheet : public Sheet {
   }
   std::vector<std::string> edit_values() const override {
     std::vector<std::string> v;
-    for (const Column& c : columns) v.push_back(at(edit_row, c.sheet_col));
+    for (const Column& c : columns_) v.push_back(at(edit_row_, c.sheet_col));
     return v;
   }
-  StoreResult store(const Record& rec, int row, const WaitNotice& wait) override {
-    ++stores;
-    if (waited && wait) wait(true), wait(false);
-    if (!outcomes.empty()) {
-      const auto o = outcomes.front();
-      outcomes.pop_front();
-      if (o == StoreResult::Outcome::kFailed) return {o, 0, -1, "The disk is full"};
-      for (size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].unique) return {o, 0, static_cast<int>(i), ""};
-    }
-    for (size_t i = 0; i < columns.size(); ++i)
-      if (columns[i].unique && rec.values[i] && !rec.values[i]->empty() &&
+  StoreResult store(const Record& rec, int row, const WaitNotice&) override {
+    for (size_t i = 0; i < columns_.size(); ++i)
+      if (columns_[i].unique && rec.values[i] && !rec.values[i]->empty() &&
           held(static_cast<int>(i), *rec.values[i], row))
         return {StoreResult::Outcome::kTaken, 0, static_cast<int>(i), ""};
+    Rows& rows = *rows_;
     if (rows.empty()) {
       rows.emplace_back();
-      for (const Column& c : columns) put(rows[0], c.sheet_col, c.name);
+      for (const Column& c : columns_) put(rows[0], c.sheet_col, c.name);
     }
     if (row == 0) {
       rows.emplace_back();
       row = static_cast<int>(rows.size());
     }
-    for (size_t i = 0; i < columns.size(); ++i)
+    for (size_t i = 0; i < columns_.size(); ++i)
       if (rec.values[i])
-        put(rows[static_cast<size_t>(row - 1)], columns[i].sheet_col, *rec.values[i]);
+        put(rows[static_cast<size_t>(row - 1)], columns_[i].sheet_col, *rec.values[i]);
     return {StoreResult::Outcome::kStored, row, -1, ""};
   }
   std::string name() const override { return "TEST.CSV"; }
 
   std::string at(int row, int col) const {
-    if (row < 1 || row > static_cast<int>(rows.size())) return "";
-    const auto& r = rows[static_cast<size_t>(row - 1)];
+    if (row < 1 || row > static_cast<int>(rows_->size())) return "";
+    const auto& r = (*rows_)[static_cast<size_t>(row - 1)];
     return col >= 1 && col <= static_cast<int>(r.size()) ? r[static_cast<size_t>(col - 1)] : "";
   }
   static void put(std::vector<std::string>& r, int col, const std::string& v) {
     if (static_cast<int>(r.size()) < col) r.resize(static_cast<size_t>(col));
     r[static_cast<size_t>(col - 1)] = v;
   }
+
+ private:
+  std::shared_ptr<Rows> rows_;
+  std::vector<Column> columns_;
+  int edit_row_ = 0;
 };
 
 }  // namespace entry::testing

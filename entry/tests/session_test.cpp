@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "entry/sheets.h"
 #include "entry/tests/image_fixture.h"
 #include "imagefile/imagefile.h"
 #include "tests/support/temp_dir.h"
@@ -49,6 +50,11 @@ TEST(Options, TheCommandLine) {
        "invalid value for --colours: 1,2,3,4,16 (five colours, each 0 to 15)"},
       {{"--sheet"}, "--sheet needs a value"},
       {{"--bogus", "A"}, "unknown or ambiguous option: --bogus"},
+      {{"--table", "T", "A"},
+       "--table names a table of a database: --sheet must be a connection string"},
+      {{"--sheet", "./a=b.csv", "--table", "T", "A"},
+       "--table names a table of a database: --sheet must be a connection string"},
+      {{"--table=", "A"}, "--table needs a table name"},
       {{"-x", "A"}, "unknown or ambiguous option: -x"},
   };
   for (const auto& [args, want] : bad) {
@@ -57,13 +63,33 @@ TEST(Options, TheCommandLine) {
   }
 }
 
-std::string image_bytes(const std::vector<FieldDef>& defs) {
-  std::array<std::string, core::kImageLines + 1> lines{};
-  lines[1] = "Code: %%%%";
-  const auto t = testing::table_of(defs);
-  std::string out;
-  for (const auto& r : imagefile::image_records(lines, 1, *t, t->current_field)) out += r + "\r\n";
-  return out;
+using testing::image_bytes;
+
+TEST(Options, ASheetIsADatabaseByItsConnectionStringElseAFile) {
+  const std::pair<const char*, bool> cases[] = {
+      {"postgresql://db.example/sales", true},
+      {"postgres://clerk@db.example:5433/sales?sslmode=require", true},
+      {"postgresql:///sales", true},
+      {"host=db.example dbname=sales", true},
+      {"  dbname = sales", true},
+      {"service=sales", true},
+      {"a=b.csv", true},  // reads as a keyword: libpq says it is none
+      {"ORDERS.CSV", false},
+      {"./a=b.csv", false},
+      {"dir/host=x.csv", false},
+      {"Host=x", false},
+      {"=x", false},
+      {"sales", false},
+      {"", false},
+      {"postgresql:", false},
+      {"/tmp/postgresql://x", false},
+  };
+  for (const auto& [sheet, database] : cases)
+    EXPECT_EQ(is_connection_string(sheet), database) << sheet;
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_options({"--sheet", "dbname=sales", "--tab", "Orders", "A"}, o, why)) << why;
+  EXPECT_EQ(o.table, "Orders");
 }
 
 class Start : public ::testing::Test {

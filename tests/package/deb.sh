@@ -47,7 +47,8 @@ cat "$WORK/lintian.log"
 [ "$status" = 0 ] && ! grep -qE '^[EW]: ' "$WORK/lintian.log" || fail "lintian: errors or warnings"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libtinfo6; do
+# xelo-entry's database sheet is part of the package: libpq5 with it.
+for lib in libc6 libstdc++6 libtinfo6 libpq5; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 version=$(dpkg-deb -f "$deb" Version)

@@ -1,0 +1,17 @@
+// The database kind where this build has no libpq.
+#include "entry/sheets.h"
+
+namespace entry {
+
+bool has_database_sheet() {
+  return false;
+}
+
+std::unique_ptr<Sheet> database_sheet(const std::string&, const std::string&, std::string& why) {
+  why =
+      "this xelo-entry is built without PostgreSQL (libpq), so --sheet takes a CSV file only "
+      "(./ before a file's name keeps it one)";
+  return nullptr;
+}
+
+}  // namespace entry

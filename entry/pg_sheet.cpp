@@ -1,0 +1,426 @@
+#include "entry/pg_sheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "entry/charset.h"
+#include "entry/pg_record_id.h"
+#include "entry/sheets.h"
+#include "imagefile/convert.h"
+
+namespace entry {
+
+namespace {
+
+constexpr char kUniqueViolation[] = "23505";
+constexpr char kUndefinedTable[] = "42P01";
+
+std::string lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+std::string placeholder(size_t n) {
+  return "$" + std::to_string(n);
+}
+
+StoreResult failed(std::string words) {
+  return {StoreResult::Outcome::kFailed, 0, -1, std::move(words)};
+}
+
+// A value as the table takes it: UTF-8, NULL when empty.
+PgParam param_of(const std::string& stored) {
+  if (stored.empty()) return std::nullopt;
+  return to_utf8(stored);
+}
+
+// A value as the table gave it, in the code page the form holds.
+std::string from_table(const std::optional<std::string>& v) {
+  return v ? from_utf8(*v) : "";
+}
+
+int row_number(const std::string& text) {
+  return static_cast<int>(std::min<long long>(std::stoll(text), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+bool has_database_sheet() {
+  return true;
+}
+
+std::unique_ptr<Sheet> database_sheet(const std::string& conninfo, const std::string& table,
+                                      std::string&) {
+  return std::make_unique<PgSheet>(conninfo, table);
+}
+
+PgSheet::PgSheet(std::string conninfo, const std::string& table)
+    : conninfo_(std::move(conninfo)), table_(lower(table)) {}
+
+std::string PgSheet::name() const {
+  return "table " + table_;
+}
+
+std::string PgSheet::open(const std::vector<Column>& columns, const Lookups& lookups,
+                          int edit_row) {
+  if (std::string why = columns_problem(columns); !why.empty()) return why;
+  if (table_.empty() || table_.size() > 63) return "A table name must have 1 to 63 characters.";
+  cols_ = columns;
+  by_sheet_col_.clear();
+  for (size_t i = 0; i < cols_.size(); ++i) by_sheet_col_.push_back(static_cast<int>(i));
+  std::sort(by_sheet_col_.begin(), by_sheet_col_.end(), [this](int a, int b) {
+    return cols_[static_cast<size_t>(a)].sheet_col < cols_[static_cast<size_t>(b)].sheet_col;
+  });
+  if (std::string why = lookups_problem(lookups); !why.empty()) return why;
+  cells_.clear();
+  for (const CellRef& c : lookups.cells) cells_[c] = "";
+  ranges_.clear();
+  for (const auto& r : lookups.ranges) ranges_.push_back({r.cells, r.kind, {}});
+  edit_row_ = edit_row;
+  record_id_.clear();
+  if (std::string why = conn_.connect(conninfo_); !why.empty()) return why;
+  if (std::string why = quote_names(); !why.empty()) return why;
+  if (std::string why = load_table(); !why.empty()) return why;
+  if (edit_row_ > 0) {
+    if (std::string why = read_edit_row(); !why.empty()) return why;
+  }
+  return refresh();
+}
+
+int PgSheet::column_at(int sheet_col) const {
+  for (size_t i = 0; i < cols_.size(); ++i)
+    if (cols_[i].sheet_col == sheet_col) return static_cast<int>(i);
+  return -1;
+}
+
+std::string PgSheet::cell_problem(CellRef c) const {
+  if (c.row < 2) return "row 1 holds the field names, not a record";
+  if (column_at(c.col) < 0)
+    return "no field fills column " + imagefile::colnam(c.col) + ", and a table holds only fields";
+  return "";
+}
+
+std::string PgSheet::lookups_problem(const Lookups& lookups) const {
+  for (const CellRef& c : lookups.cells)
+    if (std::string why = cell_problem(c); !why.empty())
+      return "The cell " + cell_name(c) + " of a bound cannot be read from " + name() + ": " + why +
+             ".";
+  for (const auto& r : lookups.ranges)
+    for (int col = r.cells.first.col; col <= r.cells.last.col; ++col)
+      if (std::string why = cell_problem({col, r.cells.first.row}); !why.empty())
+        return "The range " + range_name(r.cells) + " cannot be read from " + name() + ": " + why +
+               ".";
+  return "";
+}
+
+std::string PgSheet::quote_names() {
+  q_table_ = conn_.quote(table_);
+  q_row_ = conn_.quote(kRowColumn);
+  q_id_ = conn_.quote(kIdColumn);
+  q_cols_.clear();
+  for (const Column& c : cols_) q_cols_.push_back(conn_.quote(column_name(c)));
+  const bool bad = q_table_.empty() || std::any_of(q_cols_.begin(), q_cols_.end(),
+                                                   [](const std::string& q) { return q.empty(); });
+  return bad ? "The table's or a field's name cannot be given to the server." : "";
+}
+
+PgResult PgSheet::run(const std::string& sql, const std::vector<PgParam>& params) const {
+  if (conn_.gone()) {
+    if (std::string why = conn_.reconnect(); !why.empty()) return PgResult::failure(why);
+  }
+  PgResult r = conn_.exec(sql, params);
+  if (r.ok() || !conn_.gone()) return r;
+  // A connection that went away is made again once. Every statement here
+  // may run twice: a store finds its own record by its id.
+  if (std::string why = conn_.reconnect(); !why.empty()) return PgResult::failure(why);
+  return conn_.exec(sql, params);
+}
+
+std::string PgSheet::load_table() {
+  PgResult r = run("SELECT to_regclass($1)::oid", {q_table_});
+  if (!r.ok()) return "The table \"" + table_ + "\" cannot be looked up: " + r.error();
+  exists_ = false;
+  if (r.rows() != 1 || r.null(0, 0)) return "";
+  std::string why = read_table(r.text(0, 0));
+  exists_ = why.empty();
+  return why;
+}
+
+std::string PgSheet::read_table(const std::string& oid) {
+  const std::string why = "The table \"" + table_ + "\" cannot be read: ";
+  PgResult cols =
+      run("SELECT attname, format_type(atttypid, atttypmod), attidentity <> '' FROM pg_attribute "
+          "WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped",
+          {oid});
+  if (!cols.ok()) return why + cols.error();
+  PgResult uniq =
+      run("SELECT c.relname, a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+          "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+          "WHERE i.indrelid = $1::oid AND i.indisunique AND i.indisvalid AND i.indnkeyatts = 1 "
+          "AND i.indpred IS NULL AND i.indexprs IS NULL",
+          {oid});
+  if (!uniq.ok()) return why + uniq.error();
+  PgTableInfo info;
+  for (int i = 0; i < cols.rows(); ++i)
+    info.columns.push_back({cols.text(i, 0), cols.text(i, 1), cols.text(i, 2) == "t"});
+  for (int i = 0; i < uniq.rows(); ++i) info.unique.push_back({uniq.text(i, 0), uniq.text(i, 1)});
+  if (std::string misfit = table_misfit(table_, cols_, info); !misfit.empty()) return misfit;
+  indexes_.clear();
+  for (const PgUniqueIndex& u : info.unique)
+    for (size_t k = 0; k < cols_.size(); ++k)
+      if (column_name(cols_[k]) == u.column) indexes_[u.index] = static_cast<int>(k);
+  return "";
+}
+
+std::string PgSheet::create_sql() const {
+  // The record id's default lets rows be loaded by hand (COPY of an old sheet).
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + q_table_ + " (" + q_row_ +
+                    " bigint GENERATED ALWAYS AS IDENTITY (START WITH 2) PRIMARY KEY, " + q_id_ +
+                    " uuid NOT NULL UNIQUE DEFAULT gen_random_uuid()";
+  for (const int k : by_sheet_col_) {
+    const Column& c = cols_[static_cast<size_t>(k)];
+    const std::string type = column_type(c);
+    sql += ", " + q_cols_[static_cast<size_t>(k)] + " " +
+           (type == "time without time zone" ? "time" : type);
+    if (c.unique) sql += " UNIQUE";
+  }
+  return sql + ")";
+}
+
+std::string PgSheet::ensure_table() {
+  if (exists_) return "";
+  if (std::string why = load_table(); !why.empty() || exists_) return why;
+  // Clerks starting together may race to make it: whoever loses finds the
+  // winner's table, which must fit this image all the same.
+  PgResult made = run(create_sql());
+  if (std::string why = load_table(); !why.empty()) return why;
+  if (!exists_)
+    return "The table \"" + table_ +
+           "\" cannot be made: " + (made.ok() ? "it is not found after it was made" : made.error());
+  return "";
+}
+
+std::string PgSheet::text_of(const std::vector<int>& columns) const {
+  std::string list;
+  for (const int k : columns) list += (list.empty() ? "" : ", ") + q_cols_[static_cast<size_t>(k)];
+  return list;
+}
+
+std::string PgSheet::read_edit_row() {
+  const std::string n = std::to_string(edit_row_);
+  if (!exists_) return name() + " does not exist yet, so it has no row " + n;
+  PgResult r = run(
+      "SELECT " + text_of(by_sheet_col_) + " FROM " + q_table_ + " WHERE " + q_row_ + " = $1", {n});
+  if (!r.ok()) return "Row " + n + " of " + name() + " cannot be read: " + r.error();
+  if (r.rows() != 1) {
+    if (std::string why = read_last_row(); !why.empty()) return why;
+    if (last_row_ < 2) return name() + " has no row " + n + ": it holds no record yet";
+    return name() + " has no row " + n + ": its last row is " + std::to_string(last_row_);
+  }
+  edit_cells_.assign(cols_.size(), std::nullopt);
+  for (size_t j = 0; j < by_sheet_col_.size(); ++j)
+    edit_cells_[static_cast<size_t>(by_sheet_col_[j])] = r.value(0, static_cast<int>(j));
+  return "";
+}
+
+bool PgSheet::table_gone(const PgResult& r) {
+  if (r.sqlstate() != kUndefinedTable) return false;
+  exists_ = false;
+  last_row_ = 0;
+  return true;
+}
+
+std::string PgSheet::read_last_row() {
+  PgResult r = run("SELECT coalesce(max(" + q_row_ + "), 0) FROM " + q_table_);
+  if (table_gone(r)) return "";
+  if (!r.ok()) return "The rows of " + name() + " cannot be counted: " + r.error();
+  last_row_ = std::max(last_row_, row_number(r.text(0, 0)));
+  return "";
+}
+
+std::string PgSheet::read_cells() {
+  if (cells_.empty()) return "";
+  std::vector<int> cols;
+  std::string rows;
+  for (const auto& [c, v] : cells_) {
+    const int k = column_at(c.col);
+    if (std::find(cols.begin(), cols.end(), k) == cols.end()) cols.push_back(k);
+    rows += (rows.empty() ? "{" : ",") + std::to_string(c.row);
+  }
+  PgResult r = run("SELECT " + q_row_ + ", " + text_of(cols) + " FROM " + q_table_ + " WHERE " +
+                       q_row_ + " = ANY($1::bigint[])",
+                   {rows + "}"});
+  if (table_gone(r)) return "";
+  if (!r.ok()) return "The cells of the bounds cannot be read from " + name() + ": " + r.error();
+  // A cell of no row is empty.
+  for (auto& [c, v] : cells_) v.clear();
+  for (int i = 0; i < r.rows(); ++i) {
+    const int row = row_number(r.text(i, 0));
+    for (size_t j = 0; j < cols.size(); ++j) {
+      const auto it = cells_.find({cols_[static_cast<size_t>(cols[j])].sheet_col, row});
+      if (it != cells_.end()) it->second = from_table(r.value(i, static_cast<int>(j) + 1));
+    }
+  }
+  return "";
+}
+
+std::string PgSheet::read_ranges() {
+  for (RangeKeys& range : ranges_) {
+    std::vector<int> cols;
+    for (const int k : by_sheet_col_)
+      if (range.cells.holds({cols_[static_cast<size_t>(k)].sheet_col, range.cells.first.row}))
+        cols.push_back(k);
+    PgResult r = run(
+        "SELECT " + text_of(cols) + " FROM " + q_table_ + " WHERE " + q_row_ + " BETWEEN $1 AND $2",
+        {std::to_string(range.cells.first.row), std::to_string(range.cells.last.row)});
+    if (table_gone(r)) return "";
+    if (!r.ok())
+      return "The range " + range_name(range.cells) + " cannot be read from " + name() + ": " +
+             r.error();
+    range.keys.clear();
+    for (int i = 0; i < r.rows(); ++i)
+      for (size_t j = 0; j < cols.size(); ++j)
+        if (auto k = value_key(range.kind, from_table(r.value(i, static_cast<int>(j)))))
+          range.keys.push_back(std::move(*k));
+    std::sort(range.keys.begin(), range.keys.end());
+  }
+  return "";
+}
+
+std::string PgSheet::refresh() {
+  if (!exists_) {
+    if (std::string why = load_table(); !why.empty() || !exists_) return why;
+  }
+  std::string why = read_last_row();
+  if (why.empty() && exists_) why = read_cells();
+  if (why.empty() && exists_) why = read_ranges();
+  if (!exists_) {
+    // A table dropped meanwhile holds nothing; the next store makes it again.
+    for (auto& [c, v] : cells_) v.clear();
+    for (RangeKeys& r : ranges_) r.keys.clear();
+  }
+  return why;
+}
+
+int PgSheet::next_row() const {
+  return std::max(last_row_, 1) + 1;
+}
+
+std::string PgSheet::cell(CellRef c) const {
+  const auto it = cells_.find(c);
+  return it == cells_.end() ? "" : it->second;
+}
+
+bool PgSheet::held(int column, const std::string& value, int except_row) const {
+  const auto i = static_cast<size_t>(column);
+  if (i >= cols_.size() || !cols_[i].unique || !exists_) return false;
+  const PgParam v = param_of(stored_form(cols_[i].kind, value));
+  if (!v) return false;
+  const PgParam row = except_row > 0 ? PgParam(std::to_string(except_row)) : PgParam();
+  const PgParam own = except_row > 0 || record_id_.empty() ? PgParam() : PgParam(record_id_);
+  // An integer typed as 5.0 is 5, one with a fraction no integer; the
+  // column's own type on the right keeps its index in use.
+  const std::string value_sql = cols_[i].kind == ValueKind::kInteger
+                                    ? "CASE WHEN $1::numeric = trunc($1::numeric) THEN "
+                                      "$1::numeric::bigint END"
+                                    : "$1";
+  PgResult r =
+      run("SELECT EXISTS (SELECT 1 FROM " + q_table_ + " WHERE " + q_cols_[i] + " = " + value_sql +
+              " AND " + q_row_ + " IS DISTINCT FROM $2 AND " + q_id_ + " IS DISTINCT FROM $3)",
+          {v, row, own});
+  return r.rows() == 1 && r.text(0, 0) == "t";
+}
+
+bool PgSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
+  const auto key = value_key(kind, value);
+  if (!key) return false;
+  for (const RangeKeys& r : ranges_)
+    if (r.cells == range && r.kind == kind)
+      return std::binary_search(r.keys.begin(), r.keys.end(), *key);
+  return false;
+}
+
+std::vector<std::string> PgSheet::edit_values() const {
+  std::vector<std::string> v(cols_.size());
+  for (size_t i = 0; i < edit_cells_.size(); ++i) v[i] = from_table(edit_cells_[i]);
+  return v;
+}
+
+StoreResult PgSheet::store(const Record& record, int row, const WaitNotice&) {
+  if (conn_.gone()) {
+    if (std::string why = conn_.reconnect(); !why.empty()) return failed("Not stored. " + why);
+  }
+  if (std::string why = ensure_table(); !why.empty()) return failed("Not stored. " + why);
+  return row == 0 ? add(record) : edit(record, row);
+}
+
+StoreResult PgSheet::add(const Record& record) {
+  if (record_id_.empty()) {
+    if (std::string why = new_record_id(record_id_); !why.empty()) return failed(why);
+  }
+  std::vector<PgParam> params{record_id_};
+  std::string names = q_id_, values = "$1", updates;
+  for (size_t i = 0; i < cols_.size(); ++i) {
+    const bool has = i < record.values.size() && record.values[i];
+    params.push_back(has ? param_of(*record.values[i]) : std::nullopt);
+    names += ", " + q_cols_[i];
+    values += ", " + placeholder(params.size());
+    updates += (updates.empty() ? "" : ", ") + q_cols_[i] + " = EXCLUDED." + q_cols_[i];
+  }
+  // A retry of a store whose commit was not confirmed meets its own row
+  // and writes the record, as it is now, over it.
+  const std::string sql = "INSERT INTO " + q_table_ + " (" + names + ") VALUES (" + values +
+                          ") ON CONFLICT (" + q_id_ + ") DO UPDATE SET " + updates + " RETURNING " +
+                          q_row_;
+  PgResult r = run(sql, params);
+  // A table dropped since the start is made again, as at the first store.
+  if (table_gone(r)) {
+    if (std::string why = ensure_table(); !why.empty()) return failed("Not stored. " + why);
+    r = run(sql, params);
+  }
+  StoreResult out = outcome(r, 0);
+  if (out.outcome == StoreResult::Outcome::kStored) {
+    record_id_.clear();
+    last_row_ = std::max(last_row_, out.row);
+  }
+  return out;
+}
+
+StoreResult PgSheet::edit(const Record& record, int row) {
+  std::vector<PgParam> params;
+  std::string sets;
+  for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
+    if (!record.values[i]) continue;
+    // A value as it stood keeps the table's text (its scale, a character
+    // the code page lacks).
+    if (row == edit_row_ && i < edit_cells_.size() &&
+        from_table(edit_cells_[i]) == *record.values[i])
+      continue;
+    params.push_back(param_of(*record.values[i]));
+    sets += (sets.empty() ? "" : ", ") + q_cols_[i] + " = " + placeholder(params.size());
+  }
+  if (sets.empty()) sets = q_id_ + " = " + q_id_;
+  params.push_back(std::to_string(row));
+  PgResult r = run("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " +
+                       placeholder(params.size()) + " RETURNING " + q_row_,
+                   params);
+  table_gone(r);
+  return outcome(r, row);
+}
+
+StoreResult PgSheet::outcome(const PgResult& r, int row) const {
+  if (r.ok() && r.rows() == 1)
+    return {StoreResult::Outcome::kStored, row_number(r.text(0, 0)), -1, ""};
+  if (r.ok()) return failed(name() + " no longer has a row " + std::to_string(row));
+  if (r.sqlstate() == kUniqueViolation) {
+    const auto it = indexes_.find(r.constraint());
+    if (it != indexes_.end()) return {StoreResult::Outcome::kTaken, 0, it->second, ""};
+  }
+  if (conn_.gone())
+    return failed("Not confirmed: the server was lost. F10 tries again, never storing twice. (" +
+                  r.error() + ")");
+  return failed("Not stored: " + r.error());
+}
+
+}  // namespace entry

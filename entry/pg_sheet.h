@@ -1,0 +1,99 @@
+// The worksheet as a table of a PostgreSQL database, for clerks at many
+// machines: the second kind of sheet. A row per record, numbered from 2 as
+// a spreadsheet numbers its rows under the header, a column per field; the
+// server's constraints decide a race between clerks, and a store is one
+// statement, so one transaction.
+//
+// Cells and ranges name field columns and rows from 2 only (a table holds
+// nothing else); they are read at the start and at each refresh. Whether a
+// unique value is held is asked of the server each time. The table's text
+// is UTF-8, an empty value NULL.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "entry/pg_connection.h"
+#include "entry/pg_schema.h"
+#include "entry/sheet.h"
+
+namespace entry {
+
+class PgSheet : public Sheet {
+ public:
+  // conninfo: a libpq connection URI or key=value string, libpq's PG*
+  // variables and password file filling in what it leaves out; table: the
+  // table's name, taken in lower case. Nothing is reached before open().
+  PgSheet(std::string conninfo, const std::string& table);
+
+  // Connects, checks an existing table against the columns (a missing one
+  // is made at the first store), refuses a cell or range that no field
+  // column holds, and reads the cells, ranges and the edited row. Nothing
+  // is written.
+  std::string open(const std::vector<Column>& columns, const Lookups& lookups,
+                   int edit_row) override;
+  std::string refresh() override;
+  int next_row() const override;
+  std::string cell(CellRef c) const override;
+  // Asks the server; false when it cannot say (the store's constraint
+  // decides then). The record being added never counts against itself.
+  bool held(int column, const std::string& value, int except_row) const override;
+  bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const override;
+  std::vector<std::string> edit_values() const override;
+  // After a failure the same call may be made again: a record whose
+  // commit reached the table is found by its id, never stored twice.
+  StoreResult store(const Record& record, int row, const WaitNotice& wait) override;
+  std::string name() const override;
+
+  const std::string& table() const { return table_; }
+  bool table_exists() const { return exists_; }
+  // The id the record being added carries until it is stored; "" before
+  // its first try.
+  const std::string& record_id() const { return record_id_; }
+
+ private:
+  struct RangeKeys {
+    CellRange cells;
+    ValueKind kind;
+    std::vector<std::string> keys;  // sorted
+  };
+
+  PgResult run(const std::string& sql, const std::vector<PgParam>& params = {}) const;
+  std::string quote_names();
+  std::string lookups_problem(const Lookups& lookups) const;
+  std::string cell_problem(CellRef c) const;
+  std::string load_table();
+  std::string read_table(const std::string& oid);
+  std::string ensure_table();
+  std::string create_sql() const;
+  std::string read_edit_row();
+  std::string read_cells();
+  std::string read_ranges();
+  std::string read_last_row();
+  // Whether r failed for want of the table, which is then no longer known.
+  bool table_gone(const PgResult& r);
+  int column_at(int sheet_col) const;
+  std::string text_of(const std::vector<int>& columns) const;
+
+  StoreResult add(const Record& record);
+  StoreResult edit(const Record& record, int row);
+  StoreResult outcome(const PgResult& r, int row) const;
+
+  std::string conninfo_, table_;
+  mutable PgConnection conn_;  // asked in the reads; no part of what the sheet holds
+  std::vector<Column> cols_;
+  std::vector<int> by_sheet_col_;  // column indexes in worksheet order
+  std::string q_table_, q_row_, q_id_;
+  std::vector<std::string> q_cols_;     // as cols_
+  std::map<std::string, int> indexes_;  // unique index -> column
+  bool exists_ = false;
+  int edit_row_ = 0;
+  int last_row_ = 0;  // the highest row number seen
+  std::map<CellRef, std::string> cells_;
+  std::vector<RangeKeys> ranges_;
+  std::vector<std::optional<std::string>> edit_cells_;  // as the table holds them
+  std::string record_id_;
+};
+
+}  // namespace entry
