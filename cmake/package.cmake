@@ -13,7 +13,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The designer xelo1 paints data-entry screens of up to ten pages in a\nterminal and saves them as image files; qf starts it, sheetlaunch\nstarts the spreadsheet.")
+    "The designer xelo1 paints data-entry screens of up to ten pages in a\nterminal and saves them as image files; qf starts it, sheetlaunch\nstarts the spreadsheet. xelo-entry fills in a designed image record by\nrecord, with every check of its fields, into a CSV worksheet or a\nPostgreSQL table; xelo-img shows, checks and converts image files.")
 set(CPACK_INSTALL_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/install.cmake)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "core/handover.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "dos/host_files.h"
@@ -124,6 +125,37 @@ bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::s
   if (err == 0) return true;
   why = failure("write", p, err);
   return false;
+}
+
+bool parse_colours(const std::string& s, Colours& c) {
+  int* parts[] = {&c.background, &c.text, &c.highlight, &c.error, &c.prompt};
+  size_t start = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    size_t comma = s.find(',', start);
+    if ((i < 4) != (comma != std::string::npos)) return false;
+    if (comma == std::string::npos) comma = s.size();
+    const char* first = s.data() + start;
+    const char* last = s.data() + comma;
+    auto [p, ec] = std::from_chars(first, last, *parts[i]);
+    if (first == last || ec != std::errc() || p != last) return false;
+    if (*parts[i] < 0 || *parts[i] > 15) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+Colours get_colours(const Handover& hb) {
+  return {hb.get_int(Item::background_colour), hb.get_int(Item::text_colour),
+          hb.get_int(Item::highlight_colour), hb.get_int(Item::error_colour),
+          hb.get_int(Item::prompt_colour)};
+}
+
+void set_colours(Handover& hb, const Colours& c) {
+  hb.set_int(Item::background_colour, static_cast<int16_t>(c.background));
+  hb.set_int(Item::text_colour, static_cast<int16_t>(c.text));
+  hb.set_int(Item::highlight_colour, static_cast<int16_t>(c.highlight));
+  hb.set_int(Item::error_colour, static_cast<int16_t>(c.error));
+  hb.set_int(Item::prompt_colour, static_cast<int16_t>(c.prompt));
 }
 
 }  // namespace core

@@ -67,6 +67,18 @@ class Handover {
   std::map<uint16_t, std::string> changed_;  // texts set since, by item offset
 };
 
+// The five colour words of the block, as a menu hands them to a program:
+// the menu program's defaults, each 0 to 15.
+struct Colours {
+  int background = 1, text = 7, highlight = 15, error = 12, prompt = 14;
+  bool operator==(const Colours&) const = default;
+};
+// "BG,TEXT,HIGHLIGHT,ERROR,PROMPT", each a number 0 to 15; false (c
+// unchanged or partly set) when s is not that.
+bool parse_colours(const std::string& s, Colours& c);
+Colours get_colours(const Handover& hb);
+void set_colours(Handover& hb, const Colours& c);
+
 // Reads and writes a block file. read_block_file fails (false, reason) for a
 // missing file, for anything but a regular file, and for one larger than
 // kMaxBlockFileBytes (refused before it is read); write_block_file writes

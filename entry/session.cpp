@@ -44,20 +44,6 @@ bool parse_int(const std::string& s, int& out) {
   return !s.empty() && ec == std::errc() && p == end;
 }
 
-bool parse_colours(const std::string& s, Colours& c) {
-  int* parts[] = {&c.background, &c.text, &c.highlight, &c.error, &c.prompt};
-  size_t start = 0;
-  for (size_t i = 0; i < 5; ++i) {
-    size_t comma = s.find(',', start);
-    if ((i < 4) != (comma != std::string::npos)) return false;
-    if (comma == std::string::npos) comma = s.size();
-    if (!parse_int(s.substr(start, comma - start), *parts[i])) return false;
-    if (*parts[i] < 0 || *parts[i] > 15) return false;
-    start = comma + 1;
-  }
-  return true;
-}
-
 // The option as the user wrote it, for messages.
 std::string written(char* const* argv, int next, const char* value) {
   int i = next - 1;
@@ -90,21 +76,12 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
         return refuse(why, "row 1 holds the field names: " + as + " takes a row from 2");
       return true;
     case kColours:
-      if (!parse_colours(value, o.colours))
+      if (!core::parse_colours(value, o.colours))
         return refuse(why,
                       "invalid value for " + as + ": " + value + " (five colours, each 0 to 15)");
       return true;
   }
   return refuse(why, "unknown option " + as);
-}
-
-void set_colours(core::Context& c, const Colours& k) {
-  using core::Item;
-  c.hb.set_int(Item::background_colour, static_cast<int16_t>(k.background));
-  c.hb.set_int(Item::text_colour, static_cast<int16_t>(k.text));
-  c.hb.set_int(Item::highlight_colour, static_cast<int16_t>(k.highlight));
-  c.hb.set_int(Item::error_colour, static_cast<int16_t>(k.error));
-  c.hb.set_int(Item::prompt_colour, static_cast<int16_t>(k.prompt));
 }
 
 // Enter, forever: the reader's failure screen, drawn where nobody sees it,
@@ -291,7 +268,7 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
   auto s = std::make_unique<Session>(fs::absolute(dir, ec));
   s->fixed_now = fixed;
   s->edit_row = o.row;
-  set_colours(s->c, o.colours);
+  core::set_colours(s->c.hb, o.colours);
   const bool database = o.sheet && is_connection_string(*o.sheet);
   if (database) {
     s->sheet = database_sheet(*o.sheet, o.table.value_or(stem), why);

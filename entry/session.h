@@ -21,9 +21,7 @@
 
 namespace entry {
 
-struct Colours {
-  int background = 1, text = 7, highlight = 15, error = 12, prompt = 14;
-};
+using Colours = core::Colours;
 
 struct Options {
   bool help = false, version = false;

@@ -37,20 +37,6 @@ bool parse_int(const std::string& s, int& out) {
   return !s.empty() && ec == std::errc() && p == end;
 }
 
-bool parse_colours(const std::string& s, Colours& c) {
-  int* parts[] = {&c.background, &c.text, &c.highlight, &c.error, &c.prompt};
-  size_t start = 0;
-  for (size_t i = 0; i < 5; ++i) {
-    size_t comma = s.find(',', start);
-    if ((i < 4) != (comma != std::string::npos)) return false;
-    if (comma == std::string::npos) comma = s.size();
-    if (!parse_int(s.substr(start, comma - start), *parts[i])) return false;
-    if (*parts[i] < 0 || *parts[i] > 15) return false;
-    start = comma + 1;
-  }
-  return true;
-}
-
 void set_started(core::Handover& hb) {
   // The block has no item here; an integer write at the raw offset keeps
   // the layout of the other items.
@@ -92,11 +78,7 @@ void to_block(const MenuValues& v, core::Handover& hb) {
   hb.set_text(Item::data_path, v.data_path);
   hb.set_text(Item::home_path, v.home_path);
   hb.set_text(Item::printer_device, v.printer_device);
-  hb.set_int(Item::background_colour, static_cast<int16_t>(v.colours.background));
-  hb.set_int(Item::highlight_colour, static_cast<int16_t>(v.colours.highlight));
-  hb.set_int(Item::error_colour, static_cast<int16_t>(v.colours.error));
-  hb.set_int(Item::text_colour, static_cast<int16_t>(v.colours.text));
-  hb.set_int(Item::prompt_colour, static_cast<int16_t>(v.colours.prompt));
+  core::set_colours(hb, v.colours);
   hb.set_int(Item::image_mode, static_cast<int16_t>(v.image_mode));
   hb.set_int(Item::function_code, static_cast<int16_t>(v.function_code));
   hb.set_text(Item::image_name, v.image_name);
@@ -113,11 +95,7 @@ MenuValues from_block(const core::Handover& hb) {
   v.data_path = hb.get_text(Item::data_path);
   v.home_path = hb.get_text(Item::home_path);
   v.printer_device = hb.get_text(Item::printer_device);
-  v.colours.background = hb.get_int(Item::background_colour);
-  v.colours.highlight = hb.get_int(Item::highlight_colour);
-  v.colours.error = hb.get_int(Item::error_colour);
-  v.colours.text = hb.get_int(Item::text_colour);
-  v.colours.prompt = hb.get_int(Item::prompt_colour);
+  v.colours = core::get_colours(hb);
   v.image_mode = hb.get_int(Item::image_mode);
   v.function_code = hb.get_int(Item::function_code);
   v.image_name = hb.get_text(Item::image_name);
@@ -265,7 +243,7 @@ constexpr Setter kSetters[] = {
     [](Options& o, const std::string& s) { return set_int(o.menu_options, s, 0, 32767); },
     [](Options& o, const std::string& s) {
       Colours c;
-      if (!parse_colours(s, c)) return false;
+      if (!core::parse_colours(s, c)) return false;
       o.colours = c;
       return true;
     },

@@ -21,14 +21,7 @@ constexpr int16_t kSavedMarker = 4000;  // run_marker after a run that saved
 constexpr int16_t kQuitCode = -14;      // quit_code of a normal end
 constexpr int16_t kQuitCode2 = -15;     // quit_code_2 of a normal end in image mode 3
 
-struct Colours {
-  int background = 1;
-  int text = 7;
-  int highlight = 15;
-  int error = 12;
-  int prompt = 14;
-  bool operator==(const Colours&) const = default;
-};
+using Colours = core::Colours;
 
 struct MenuValues {
   std::string image_name;

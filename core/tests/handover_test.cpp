@@ -102,6 +102,30 @@ TEST(Handover, AnUnchangedTextIsNotRewritten) {
   EXPECT_EQ(hb.serialize(), in);
 }
 
+// The colour words as the programs take them on their command lines, and
+// where they stand in the block.
+TEST(Handover, ColoursParsedAndKeptInTheirWords) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0,15,14,4,3", true},    {"1,7,15,12,14", true},
+      {"1,7,15,12", false},     {"1,7,15,12,14,1", false},
+      {"1,7,16,12,14", false},  {"1,7,-1,12,14", false},
+      {"1,7,,12,14", false},    {"1,7,a,12,14", false},
+      {"1, 7,15,12,14", false}, {"", false},
+  };
+  for (const auto& [text, ok] : cases) {
+    Colours c;
+    EXPECT_EQ(parse_colours(text, c), ok) << text;
+  }
+  Colours c;
+  ASSERT_TRUE(parse_colours("0,15,14,4,3", c));
+  EXPECT_EQ(c, (Colours{0, 15, 14, 4, 3}));
+  Handover hb;
+  set_colours(hb, c);
+  EXPECT_EQ(hb.get_int(Item::text_colour), 15);
+  EXPECT_EQ(hb.get_int(Item::prompt_colour), 3);
+  EXPECT_EQ(get_colours(hb), c);
+}
+
 TEST(Handover, RefusesShortBlocksAndTextsOutsideTheFile) {
   Handover hb;
   std::string why;
