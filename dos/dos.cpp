@@ -317,7 +317,8 @@ int write_gathered(OpenFile& f, const DosFaults& faults) {
 }
 
 // Opens a host file and checks that it is a regular file; -1 with err set.
-int open_regular(const fs::path& p, int flags, int& err, const Tally& tally) {
+int open_regular(const fs::path& p, int flags, int& err, const Tally& tally,
+                 struct stat* seen = nullptr) {
   int fd = tally("open", ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (fd < 0) {
     err = dos_error_of(errno);
@@ -329,6 +330,7 @@ int open_regular(const fs::path& p, int flags, int& err, const Tally& tally) {
     err = kErrPathFileAccess;
     return -1;
   }
+  if (seen) *seen = st;
   return fd;
 }
 
@@ -411,12 +413,8 @@ double leading_number(const std::string& s) {
 // The directory's own entry list to the disk, so that a rename in it
 // survives a crash.
 int sync_dir(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dos_error_of(errno);
-  // Some file systems cannot flush a directory and say so with EINVAL.
-  const int err = ::fsync(fd) != 0 && errno != EINVAL ? dos_error_of(errno) : kOk;
-  ::close(fd);
-  return err;
+  const int err = flush_dir(dir);
+  return err != 0 ? dos_error_of(err) : kOk;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -426,7 +424,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // A new, empty file under "." + leaf + ".XXXXXX" beside p: O_EXCL, so no
 // entry that stands anywhere is opened. -1 with err set.
 int make_beside(const fs::path& p, fs::path& made, int& err) {
-  std::string tmpl = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+  std::string tmpl = beside_template(p);
   const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     err = dos_error_of(errno, errno == ENOENT);
@@ -436,26 +434,12 @@ int make_beside(const fs::path& p, fs::path& made, int& err) {
   return fd;
 }
 
-// Whether n is a temporary name make_beside gives for the leaf `want`
-// (in capitals).
-bool is_temp_of(const std::string& n, const std::string& want) {
-  constexpr size_t kRandom = 6;
-  if (n.size() != want.size() + 2 + kRandom || n[0] != '.' || n[want.size() + 1] != '.')
-    return false;
-  if (upper(n.substr(1, want.size())) != want) return false;
-  for (size_t i = want.size() + 2; i < n.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(n[i]))) return false;
-  return true;
-}
-
 // The mode a file made for itself takes in target's place: the old file's,
 // else that of any new file (0666 less the umask).
 mode_t mode_for(const fs::path& target) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return new_file_mode();
 }
 
 int failed(int& err, int e) {
@@ -603,11 +587,10 @@ int Dos::open_resource(int fileno, const std::filesystem::path& host) {
 int Dos::open_text_input(int fileno, const std::filesystem::path& host, size_t limit) {
   int err = kOk;
   const Tally tally{faults_, host};
-  int fd = open_regular(host, O_RDONLY, err, tally);
-  if (fd < 0) return err;
   struct stat st {};
-  if (tally("fstat", ::fstat(fd, &st)) == 0 &&
-      static_cast<unsigned long long>(st.st_size) > limit) {
+  int fd = open_regular(host, O_RDONLY, err, tally, &st);
+  if (fd < 0) return err;
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
     ::close(fd);
     return kErrOutOfMemory;  // refused before a byte is read
   }
@@ -737,7 +720,7 @@ void Dos::remove_leftovers(std::string_view name) {
   std::error_code ec;
   for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (upper(n) != want && !is_temp_of(n, want)) continue;
+    if (upper(n) != want && !is_beside_name(n, want, true)) continue;
     std::error_code sec;
     const fs::file_type t = it->symlink_status(sec).type();
     if ((t == fs::file_type::regular || t == fs::file_type::symlink) && !is_open_on(it->path()))

@@ -27,12 +27,6 @@ namespace {
 
 constexpr int kSerialTimeoutMs = 5000;
 
-struct SpawnActions {
-  posix_spawn_file_actions_t a;
-  SpawnActions() { posix_spawn_file_actions_init(&a); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
-};
-
 // The queue of LPTn: from XELO_LPTn when set, else the spooler's default.
 std::string printer_queue(std::string_view device) {
   const std::string var = "XELO_" + upper(device.substr(0, 4));
@@ -93,14 +87,6 @@ std::string drain(int fd) {
   }
   const size_t nl = text.find('\n');
   return nl == std::string::npos ? text : text.substr(0, nl);
-}
-
-int wait_child(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
 }
 
 int open_serial(const char* dev, std::unique_ptr<OpenFile>& out) {
@@ -215,6 +201,14 @@ int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr
     default:
       return kErrBadFileMode;
   }
+}
+
+int wait_child(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 }  // namespace dos

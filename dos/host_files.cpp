@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dos/dos_internal.h"
+
 namespace dos {
 namespace fs = std::filesystem;
 
@@ -42,29 +44,6 @@ bool write_all_at(int fd, const void* data, size_t size, off_t offset) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-// A new file beside p with `mode`, written, flushed and renamed over p: the
-// old contents stay whole until the new ones are on the disk. false with
-// errno set; the new file is gone then.
-bool write_new_file(const fs::path& p, const void* data, size_t size, mode_t mode) {
-  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  std::string tmp = (dir / ("." + p.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && write_all_at(fd, data, size, 0) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), p.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) ::unlink(tmp.c_str());
-  errno = ok ? 0 : (err ? err : EIO);
-  return ok;
 }
 
 // Takes back what was written past the old end when the tail could not be
@@ -128,13 +107,92 @@ int read_rest(int fd, Bytes& bytes, size_t limit) {
 
 }  // namespace
 
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+HostFileId id_of(const struct stat& st) {
+  return HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::string beside_template(const fs::path& p) {
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  return (dir / ("." + p.filename().string() + ".XXXXXX")).string();
+}
+
+bool is_beside_name(std::string_view n, std::string_view of, bool any_case) {
+  constexpr size_t kRandom = 6;
+  if (n.size() != of.size() + 2 + kRandom || n[0] != '.' || n[of.size() + 1] != '.') return false;
+  const std::string_view leaf = n.substr(1, of.size());
+  if (any_case ? upper(leaf) != upper(of) : leaf != of) return false;
+  return std::all_of(n.begin() + static_cast<long>(of.size() + 2), n.end(),
+                     [](unsigned char ch) { return std::isalnum(ch) != 0; });
+}
+
+namespace {
+
+// Owner and group as before where this user may give them, so a shared
+// file stays the group's; the mode is set after, as chown may clear bits.
+void keep_owner(int fd, const struct stat& st) {
+  if (::fchown(fd, st.st_uid, st.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0) return;
+}
+
+}  // namespace
+
+bool write_new_file(const fs::path& p, const void* data, size_t size, mode_t mode,
+                    const struct stat* owner) {
+  std::string tmp = beside_template(p);
+  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  if (owner) keep_owner(fd, *owner);
+  bool ok = ::fchmod(fd, mode) == 0 && write_all_at(fd, data, size, 0) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(tmp.c_str(), p.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  errno = ok ? 0 : (err ? err : EIO);
+  return ok;
+}
+
+int flush_dir(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  // Some file systems cannot flush a directory and say so with EINVAL.
+  const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
 std::string read_host_file(const fs::path& p, std::string& bytes, size_t limit, HostFileId* id) {
   bytes.clear();
   Fd f{-1};
   struct stat st {};
   const ReadEnd opened = open_for_reading(p, f, st);
   if (opened.err) return errno_text(opened.err);
-  if (id) *id = HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (id) *id = id_of(st);
   if (S_ISDIR(st.st_mode)) return "is a directory";
   if (opened.not_regular) return "is not a regular file";
   const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
@@ -168,15 +226,10 @@ int replace_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
 
 void remove_new_file_leftovers(const fs::path& p) {
   const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  const std::string stem = "." + p.filename().string() + ".";
-  constexpr size_t kRandom = 6;
+  const std::string leaf = p.filename().string();
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string n = it->path().filename().string();
-    if (n.size() != stem.size() + kRandom || n.compare(0, stem.size(), stem) != 0) continue;
-    if (!std::all_of(n.begin() + static_cast<long>(stem.size()), n.end(),
-                     [](unsigned char ch) { return std::isalnum(ch) != 0; }))
-      continue;
+    if (!is_beside_name(it->path().filename().string(), leaf, false)) continue;
     std::error_code sec;
     const fs::file_type t = it->symlink_status(sec).type();
     if (t == fs::file_type::regular || t == fs::file_type::symlink) ::unlink(it->path().c_str());
@@ -219,35 +272,8 @@ std::string private_dir(const fs::path& d, bool create) {
 
 namespace {
 
-HostFileId id_of(const struct stat& st) {
-  return HostFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
-// The mode of a new file: the usual one less the umask, not mkstemp's.
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 std::string write_beside(const fs::path& p, std::string_view bytes, mode_t mode) {
   return write_new_file(p, bytes.data(), bytes.size(), mode) ? "" : errno_text(errno);
-}
-
-// Writes all of bytes at the current position, for files that have none to
-// seek to; false with errno set.
-bool write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A device or a FIFO written where it stands: never created, truncated or

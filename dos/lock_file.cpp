@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/dos_internal.h"
 #include "dos/host_files.h"
 
 namespace fs = std::filesystem;
@@ -49,8 +50,7 @@ int open_regular(const fs::path& p) {
 constexpr size_t kLeafRoom = 100;  // of a name's 255 bytes, with room for a temporary's
 
 std::string upper_leaf(const fs::path& p) {
-  std::string leaf = p.filename().string();
-  for (char& ch : leaf) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string leaf = upper(p.filename().string());
   if (leaf.size() > kLeafRoom) {
     const size_t dot = leaf.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : leaf.substr(dot).substr(0, 4);

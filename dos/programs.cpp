@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "dos/dos_internal.h"
+
 extern char** environ;
 
 namespace dos {
@@ -81,15 +83,13 @@ int run_program(const fs::path& p, const std::vector<std::string>& args, std::st
   said.clear();
   int ep[2];
   if (::pipe2(ep, O_CLOEXEC) != 0) return -errno;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, ep[1], 2);
+  SpawnActions fa;
+  posix_spawn_file_actions_adddup2(&fa.a, ep[1], 2);
   std::vector<char*> argv{const_cast<char*>(p.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, p.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const int rc = posix_spawn(&pid, p.c_str(), &fa.a, nullptr, argv.data(), environ);
   ::close(ep[1]);
   if (rc != 0) {
     ::close(ep[0]);
@@ -97,9 +97,8 @@ int run_program(const fs::path& p, const std::vector<std::string>& args, std::st
   }
   said = read_tail(ep[0]);
   ::close(ep[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -errno;
+  const int status = wait_child(pid);
+  if (status < 0) return -errno;
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 

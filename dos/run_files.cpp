@@ -7,6 +7,7 @@
 #include <random>
 #include <system_error>
 
+#include "dos/dos_internal.h"
 #include "dos/host_files.h"
 
 namespace fs = std::filesystem;
@@ -52,14 +53,7 @@ bool is_run_name(std::string_view name, std::string_view prefix) {
 int make_lock_file(const fs::path& p, std::string_view note) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  int err = 0;
-  for (size_t done = 0; done < note.size() && err == 0;) {
-    const ssize_t n = ::write(fd, note.data() + done, note.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      err = errno;
-  }
+  int err = write_all(fd, note) ? 0 : errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) ::unlink(p.c_str());
   return err;

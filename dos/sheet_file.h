@@ -11,13 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace dos {
+#include "dos/host_files.h"
 
-// Which file a name stood for: another one after a replace.
-struct FileIdentity {
-  uint64_t device = 0, inode = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
+namespace dos {
 
 class SheetFile {
  public:
@@ -33,8 +29,9 @@ class SheetFile {
   bool is_open() const { return fd_ >= 0; }
   void close();
 
-  // What the open file is and how long it is now. 0 or the errno.
-  int stat(FileIdentity& id, uint64_t& size) const;
+  // Which file is open (another one after a replace) and how long it is
+  // now. 0 or the errno.
+  int stat(HostFileId& id, uint64_t& size) const;
   // Up to size bytes at offset into buf; the count read (0 at the end) or
   // -errno.
   long read_at(uint64_t offset, char* buf, size_t size) const;

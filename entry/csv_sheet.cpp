@@ -111,7 +111,7 @@ std::string CsvSheet::refresh() {
 }
 
 std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
-  dos::FileIdentity id;
+  dos::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return words("cannot read", err);
   // Another file under the name (an edited row), or one cut back: all of
@@ -299,7 +299,7 @@ StoreResult CsvSheet::append(dos::SheetFile& f, const Record& record) {
   if (open_line_) bytes = ends_in_cr_ ? "\n" : "\r\n";
   if (rows_ == 0) bytes += header_bytes();
   bytes += csv_record(row_cells(record, 0));
-  dos::FileIdentity id;
+  dos::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
   if (const int err = f.append(bytes, size); err != 0)
@@ -311,7 +311,7 @@ StoreResult CsvSheet::append(dos::SheetFile& f, const Record& record) {
 }
 
 StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) {
-  dos::FileIdentity id;
+  dos::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
   std::string all(size, '\0');

@@ -66,7 +66,7 @@ class CsvSheet : public Sheet {
   int edit_row_ = 0;
 
   // What has been read, and from which file.
-  dos::FileIdentity id_;
+  dos::HostFileId id_;
   bool have_file_ = false;
   uint64_t offset_ = 0;      // past the last record read
   int line_ = 1;             // the line the next record starts on

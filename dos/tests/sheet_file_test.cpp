@@ -36,7 +36,7 @@ TEST(SheetFile, OpensByNameAndNeverEmpties) {
   ASSERT_EQ(f.open(dir / "S.CSV", true), 0);
   EXPECT_EQ(read_all(f, 0), "A,B\r\n");
   EXPECT_EQ(read_all(f, 2), "B\r\n");
-  dos::FileIdentity id;
+  dos::HostFileId id;
   uint64_t size = 0;
   ASSERT_EQ(f.stat(id, size), 0);
   EXPECT_EQ(size, 5u);
@@ -97,7 +97,7 @@ TEST(SheetFile, ReplaceBesideKeepsTheModeAndTellsTheNewFile) {
   fs::permissions(dir / "S.CSV", fs::perms(0640));
   dos::SheetFile f;
   ASSERT_EQ(f.open(dir / "S.CSV", false), 0);
-  dos::FileIdentity before, after;
+  dos::HostFileId before, after;
   uint64_t size = 0;
   ASSERT_EQ(f.stat(before, size), 0);
   ASSERT_EQ(dos::replace_beside(dir / "S.CSV", "new\r\n"), 0);
