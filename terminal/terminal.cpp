@@ -341,7 +341,8 @@ bool TtyTerminal::install_signals(std::string& why) {
     const int sig = rescue.signo[i];
     struct sigaction sa {};
     sa.sa_mask = handled_signals();
-    // Restarted, so a stop in the middle of a save fails none of its calls.
+    // Stops, continues and resizes restart the calls they interrupt, so a
+    // stop in the middle of a save fails none of them.
     sa.sa_flags = SA_RESTART;
     if (sig == SIGWINCH) {
       sa.sa_handler = on_winch;
@@ -521,6 +522,11 @@ void TtyTerminal::take_again() {
     setup_modes();
     tcflush(STDIN_FILENO, TCIFLUSH);
   }
+  // The stop's and the continue's wake bytes are answered by the redraw
+  // below, which reads the size as it is now; an end signal taken with
+  // them is kept.
+  take_signals();
+  woke_ = false;
   send(caps_.smcup);
   on_resize();  // the writer forgets what the terminal shows
 }

@@ -79,6 +79,7 @@ finished 0
 # takes it again and draws the whole screen.
 start
 tty=$(T display -p '#{pane_tty}')
+T pipe-pane -o "cat > $DIR/out"
 T send-keys w
 expect "working"
 kill -TSTP "$(cat "$DIR/pid")"
@@ -86,6 +87,10 @@ expect "worked"
 expect "╔═╗"
 stty -a -F "$tty" | grep -q -- '-icanon' || fail "the probe did not take the terminal again"
 key q "{113,0} 'q'"
+T pipe-pane
+# The screen is drawn anew once, not once more for each signal's wake.
+clears=$(grep -aoE '\[H.\[J|\[2J' "$DIR/out" | wc -l)  # the clear of screen, of xterm
+[ "$clears" = 1 ] || fail "the screen was cleared $clears times after the stop"
 T send-keys C-c
 finished 0
 
