@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace console {
 namespace {
@@ -351,18 +352,11 @@ void KeyDecoder::finish_ss3(uint8_t final_byte, std::vector<PcKey>& out) {
 }
 
 void KeyDecoder::start_utf8(uint8_t lead, bool alt) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    utf8_len_ = 2;
-    utf8_code_ = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    utf8_len_ = 3;
-    utf8_code_ = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    utf8_len_ = 4;
-    utf8_code_ = lead & 0x07;
-  } else {
-    return;  // not a lead byte: dropped
-  }
+  char32_t bits = 0;
+  const int n = utf8_lead(lead, bits);
+  if (n < 2) return;  // not a lead byte: dropped
+  utf8_len_ = n;
+  utf8_code_ = bits;
   utf8_left_ = utf8_len_ - 1;
   utf8_alt_ = alt;
   state_ = State::utf8;
@@ -376,9 +370,8 @@ void KeyDecoder::in_utf8(uint8_t b, std::vector<PcKey>& out) {
   utf8_code_ = (utf8_code_ << 6) | (b & 0x3F);
   if (--utf8_left_ > 0) return;
   reset();
-  static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
   const char32_t c = utf8_code_;
-  if (c < least[utf8_len_] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || utf8_alt_) return;
+  if (!utf8_well_formed(c, utf8_len_) || utf8_alt_) return;
   if (int byte = unicode_to_cp437(c); byte >= 0)
     out.push_back(PcKey{static_cast<uint8_t>(byte), 0});
 }

@@ -11,6 +11,13 @@ namespace console {
 int encode_utf8(char32_t u, char* out);
 void append_utf8(std::string& out, char32_t u);
 
+// The length of the sequence a lead byte starts (1 for ASCII), 0 for a
+// byte that starts none; bits: the lead's own bits of the character.
+int utf8_lead(unsigned char lead, char32_t& bits);
+// Whether v, read from a sequence of n bytes, is a character: no overlong
+// form, no surrogate, at most U+10FFFF.
+bool utf8_well_formed(char32_t v, int n);
+
 // The character that starts at s[i], i moved past it. false at a malformed
 // sequence (a stray or missing continuation byte, an overlong form, a
 // surrogate, a value past U+10FFFF), i then unchanged.
