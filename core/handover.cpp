@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/text.h"
 #include "dos/host_files.h"
 
 namespace core {
@@ -134,10 +135,7 @@ bool parse_colours(const std::string& s, Colours& c) {
     size_t comma = s.find(',', start);
     if ((i < 4) != (comma != std::string::npos)) return false;
     if (comma == std::string::npos) comma = s.size();
-    const char* first = s.data() + start;
-    const char* last = s.data() + comma;
-    auto [p, ec] = std::from_chars(first, last, *parts[i]);
-    if (first == last || ec != std::errc() || p != last) return false;
+    if (!parse_int(std::string_view(s).substr(start, comma - start), *parts[i])) return false;
     if (*parts[i] < 0 || *parts[i] > 15) return false;
     start = comma + 1;
   }

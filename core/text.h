@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cctype>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,20 @@ inline std::string upper(std::string_view s) {
   std::string u(s);
   for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return u;
+}
+
+inline std::string lower(std::string_view s) {
+  std::string l(s);
+  for (char& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return l;
+}
+
+// Whether all of s is one decimal integer (a leading "-" allowed, no blank,
+// no "+"), its value in out.
+inline bool parse_int(std::string_view s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return !s.empty() && ec == std::errc() && p == end;
 }
 
 }  // namespace core

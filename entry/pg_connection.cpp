@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace entry {
 
 namespace {
@@ -43,9 +45,7 @@ bool holds_password(const PQconninfoOption* o) {
 
 // A word that might hide a secret in a string libpq could not read.
 bool mentions_password(const std::string& s) {
-  std::string lower = s;
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return lower.find("password") != std::string::npos;
+  return core::lower(s).find("password") != std::string::npos;
 }
 
 std::string session_setup(PGconn* c) {

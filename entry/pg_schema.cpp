@@ -4,14 +4,11 @@
 #include <cctype>
 #include <set>
 
+#include "core/text.h"
+
 namespace entry {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
 
 const PgColumnInfo* find_column(const PgTableInfo& info, const std::string& name) {
   for (const PgColumnInfo& c : info.columns)
@@ -51,7 +48,7 @@ std::string column_problem(const Column& c) {
 }  // namespace
 
 std::string column_name(const Column& c) {
-  return lower(c.name);
+  return core::lower(c.name);
 }
 
 std::string column_type(const Column& c) {

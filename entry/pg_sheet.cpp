@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 
+#include "core/text.h"
 #include "entry/charset.h"
 #include "entry/pg_record_id.h"
 #include "entry/sheets.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr char kUniqueViolation[] = "23505";
 constexpr char kUndefinedTable[] = "42P01";
-
-std::string lower(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
 
 std::string placeholder(size_t n) {
   return "$" + std::to_string(n);
@@ -56,7 +52,7 @@ std::unique_ptr<Sheet> database_sheet(const std::string& conninfo, const std::st
 }
 
 PgSheet::PgSheet(std::string conninfo, const std::string& table)
-    : conninfo_(std::move(conninfo)), table_(lower(table)) {}
+    : conninfo_(std::move(conninfo)), table_(core::lower(table)) {}
 
 std::string PgSheet::name() const {
   return "table " + table_;

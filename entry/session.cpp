@@ -1,10 +1,8 @@
 #include "entry/session.h"
 
-#include <getopt.h>
-
-#include <charconv>
 #include <ctime>
 
+#include "core/options.h"
 #include "core/text.h"
 #include "dos/host_files.h"
 #include "entry/csv_sheet.h"
@@ -38,20 +36,6 @@ bool refuse(std::string& why, std::string words) {
   return false;
 }
 
-bool parse_int(const std::string& s, int& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return !s.empty() && ec == std::errc() && p == end;
-}
-
-// The option as the user wrote it, for messages.
-std::string written(char* const* argv, int next, const char* value) {
-  int i = next - 1;
-  if (value != nullptr && argv[i] == value && i > 1) --i;
-  const std::string a = argv[i];
-  return a.substr(0, a.find('='));
-}
-
 bool take(Options& o, int code, const std::string& value, const std::string& as, std::string& why) {
   switch (code) {
     case 'h':
@@ -70,7 +54,7 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
       o.table = value;
       return !value.empty() || refuse(why, as + " needs a table name");
     case kRow:
-      if (!parse_int(value, o.row) || o.row < 1)
+      if (!core::parse_int(value, o.row) || o.row < 1)
         return refuse(why, "invalid value for " + as + ": " + value + " (a row number)");
       if (o.row == 1)
         return refuse(why, "row 1 holds the field names: " + as + " takes a row from 2");
@@ -182,34 +166,19 @@ console::PcKey KeyRelay::read_key() {
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& out, std::string& why) {
-  std::vector<std::string> copies{"xelo-entry"};
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
   Options o;
-  // getopt_long keeps its place in the C library; 0 starts it afresh.
-  optind = 0;
-  opterr = 0;
-  for (int code; (code = getopt_long(argc, argv.data(), ":hV", kLongOptions, nullptr)) != -1;) {
-    std::string as = written(argv.data(), optind, optarg);
-    if (code == ':') return refuse(why, as + " needs a value");
-    if (code == '?') {
-      if (as.rfind("--", 0) != 0 && optopt > 0 && optopt < 128)
-        as = std::string("-") + static_cast<char>(optopt);
-      return refuse(why, "unknown or ambiguous option: " + as);
-    }
-    if (!take(o, code, optarg ? optarg : "", as, why)) return false;
-  }
+  std::vector<std::string> rest;
+  const auto take_one = [&o](int code, const std::string& value, const std::string& as,
+                             std::string& why) { return take(o, code, value, as, why); };
+  if (!core::read_options(args, ":hV", kLongOptions, take_one, rest, why)) return false;
   if (o.help || o.version) {
     out = o;
     return true;
   }
   if (o.table && !(o.sheet && is_connection_string(*o.sheet)))
     return refuse(why, "--table names a table of a database: --sheet must be a connection string");
-  if (argc - optind != 1) return refuse(why, argc == optind ? "no image named" : "one image only");
-  o.image = argv[static_cast<size_t>(optind)];
+  if (rest.size() != 1) return refuse(why, rest.empty() ? "no image named" : "one image only");
+  o.image = rest[0];
   out = o;
   return true;
 }

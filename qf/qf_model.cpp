@@ -1,9 +1,9 @@
 #include "qf/qf_model.h"
 
-#include <getopt.h>
-
-#include <charconv>
 #include <utility>
+
+#include "core/options.h"
+#include "core/text.h"
 
 namespace qf {
 namespace {
@@ -29,12 +29,6 @@ std::string check_text(const char* what, const std::string& s, size_t max) {
 std::string check_range(const char* what, int v, int lo, int hi) {
   if (v >= lo && v <= hi) return {};
   return std::string(what) + " must be " + std::to_string(lo) + " to " + std::to_string(hi);
-}
-
-bool parse_int(const std::string& s, int& out) {
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return !s.empty() && ec == std::errc() && p == end;
 }
 
 void set_started(core::Handover& hb) {
@@ -193,7 +187,7 @@ bool set_text(std::optional<std::string>& dst, const std::string& s) {
 
 bool set_int(std::optional<int>& dst, const std::string& s, int lo, int hi) {
   int v = 0;
-  if (!parse_int(s, v) || v < lo || v > hi) return false;
+  if (!core::parse_int(s, v) || v < lo || v > hi) return false;
   dst = v;
   return true;
 }
@@ -271,17 +265,8 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The option as the user wrote it, for messages: the argument before optind,
-// or the one before that when the value stood apart.
-std::string written(char* const* argv, int next, const char* value) {
-  int i = next - 1;
-  if (value != nullptr && argv[i] == value && i > 1) --i;
-  const std::string a = argv[i];
-  return a.substr(0, a.find('='));
-}
-
 // One option getopt_long returned, with its value.
-bool take(Options& o, int code, const char* value, const std::string& as, std::string& why) {
+bool take(Options& o, int code, const std::string& value, const std::string& as, std::string& why) {
   switch (code) {
     case 'h':
       return set_action(o, Action::Help, why);
@@ -309,32 +294,14 @@ bool take(Options& o, int code, const char* value, const std::string& as, std::s
 }  // namespace
 
 bool parse_args(const std::vector<std::string>& args, Options& out, std::string& why) {
-  std::vector<std::string> copies{"qf"};
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(copies.size());
   Options o;
-  // getopt_long keeps its place in the C library; 0 starts it afresh, so
-  // the parse can run more than once in a process.
-  optind = 0;
-  opterr = 0;
-  for (;;) {
-    const int code = getopt_long(argc, argv.data(), ":hV", kLongOptions, nullptr);
-    if (code == -1) break;
-    std::string as = written(argv.data(), optind, optarg);
-    if (code == ':') return refuse(why, as + " needs a value");
-    if (code == '?') {
-      if (as.rfind("--", 0) != 0 && optopt > 0 && optopt < 128)
-        as = std::string("-") + static_cast<char>(optopt);
-      return refuse(why, "unknown or ambiguous option: " + as);
-    }
-    if (!take(o, code, optarg, as, why)) return false;
-  }
-  for (int i = optind; i < argc; ++i) {
-    if (o.block) return refuse(why, std::string("unexpected argument: ") + argv[i]);
-    o.block = argv[i];
+  std::vector<std::string> rest;
+  const auto take_one = [&o](int code, const std::string& value, const std::string& as,
+                             std::string& why) { return take(o, code, value, as, why); };
+  if (!core::read_options(args, ":hV", kLongOptions, take_one, rest, why)) return false;
+  for (const std::string& a : rest) {
+    if (o.block) return refuse(why, "unexpected argument: " + a);
+    o.block = a;
   }
   if (o.action == Action::Run && !o.image_name) return refuse(why, "--run needs --image");
   if (o.replace && o.action != Action::Run)

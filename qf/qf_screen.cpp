@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <utility>
@@ -85,12 +84,6 @@ constexpr const char* kTitleText = " QF - main menu for the XELO1 screen designe
 constexpr const char* kHelpText =
     "Tab/arrows: move  F10: start xelo1  F5: fill in  F2: key test  Esc/F3: quit";
 
-bool to_int(const std::string& t, int& out) {
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, out);
-  return !t.empty() && ec == std::errc() && p == end;
-}
-
 enum class Act { None, Start, FillIn, Quit, KeyTest };
 
 class Menu {
@@ -144,9 +137,10 @@ bool Menu::collect(MenuValues& v) {
   int* nums[] = {&n.image_mode,   &n.function_code,     &n.image_number,  &n.colours.background,
                  &n.colours.text, &n.colours.highlight, &n.colours.error, &n.colours.prompt};
   for (int i = 0; i < 8; ++i)
-    if (!to_int(text_[kMode + i], *nums[i]))
+    if (!core::parse_int(text_[kMode + i], *nums[i]))
       return refuse(std::string(kFields[kMode + i].label) + " must be a number");
-  if (!to_int(text_[kOptions], n.menu_options)) return refuse("Menu options must be a number");
+  if (!core::parse_int(text_[kOptions], n.menu_options))
+    return refuse("Menu options must be a number");
   n.printer_device = text_[kPrinter];
   n.data_path = text_[kData];
   n.answer_queue = text_[kQueue];

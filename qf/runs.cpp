@@ -1,11 +1,11 @@
 #include "qf/runs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "core/text.h"
 #include "dos/host_files.h"
 #include "dos/lock_file.h"
 
@@ -22,9 +22,7 @@ int inherited_lock() {
   const char* v = std::getenv(kRunLockEnv);
   if (v == nullptr) return -1;
   int fd = -1;
-  const char* end = v + std::strlen(v);
-  auto [p, ec] = std::from_chars(v, end, fd);
-  return ec == std::errc() && p == end && p != v ? fd : -1;
+  return core::parse_int(v, fd) ? fd : -1;
 }
 
 // What an ended run leaves to be said: only work kept by a run ended from
