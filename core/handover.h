@@ -99,5 +99,7 @@ constexpr char kInUseEnv[] = "XELO1_IMAGE_IN_USE";
 // disk-error case: its codes look like those of a save, so the menu would
 // otherwise say the image was saved. Its value is the error code.
 constexpr char kDiskErrorEnv[] = "XELO1_ENDED_ON_DISK_ERROR";
+// All that the designer tells the menu program beside the block.
+constexpr const char* kDesignerNotesEnv[] = {kUnhandedEnv, kInUseEnv, kDiskErrorEnv};
 
 }  // namespace core

@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
-#include "dos/host_files.h"
+#include "qf/qf_text.h"
 
 namespace qf {
 
 std::vector<std::string> fill_in_args(const std::filesystem::path& drive_c, const MenuValues& v,
                                       std::string& why) {
-  const std::string name = v.image_name + ".IMG";
-  const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(name);
-  if (v.image_name.empty() || p.empty() || !dos::is_regular_host_file(p)) {
-    why = name + " is not on drive C: to fill in; design and save it first";
+  const std::filesystem::path p = image_file_on_c(drive_c, v.image_name);
+  if (p.empty()) {
+    why = v.image_name + ".IMG is not on drive C: to fill in; design and save it first";
     return {};
   }
   const Colours& k = v.colours;
@@ -32,9 +30,7 @@ std::string last_line(const std::string& said) {
   const size_t start = said.find_last_of('\n', end);
   std::string line = said.substr(start == std::string::npos ? 0 : start + 1,
                                  end + 1 - (start == std::string::npos ? 0 : start + 1));
-  for (char& ch : line)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-  return line;
+  return printable_text(line);
 }
 
 }  // namespace

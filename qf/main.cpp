@@ -19,6 +19,7 @@
 #include "qf/new_image.h"
 #include "qf/qf_model.h"
 #include "qf/qf_screen.h"
+#include "qf/qf_text.h"
 #include "qf/runs.h"
 #include "qf/saved_work.h"
 #include "terminal/terminal.h"
@@ -62,20 +63,24 @@ int start_designer(const fs::path& xelo1, qf::RunBlock& block, const qf::MenuVal
   if (term) term->release();
   if (!written) return fail(why);
   // Said once, by this menu, not by the next run's.
-  unsetenv(core::kUnhandedEnv);
-  unsetenv(core::kInUseEnv);
-  unsetenv(core::kDiskErrorEnv);
+  for (const char* name : core::kDesignerNotesEnv) unsetenv(name);
   qf::hand_on(block);
   execl(xelo1.c_str(), xelo1.c_str(), block.path.c_str(), static_cast<char*>(nullptr));
   return fail("cannot start " + xelo1.string() + ": " + std::strerror(errno));
 }
 
 // The work a run ended from outside kept in drive C: (the current
-// directory), and what the designer left in the environment.
-qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
+// directory).
+qf::RunNotes kept_notes(const fs::path& block, const core::Handover& hb) {
   qf::RunNotes n;
   if (const auto kept = qf::kept_by_run(drive_c(), block, qf::from_block(hb).image_name))
     n.kept = {kept->sav_name, kept->img_name, qf::KeptFate::Kept};
+  return n;
+}
+
+// The kept work, and what the designer left in this process's environment.
+qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
+  qf::RunNotes n = kept_notes(block, hb);
   if (const char* why = getenv(core::kUnhandedEnv)) n.unhanded = why;
   if (const char* image = getenv(core::kInUseEnv)) n.in_use = image;
   if (const char* code = getenv(core::kDiskErrorEnv)) n.disk_error = code;
@@ -86,23 +91,26 @@ int show(const fs::path& block) {
   core::Handover hb;
   std::string why;
   if (!core::read_block_file(block, hb, why)) return fail(why);
-  qf::RunNotes n = run_notes(block, hb);
-  n.unhanded.reset();  // the environment is this process's, not the block's
-  n.in_use.reset();
-  n.disk_error.reset();
-  std::vector<std::string> lines = qf::describe(hb, n);
+  // The environment is this process's, not the block's.
+  std::vector<std::string> lines = qf::describe(hb, kept_notes(block, hb));
   if (lines.empty()) lines.push_back("The block was not handed to the designer.");
   for (const auto& l : lines) std::printf("%s\n", l.c_str());
   return 0;
+}
+
+// The terminal for qf's own screens, in its fixed colours.
+std::unique_ptr<terminal::Terminal> open_terminal(console::Screen& screen, std::string& why) {
+  auto term = terminal::Terminal::open(screen, why);
+  if (term) term->set_normal(qf::kNormal);
+  return term;
 }
 
 int keytest() {
   if (!have_terminal()) return 1;
   console::Screen screen;
   std::string why;
-  auto term = terminal::Terminal::open(screen, why);
+  auto term = open_terminal(screen, why);
   if (!term) return fail(why);
-  term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
   qf::run_keytest(screen, *term);
   term->release();
   return 0;
@@ -126,12 +134,11 @@ std::string fill_in(const qf::MenuValues& v, const fs::path& entry, console::Scr
   term.reset();  // puts the terminal back as xelo-entry expects to find it
   std::string said;
   const int status = dos::run_program(entry, args, said);
-  term = terminal::Terminal::open(screen, why);
+  term = open_terminal(screen, why);
   if (!term) {
     fail(why);
     return {};
   }
-  term->set_normal(console::make_attr(7, 1));
   return qf::fill_in_result(args.back(), status, said);
 }
 
@@ -192,9 +199,8 @@ int menu(const qf::Options& o, qf::RunBlock& block, const std::vector<qf::EndedR
   qf::MenuValues v = told.known ? qf::from_block(told.hb) : qf::MenuValues{};
   qf::apply(o, v);
   console::Screen screen;
-  auto term = terminal::Terminal::open(screen, why);
+  auto term = open_terminal(screen, why);
   if (!term) return fail(why);
-  term->set_normal(console::make_attr(7, 1));  // qf's screens: light grey on blue
   qf::SavedChoice done = qf::SavedChoice::Leave;
   std::string message = qf::offer_saved_work(screen, *term, drive_c(), v, &done);
   const std::vector<std::string> notes = notes_of(told, v, done);

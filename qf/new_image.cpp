@@ -10,10 +10,8 @@
 namespace qf {
 
 std::string replaced_image(const std::filesystem::path& drive_c, const MenuValues& v) {
-  if (v.image_mode != 1 || v.image_name.empty()) return "";
-  const std::string name = v.image_name + ".IMG";
-  const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(name);
-  return !p.empty() && dos::is_regular_host_file(p) ? name : "";
+  if (v.image_mode != 1 || image_file_on_c(drive_c, v.image_name).empty()) return "";
+  return v.image_name + ".IMG";
 }
 
 bool ask_replace(console::Screen& s, console::KeyInput& in, const std::string& img_name) {

@@ -4,6 +4,9 @@
 
 #include "core/options.h"
 #include "core/text.h"
+#include "dos/dos.h"
+#include "dos/host_files.h"
+#include "qf/qf_text.h"
 
 namespace qf {
 namespace {
@@ -110,13 +113,6 @@ Outcome outcome_of(const core::Handover& hb) {
 }
 
 namespace {
-
-// Bytes from the environment shown on a screen row: no control characters.
-std::string printable_text(std::string s) {
-  for (char& ch : s)
-    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
-  return s;
-}
 
 std::string kept_words(const KeptWork& k) {
   const std::string ended = "The designer was ended from outside; its work ";
@@ -344,6 +340,13 @@ std::string usage() {
          "Without a block file, qf makes a private block file for the run in\n"
          "$XDG_RUNTIME_DIR/xelo1 (else $TMPDIR/xelo1-UID, or /tmp/xelo1-UID) and\n"
          "removes it when the run is over.\n";
+}
+
+std::filesystem::path image_file_on_c(const std::filesystem::path& drive_c,
+                                      const std::string& image_name) {
+  if (image_name.empty()) return {};
+  const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(image_name + ".IMG");
+  return !p.empty() && dos::is_regular_host_file(p) ? p : std::filesystem::path();
 }
 
 }  // namespace qf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,5 +101,10 @@ bool parse_args(const std::vector<std::string>& args, Options& out, std::string&
 void apply(const Options& o, MenuValues& v);
 
 std::string usage();
+
+// The image file NAME.IMG of drive C: as the designer finds it (letter
+// case ignored); empty when there is no such regular file.
+std::filesystem::path image_file_on_c(const std::filesystem::path& drive_c,
+                                      const std::string& image_name);
 
 }  // namespace qf

@@ -16,6 +16,14 @@ constexpr uint8_t kNote = console::make_attr(14, 1);
 constexpr uint8_t kError = console::make_attr(12, 1);
 constexpr uint8_t kHelp = console::make_attr(11, 1);
 
+// Text from outside (the environment, another program) as a screen row
+// shows it: no control characters.
+inline std::string printable_text(std::string s) {
+  for (char& ch : s)
+    if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+  return s;
+}
+
 // A text too long for the rest of its row ends in the cut mark there.
 inline void text_at(console::Screen& s, int row, int col, const std::string& text, uint8_t attr) {
   const std::string t = core::fit_mark(text, static_cast<size_t>(console::kCols - col + 1));
