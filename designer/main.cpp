@@ -131,15 +131,15 @@ int main(int argc, char** argv) try {
   term->set_normal(core::normal_attr(c));
 
   term->defer_end_signals();
-  bool untouched = false, in_use = false;
+  bool untouched = false;
   core::Stage s = core::Stage::Exit;
   try {
-    s = designer::startup(c, untouched, &in_use);
+    s = designer::startup(c, untouched);
     if (s != core::Stage::HandBack) s = designer::drive(c, s, designer::designer_stages());
   } catch (const console::InputEnded& e) {
     keep_work_and_end(c, *term, e.signal);
   }
-  if (in_use) setenv(core::kInUseEnv, c.image_name().c_str(), 1);
+  if (c.in_use) setenv(core::kInUseEnv, c.image_name().c_str(), 1);
   if (c.disk_error) setenv(core::kDiskErrorEnv, std::to_string(c.disk_error).c_str(), 1);
   dos.close_all();
   if (s == core::Stage::Exit) {

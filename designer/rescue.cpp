@@ -28,18 +28,13 @@ int write_all(Context& c, const std::vector<std::string>& recs) {
   return 0;
 }
 
-std::string leaf_of(const std::string& name) {
-  const size_t cut = name.find_last_of("\\:/");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 // Writes the records to a new file beside name + ".SAV" (named after
 // name + ".$SV"), which takes its place only once complete, so an older
 // .SAV is never left half overwritten.
 int keep_beside(Context& c, const std::string& name, const std::vector<std::string>& recs) {
   if (const int e = fileaccess::go(c, name + ".$SV", kKeepFile, 0, "N")) return e;
   if (const int e = write_all(c, recs)) return e;
-  return c.dos.commit_as(kKeepFile, leaf_of(name + ".SAV"));
+  return c.dos.commit_as(kKeepFile, dos::leaf_of(name + ".SAV"));
 }
 
 // The same in this user's runtime directory, under a name of that place's
@@ -47,7 +42,7 @@ int keep_beside(Context& c, const std::string& name, const std::vector<std::stri
 std::string keep_elsewhere(Context& c, const std::string& name,
                            const std::vector<std::string>& recs) {
   std::filesystem::path host = c.dos.host_path(name + ".SAV");
-  if (host.empty()) host = c.dos.root() / leaf_of(name + ".SAV");
+  if (host.empty()) host = c.dos.root() / dos::leaf_of(name + ".SAV");
   std::filesystem::path to;
   if (!dos::runtime_file(host, to).empty() || c.dos.open_new_file(kKeepFile, to) != 0) return "";
   if (write_all(c, recs) != 0 || c.dos.commit_as(kKeepFile, to.filename().string()) != 0) return "";
@@ -66,12 +61,8 @@ bool empty_image(const std::vector<std::string>& recs) {
   return recs.size() == 2 && recs[0] == "*0";
 }
 
-}  // namespace
-
-std::string keep_work(Context& c) {
-  if (c.image_name().empty()) return "";
-  back_to_start(c);
-  const std::string name = placed_image_name(c);
+// What the run holds, kept for the image placed as name.
+std::string keep_work_as(Context& c, const std::string& name) {
   try {
     const std::vector<std::string> held = imagefile::held_records(c);
     std::vector<std::string> on_disk;
@@ -86,12 +77,22 @@ std::string keep_work(Context& c) {
   }
 }
 
+}  // namespace
+
+std::string keep_work(Context& c) {
+  if (c.image_name().empty()) return "";
+  back_to_start(c);
+  return keep_work_as(c, placed_image_name(c));
+}
+
 std::string save_on_signal(Context& c) {
+  if (c.image_name().empty()) return "";
+  back_to_start(c);
   // A run that never took its image (another designer's, say) leaves every
   // file of it to the run that holds it.
-  back_to_start(c);
-  if (c.image_name().empty() || !c.dos.locked(placed_image_name(c))) return "";
-  const std::string kept = keep_work(c);
+  const std::string name = placed_image_name(c);
+  if (!c.dos.locked(name)) return "";
+  const std::string kept = keep_work_as(c, name);
   imagestore::delete_scratch(c);
   return kept;
 }

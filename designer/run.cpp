@@ -81,8 +81,8 @@ Stage image_in_use(Context& c) {
   show_centred(c, "It was left as it is", 11);
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
   c.hb.set_int(Item::run_marker, 0);
-  c.hb.set_int(Item::quit_code, -14);
-  if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
+  set_end_codes(c);
+  c.in_use = true;
   return wait_and_hand_back(c);
 }
 
@@ -106,9 +106,13 @@ std::string placed_image_name(Context& c) {
   return name;
 }
 
-Stage startup(Context& c, bool& block_untouched, bool* in_use) {
+void set_end_codes(Context& c) {
+  c.hb.set_int(Item::quit_code, -14);
+  if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
+}
+
+Stage startup(Context& c, bool& block_untouched) {
   block_untouched = false;
-  if (in_use) *in_use = false;
   const int mode = c.hb.get_int(Item::image_mode);
   if (mode < 1 || mode > 3) {
     block_untouched = true;
@@ -119,10 +123,7 @@ Stage startup(Context& c, bool& block_untouched, bool* in_use) {
   c.img.page_offset = 0;
   c.img.scan_limit = 0;
   c.img.load_mode = mode;
-  if (!claim_image(c)) {
-    if (in_use) *in_use = true;
-    return image_in_use(c);
-  }
+  if (!claim_image(c)) return image_in_use(c);
   return mode == 1 ? Stage::NewImage : Stage::LoadImage;
 }
 

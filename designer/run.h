@@ -31,9 +31,13 @@ StageTable designer_stages();
 // Before any working file is touched the run takes the image's lock
 // (Dos::lock), removes what a killed run on it left and guards its files
 // from the printer. An image another designer holds is said to be in use;
-// after a key the run hands back with the codes QUIT gives and `in_use`
-// set, having touched nothing.
-Stage startup(Context& c, bool& block_untouched, bool* in_use = nullptr);
+// after a key the run hands back with the codes QUIT gives and
+// `Context::in_use` set, having touched nothing.
+Stage startup(Context& c, bool& block_untouched);
+
+// The codes the end path hands back: quit_code -14, and quit_code_2 -15
+// for an image paged through the scratch file.
+void set_end_codes(Context& c);
 
 // The DOS name of the image as GO reaches it (a mapped drive resolved).
 std::string placed_image_name(Context& c);

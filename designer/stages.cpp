@@ -88,8 +88,7 @@ Stage end_path(Context& c) {
   CLEARSCREEN(c);
   SHOWPROCESSING(c);
   if (imagestore::pages_in_scratch(c)) imagestore::delete_scratch(c);
-  c.hb.set_int(Item::quit_code, -14);
-  if (c.img.load_mode == 3) c.hb.set_int(Item::quit_code_2, -15);
+  set_end_codes(c);
   return Stage::HandBack;
 }
 

@@ -48,6 +48,10 @@ class OpenFile;  // defined in the implementation
 // "COM2:". Such a name is a device, never a file.
 bool is_device_name(std::string_view name);
 
+// The last part of a DOS name: what follows its last "\", "/" or the colon
+// of its drive.
+std::string leaf_of(std::string_view name);
+
 // Host operations that tests may make fail (for a full disk, say), and a
 // count of the calls made on files.
 struct DosFaults {

@@ -168,6 +168,11 @@ int close_device(OpenFile& f, std::string& message) {
   return ok ? kOk : kErrDeviceFault;
 }
 
+std::string leaf_of(std::string_view name) {
+  const size_t cut = name.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
 bool is_device_name(std::string_view name) {
   static constexpr std::array<std::string_view, 6> kNames = {
       "SCRN:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:"};

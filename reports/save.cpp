@@ -29,11 +29,6 @@ struct Failure {
 };
 
 // The last component of a DOS name: what the file is called in its directory.
-std::string leaf_of(const std::string& name) {
-  const size_t cut = name.find_last_of("\\:");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 // Writes the records to a new file beside name.IMG, made under a name of
 // its own, and lets it take the place of name.IMG. The open's own error
 // counts as the failure of the first write.
@@ -58,7 +53,7 @@ Failure store(Context& c, const std::string& name) {
   // take the old one's place (a directory of that name, say) fails as an
   // open of the image file for output would: a failure of the writing.
   bool not_placed = false;
-  err = c.dos.commit_as(kImageFile, leaf_of(name + ".IMG"), &not_placed);
+  err = c.dos.commit_as(kImageFile, dos::leaf_of(name + ".IMG"), &not_placed);
   return {err, not_placed ? core::kLocImageWrite : core::kLocImageClose};
 }
 

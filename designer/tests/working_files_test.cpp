@@ -246,6 +246,7 @@ TEST_F(WorkingFiles, OneDesignerPerImage) {
   EXPECT_TRUE(second.showed("in use")) << "the second is told";
   EXPECT_TRUE(second.showed("PLAN"));
   EXPECT_TRUE(second.keys.empty()) << "it waits for a key";
+  EXPECT_TRUE(second.c.in_use) << "main tells the menu program";
   EXPECT_EQ(second.code(Item::run_marker), 0);
   EXPECT_EQ(second.code(Item::quit_code), -14);
   EXPECT_EQ(second.code(Item::quit_code_2), -15);
@@ -265,6 +266,7 @@ TEST_F(WorkingFiles, OneDesignerPerImage) {
   Designer third(root());
   EXPECT_THROW(third.run(3, ""), console::ScriptExhausted);
   EXPECT_FALSE(third.showed("in use"));
+  EXPECT_FALSE(third.c.in_use);
   EXPECT_TRUE(fs::exists(root() / "PLAN.SCC"));
 }
 
