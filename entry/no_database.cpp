@@ -3,10 +3,6 @@
 
 namespace entry {
 
-bool has_database_sheet() {
-  return false;
-}
-
 std::unique_ptr<Sheet> database_sheet(const std::string&, const std::string&, std::string& why) {
   why =
       "this xelo-entry is built without PostgreSQL (libpq), so --sheet takes a CSV file only "

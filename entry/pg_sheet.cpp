@@ -42,10 +42,6 @@ int row_number(const std::string& text) {
 
 }  // namespace
 
-bool has_database_sheet() {
-  return true;
-}
-
 std::unique_ptr<Sheet> database_sheet(const std::string& conninfo, const std::string& table,
                                       std::string&) {
   return std::make_unique<PgSheet>(conninfo, table);
@@ -81,7 +77,8 @@ std::string PgSheet::open(const std::vector<Column>& columns, const Lookups& loo
   if (edit_row_ > 0) {
     if (std::string why = read_edit_row(); !why.empty()) return why;
   }
-  return refresh();
+  // A table not made yet holds nothing to read: the catalog was just asked.
+  return exists_ ? refresh() : "";
 }
 
 int PgSheet::column_at(int sheet_col) const {
@@ -176,9 +173,7 @@ std::string PgSheet::create_sql() const {
                     " uuid NOT NULL UNIQUE DEFAULT gen_random_uuid()";
   for (const int k : by_sheet_col_) {
     const Column& c = cols_[static_cast<size_t>(k)];
-    const std::string type = column_type(c);
-    sql += ", " + q_cols_[static_cast<size_t>(k)] + " " +
-           (type == "time without time zone" ? "time" : type);
+    sql += ", " + q_cols_[static_cast<size_t>(k)] + " " + column_type(c);
     if (c.unique) sql += " UNIQUE";
   }
   return sql + ")";

@@ -16,9 +16,6 @@ namespace entry {
 // library; "./" before a file's name keeps it one.
 bool is_connection_string(std::string_view sheet);
 
-// Whether this build has the database kind (it is built with libpq).
-bool has_database_sheet();
-
 // The table `table` of the database conninfo reaches; nullptr with why
 // when this build has no database kind.
 std::unique_ptr<Sheet> database_sheet(const std::string& conninfo, const std::string& table,
