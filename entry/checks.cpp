@@ -54,7 +54,7 @@ Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable&
   const std::string shown = b.form == Bound::Form::kValue ? name : name + " (" + text + ")";
   const auto bound = comparable(f.kind, text);
   if (!bound)
-    return fail("Bounds: " + std::string(side) + " " + shown + " is not a " + kind_name(f.kind));
+    return fail("Bounds: " + std::string(side) + " " + shown + " is not " + kind_words(f.kind));
   const int c = compare(f.kind, value, *bound);
   if (low && c < 0) return fail("Bounds: " + f.name + " must be at least " + shown);
   if (!low && c > 0) return fail("Bounds: " + f.name + " must be at most " + shown);
@@ -65,15 +65,9 @@ Verdict check_bounds(const std::vector<Field>& fields, size_t i, const std::stri
                      const std::vector<std::string>& values, const Sheet& sheet, When when) {
   const Field& f = fields[i];
   const auto v = comparable(f.kind, value);
-  if (!v) return fail(f.name + ": " + value + " is not a " + kind_name(f.kind));
+  if (!v) return fail(f.name + ": " + value + " is not " + kind_words(f.kind));
   if (Verdict r = check_side(fields, i, *v, f.low, true, values, sheet, when); !r.ok) return r;
   return check_side(fields, i, *v, f.high, false, values, sheet, when);
-}
-
-std::string listed(const std::vector<std::string>& entries) {
-  std::string s;
-  for (size_t i = 0; i < entries.size(); ++i) s += (i ? ", " : "") + entries[i];
-  return s;
 }
 
 bool among(const Field& f, const std::string& value) {

@@ -231,15 +231,18 @@ std::string describe(const Field& f) {
 }
 
 std::string takes(const Field& f) {
-  static const char* const kWhat[] = {"any text", "a number", "a whole number",
-                                      "a date (month/day/year)", "a time"};
-  std::string s = std::string("Takes ") + kWhat[static_cast<int>(f.kind)] + " of up to " +
+  std::string s = std::string("Takes ") + kind_words(f.kind) + " of up to " +
                   std::to_string(f.len) + " characters";
   if (f.check == CheckKind::kList) {
-    s += ", one of: ";
-    for (size_t i = 0; i < f.entries.size(); ++i) s += (i ? ", " : "") + f.entries[i];
+    s += ", one of: " + listed(f.entries);
   }
   return s + (f.req == 'M' ? "; it may not be left empty." : "; it may be left empty.");
+}
+
+std::string listed(const std::vector<std::string>& entries) {
+  std::string s;
+  for (size_t i = 0; i < entries.size(); ++i) s += (i ? ", " : "") + entries[i];
+  return s;
 }
 
 }  // namespace entry

@@ -85,5 +85,7 @@ Lookups lookups_of(const std::vector<Field>& fields);
 std::string describe(const Field& f);
 // What the field takes, when it has no help text of its own.
 std::string takes(const Field& f);
+// The entries of a list as a message names them: "A, B, C".
+std::string listed(const std::vector<std::string>& entries);
 
 }  // namespace entry

@@ -30,10 +30,7 @@ bool needs_sheet(const Field& f) {
 }
 
 std::string bad_value(const Field& f, const std::string& value) {
-  const char* what = f.type == 'I'   ? "a whole number"
-                     : f.type == 'N' ? "a number"
-                                     : "a date (month/day/year)";
-  return f.name + ": " + value + " is not " + what;
+  return f.name + ": " + value + " is not " + kind_words(f.kind);
 }
 
 class Form {

@@ -102,6 +102,12 @@ const char* kind_name(ValueKind k) {
   return "text";
 }
 
+const char* kind_words(ValueKind k) {
+  static const char* const kWords[] = {"any text", "a number", "a whole number",
+                                       "a date (month/day/year)", "a time"};
+  return kWords[static_cast<int>(k)];
+}
+
 std::optional<Comparable> comparable(ValueKind k, std::string_view value) {
   const std::string t = core::trim(value);
   switch (k) {

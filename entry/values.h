@@ -19,6 +19,9 @@ enum class ValueKind { kText, kNumber, kInteger, kDate, kTime };
 ValueKind kind_of(char type, char req, int stamp);
 // "text", "number", "integer", "date", "time".
 const char* kind_name(ValueKind k);
+// What a value of the kind is, in a sentence: "any text", "a number", "a
+// whole number", "a date (month/day/year)", "a time".
+const char* kind_words(ValueKind k);
 
 // A value converted to the kind, ready to compare: texts without blanks at
 // either end; a number from the form or the sheet (5, 5.0, -.5, 1E3); a date

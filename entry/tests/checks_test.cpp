@@ -123,6 +123,8 @@ TEST_P(Checks, EveryKindPassesAndFailsWithItsMessage) {
       {"LEVEL", {{"LEVEL", "5"}, {"MAXLVL", "3"}}, L, ""},  // a field after: waits
       {"LEVEL", {{"LEVEL", "5"}, {"MAXLVL", "3"}}, S, "Bounds: LEVEL must be at most >MAXLVL (3)"},
       {"LEVEL", {{"LEVEL", "3"}, {"MAXLVL", "3"}}, S, ""},
+      {"LEVEL", {{"LEVEL", "x"}}, L, "LEVEL: x is not a whole number"},
+      {"BORN", {{"BORN", "1950"}}, L, "BORN: 1950 is not a date (month/day/year)"},
       {"FROMNOTE", {{"FROMNOTE", "b"}, {"NOTE", "a"}}, L, ""},
       {"FROMNOTE",
        {{"FROMNOTE", "a"}, {"NOTE", "b"}},
