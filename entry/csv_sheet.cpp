@@ -25,6 +25,14 @@ StoreResult failed(std::string words) {
   return {StoreResult::Outcome::kFailed, 0, -1, std::move(words)};
 }
 
+// The sheet's lock where its lock file stands: without one no clerk has
+// stored, and a clerk who only reads makes nothing. 0 (lock.held() says
+// whether it was taken) or the errno of the lock.
+int lock_if_stored(const fs::path& lock_file, dos::FileLock& lock, bool wait) {
+  if (!dos::host_file_exists(lock_file)) return 0;
+  return lock.take(lock_file, wait);
+}
+
 }  // namespace
 
 CsvSheet::CsvSheet(fs::path path) : path_(std::move(path)) {}
@@ -83,13 +91,10 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   if (std::string why = read_new(f, false); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   // A last record without its line end: whole once no store is under way.
-  // Without a lock file no clerk has stored, and nothing is made here.
   dos::FileLock lock;
   const fs::path lp = lock_path(path_);
-  if (dos::host_file_exists(lp)) {
-    if (const int err = lock.take(lp, true); err != 0)
-      return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
-  }
+  if (const int err = lock_if_stored(lp, lock, true); err != 0)
+    return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
   if (std::string why = read_new(f, true); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   if (edit_row_ == 1) return "row 1 of " + name() + " holds the field names, not a record";
@@ -106,8 +111,8 @@ std::string CsvSheet::refresh() {
     return words("cannot read", err);
   }
   dos::FileLock lock;
-  const bool locked = lock.take(lock_path(path_), false) == 0;
-  return read_new(f, locked);
+  lock_if_stored(lock_path(path_), lock, false);
+  return read_new(f, lock.held());
 }
 
 std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {

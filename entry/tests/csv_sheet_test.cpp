@@ -158,6 +158,16 @@ TEST_F(CsvSheetTest, AReplacedSheetIsReadAgain) {
   EXPECT_EQ(s.next_row(), 4);
 }
 
+// A clerk who only reads a sheet nobody has stored into makes no lock file.
+TEST_F(CsvSheetTest, ReadingMakesNoLockFile) {
+  test_support::write_file(path_, "NAME,ID,,WHEN\r\nSmith,1,,\r\n");
+  CsvSheet s(path_);
+  ASSERT_EQ(open(s), "");
+  EXPECT_EQ(s.refresh(), "");
+  EXPECT_TRUE(s.held(1, "1", 0));
+  EXPECT_FALSE(std::filesystem::exists(CsvSheet::lock_path(path_)));
+}
+
 // Without the lock (another clerk's store under way) a row not yet ended
 // is left for a later read, not taken cut.
 TEST_F(CsvSheetTest, ARowBeingWrittenIsLeftForLater) {
