@@ -91,13 +91,6 @@ std::string dos_words(int err) {
   }
 }
 
-int record_at(const std::string& bytes, size_t offset) {
-  offset = std::min(offset, bytes.size());
-  int n = 1;
-  for (size_t i = 0; i < offset; ++i) n += bytes[i] == '\n';
-  return n;
-}
-
 // The image read by the designer's own reader, its lines and fields left
 // in s.c.
 bool read_image(Session& s, const std::string& stem, const std::string& shown, std::string& why) {
@@ -116,8 +109,8 @@ bool read_image(Session& s, const std::string& stem, const std::string& shown, s
     const int e = result != 0 ? result : trace.error;
     const size_t at = trace.reads.empty() ? 0 : trace.reads.back();
     return refuse(why, shown + ": the designer's reader refuses it at record " +
-                           std::to_string(record_at(bytes, at)) + " (error " + std::to_string(e) +
-                           ")");
+                           std::to_string(imagefile::record_at(bytes, at)) + " (error " +
+                           std::to_string(e) + ")");
   }
   s.c.img = load.img;
   s.c.ft = load.ft;

@@ -408,4 +408,10 @@ bool SCR(core::Context& c, const std::string& name, int flag, int& result, ReadT
   return false;
 }
 
+int record_at(std::string_view bytes, size_t offset) {
+  offset = std::min(offset, bytes.size());
+  return 1 + static_cast<int>(
+                 std::count(bytes.begin(), bytes.begin() + static_cast<long>(offset), '\n'));
+}
+
 }  // namespace imagefile

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/context.h"
@@ -80,5 +81,8 @@ struct ReadTrace {
 };
 bool SCR(core::Context& c, const std::string& name, int flag, int& result,
          ReadTrace* trace = nullptr);
+// The record number (from 1) of the byte at offset of an image file's
+// bytes, as a trace's offsets are named in messages.
+int record_at(std::string_view bytes, size_t offset);
 
 }  // namespace imagefile

@@ -183,12 +183,6 @@ std::string file_bytes(const Image& img) {
   return out;
 }
 
-int record_at(std::string_view bytes, size_t offset) {
-  offset = std::min(offset, bytes.size());
-  return 1 + static_cast<int>(
-                 std::count(bytes.begin(), bytes.begin() + static_cast<long>(offset), '\n'));
-}
-
 CheckKind check_kind(const Field& f) {
   const std::string& lo = f.low;
   const std::string& hi = f.high;

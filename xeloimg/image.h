@@ -11,6 +11,7 @@
 
 #include "console/screen.h"
 #include "core/field_table.h"
+#include "imagefile/imagefile.h"
 
 namespace xeloimg {
 
@@ -72,7 +73,7 @@ bool looks_like_image(std::string_view bytes);
 std::string file_bytes(const Image& img);
 
 // Record number (from 1) of the byte at offset.
-int record_at(std::string_view bytes, size_t offset);
+using imagefile::record_at;
 
 // The field table of an image's fields, and back.
 void to_table(const Image& img, core::FieldTable& t);
