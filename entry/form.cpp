@@ -71,6 +71,7 @@ class Form {
   bool ask_leave();
   bool differs() const;
   void new_record();
+  void start_record(std::vector<std::string> loaded);
 
   FormRun& r_;
   core::Context& c_;
@@ -444,22 +445,25 @@ bool Form::store(FormEnd& end) {
 }
 
 void Form::new_record() {
-  values_.assign(f_.size(), "");
-  loaded_ = values_;
+  start_record(std::vector<std::string>(f_.size()));
+}
+
+// The form filled with loaded, the cursor on the first field typed.
+void Form::start_record(std::vector<std::string> loaded) {
+  loaded_ = std::move(loaded);
+  values_ = loaded_;
   current_ = next_typed(static_cast<int>(f_.size()) - 1);
   show_page(f_[static_cast<size_t>(current_)].page());
 }
 
 FormEnd Form::run() {
-  loaded_.assign(f_.size(), "");
+  std::vector<std::string> loaded(f_.size());
   if (r_.edit_row > 0) {
     const std::vector<std::string> stored = r_.sheet.edit_values();
     for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
-      loaded_[i] = form_value(f_[i].kind, stored[i]);
+      loaded[i] = form_value(f_[i].kind, stored[i]);
   }
-  values_ = loaded_;
-  current_ = next_typed(static_cast<int>(f_.size()) - 1);
-  show_page(f_[static_cast<size_t>(current_)].page());
+  start_record(std::move(loaded));
   for (;;) {
     const Move m = current_ >= 0 ? edit(static_cast<size_t>(current_)) : on_page();
     switch (m) {
