@@ -4,14 +4,24 @@
 set -euo pipefail
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/xelo-e2e.XXXXXX")
-SOCK="xelo-e2e-$$-$RANDOM"
+# Each start gets a server of its own: a new session on the socket of a
+# server still shutting down (after kill-server) can die with it.
+SERVERS=0
+SOCKS=()
+new_server() {
+  SERVERS=$((SERVERS + 1))
+  SOCK="xelo-e2e-$$-$RANDOM-$SERVERS"
+  SOCKS+=("$SOCK")
+}
+new_server
 # Dead panes stay, so the last screen can still be read.
 printf 'set -g remain-on-exit on\nset -g history-limit 0\n' >"$WORK/tmux.conf"
 
 T() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
 
 cleanup() {
-  T kill-server 2>/dev/null || true
+  local s
+  for s in "${SOCKS[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -29,6 +39,7 @@ start() {
   local w=$1 h=$2
   shift 2
   rm -f "$WORK/status"
+  new_server
   T new-session -d -s e2e -x "$w" -y "$h" -c "$WORK" \
     sh -c '"$@"; echo $? >"$0.tmp" && mv "$0.tmp" "$0"' "$WORK/status" "$@"
 }
