@@ -1,5 +1,7 @@
 #include "core/constants.h"
 
+#include <algorithm>
+
 namespace core {
 
 const std::array<std::array<unsigned char, 5>, 5> single_line_chars = {{
@@ -104,6 +106,18 @@ bool has_field_name_form(std::string_view s) {
   for (char ch : s)
     if (!upper_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '_') return false;
   return true;
+}
+
+int bound_cap(std::string_view type) {
+  return type == "A" ? 20 : type == "D" ? 11 : 14;
+}
+
+int bound_width(std::string_view type, int len) {
+  return std::max(11, std::min(len, bound_cap(type)));
+}
+
+int list_entries(int len) {
+  return len >= 1 && len <= kLongestList ? kListRoom / (len + 1) : 0;
 }
 
 }  // namespace core

@@ -31,4 +31,17 @@ bool is_reserved_word(std::string_view s);
 // digits or "_".
 bool has_field_name_form(std::string_view s);
 
+// The answers of a field's check, as its prompts take them.
+inline constexpr int kLongestList = 25;  // a list's field: one slot of 25 columns
+inline constexpr int kListRoom = 50;     // row 22 from column 32 holds the slots and gaps
+inline constexpr int kRangeNameWidth = 15;
+// The width of the LOW and HIGH answers of a field of this type and
+// length: the length within the type's cap (A 20, D 11, N and I 14), and
+// never less than 11, room for ">" and a field name.
+int bound_cap(std::string_view type);
+int bound_width(std::string_view type, int len);
+// The entries a list on a field of this length holds, 0 for a field too
+// long for a list.
+int list_entries(int len);
+
 }  // namespace core

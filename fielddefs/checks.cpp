@@ -23,8 +23,6 @@ using dialogs::InrArgs;
 
 constexpr std::string_view kCheckLabel = "FIELD CHECK(N/B/E/L/U/R):";
 constexpr std::string_view kCheckLetters = "NBELUR";
-constexpr int kLongestList = 25;  // one slot of 25 columns
-constexpr int kListRoom = 50;     // columns 32..80 hold the slots and their gaps
 constexpr int kListCol = 32;
 
 // Where a check leads: the check prompt again, or the end of the field.
@@ -93,12 +91,7 @@ class Checker {
   const std::string& type() const { return c_.ft.field_type[k_]; }
   int len() const { return c_.ft.field_len[k_]; }
 
-  // LOW and HIGH answers: the field's length within the type's limit, and
-  // room for ">" and a field name whatever the type.
-  int bound_width() const {
-    const int cap = type() == "A" ? 20 : type() == "D" ? 11 : 14;
-    return std::max(11, std::min(len(), cap));
-  }
+  int bound_width() const { return core::bound_width(type(), len()); }
 
   bool names_other_field(const std::string& name) const {
     for (int j = 1; j <= c_.ft.field_count && j <= kMaxFields; ++j)
@@ -203,12 +196,12 @@ class Checker {
 
   // Step 5: the list, slot by slot; Esc ends it after the first slot.
   Next list() {
-    if (len() > kLongestList) {
+    if (len() > core::kLongestList) {
       SHOWERR(c_, 22);
       return Next::Prompt;
     }
     const size_t w = static_cast<size_t>(len());
-    const int n = kListRoom / (len() + 1);
+    const int n = core::list_entries(len());
     for (;;) {
       SHOWINVERSE(c_, "LIST:", 22, 26);
       low() = "@LIST@";
@@ -303,7 +296,7 @@ class Checker {
     SHOWINVERSE(c_, "RANGE NAME IN WORKSHEET TO CHECK:", 22, 1);
     dialogs::DON(c_, 12);
     for (;;) {
-      InrArgs a = question(c_, 22, 35, 15, "");
+      InrArgs a = question(c_, 22, 35, core::kRangeNameWidth, "");
       a.req = "M";
       ask(c_, a);
       if (aborted(a.result)) return Next::Prompt;

@@ -32,14 +32,6 @@ bool ends_in_ext(const std::string& name) {
   return name.size() > 4 && core::upper(name.substr(name.size() - 4)) == ".EXT";
 }
 
-bool is_range_name(const std::string& name) {
-  return !core::trim(name).empty() && name.size() <= kRangeWidth;
-}
-
-bool is_stamp_kind(const std::string& v) {
-  return v.size() == 1 && v[0] >= '1' && v[0] <= '4';
-}
-
 std::string longer(const char* side, size_t width) {
   return std::string(side) + " is longer than " + std::to_string(width) + " characters";
 }
@@ -59,16 +51,24 @@ bool is_requirement(int req) {
 }
 
 size_t widest_bound(std::string_view type) {
-  return type == "A" ? 20 : type == "D" ? 11 : 14;
+  return static_cast<size_t>(core::bound_cap(type));
 }
 
 size_t bound_width(std::string_view type, int len) {
-  // Room for ">" and a field name whatever the type.
-  return std::max<size_t>(11, std::min(static_cast<size_t>(std::max(len, 0)), widest_bound(type)));
+  return static_cast<size_t>(core::bound_width(type, len));
 }
 
 int list_slots(int len) {
-  return len >= 1 && len <= kMaxListLength ? 50 / (len + 1) + 1 : 0;
+  const int entries = core::list_entries(len);
+  return entries > 0 ? entries + 1 : 0;
+}
+
+bool is_range_name(const std::string& name) {
+  return !core::trim(name).empty() && name.size() <= kRangeWidth;
+}
+
+bool is_stamp_kind(const std::string& v) {
+  return v.size() == 1 && v[0] >= '1' && v[0] <= '4';
 }
 
 size_t longest_list() {

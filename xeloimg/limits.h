@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/constants.h"
 #include "xeloimg/image.h"
 
 namespace xeloimg {
@@ -15,8 +16,8 @@ constexpr size_t kNameWidth = 10;
 constexpr size_t kHelpWidth = 80;
 // Any answer: no prompt is wider than a screen line.
 constexpr size_t kValueWidth = 80;
-constexpr size_t kRangeWidth = 15;
-constexpr int kMaxListLength = 25;
+constexpr size_t kRangeWidth = core::kRangeNameWidth;
+constexpr int kMaxListLength = core::kLongestList;
 
 // A name the name prompt takes: 1..10 characters, a letter A-Z first, then
 // letters, digits or "_". Reserved words are check's business.
@@ -35,6 +36,11 @@ size_t widest_bound(std::string_view type);
 int list_slots(int len);
 // The longest list any field can hold.
 size_t longest_list();
+
+// A range name as its prompt takes it: not blank, at most 15 characters.
+bool is_range_name(const std::string& name);
+// A stamp kind: "1" to "4".
+bool is_stamp_kind(const std::string& v);
 
 // Whether the field's check holds what its prompts give at the field's
 // present length: bounds within their width and naming a cell where they
