@@ -62,6 +62,9 @@ bool write_all(int fd, std::string_view bytes);
 // The mode of a new file: the usual one less the umask, not mkstemp's.
 mode_t new_file_mode();
 HostFileId id_of(const struct stat& st);
+// Whether the open fd is a regular file: 0, or the errno that says why
+// not (EISDIR, EINVAL for anything else, fstat's own when it fails).
+int regular_or_why(int fd);
 // The template mkostemp fills in for a new file beside p: "." + p's leaf +
 // ".XXXXXX". A name of its own, made with O_EXCL: nothing planted is used.
 std::string beside_template(const std::filesystem::path& p);

@@ -37,9 +37,7 @@ int open_regular(const fs::path& p) {
     fd = open_lock(p);
   }
   if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (const int err = regular_or_why(fd); err != 0) {
     ::close(fd);
     errno = err;
     return -1;

@@ -26,9 +26,7 @@ int SheetFile::open(const fs::path& p, bool create) {
   close();
   const int fd = ::open(p.c_str(), open_flags(create), 0666);
   if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (const int err = regular_or_why(fd); err != 0) {
     ::close(fd);
     return err;
   }
