@@ -18,18 +18,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/temp_dir.h"
+
 namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string proc(pid_t pid, const char* what) {
   return "/proc/" + std::to_string(pid) + "/" + what;
@@ -49,10 +44,10 @@ void trace_bytes(const char* data, size_t n) {
 // Asleep (not stopped by a tracer) in poll(..., -1), ppoll(..., NULL, ...)
 // or read(0, ...).
 bool waits_for_input(pid_t pid) {
-  const std::string stat = read_text(proc(pid, "stat"));
+  const std::string stat = test_support::read_file(proc(pid, "stat"));
   const size_t name_end = stat.rfind(')');
   if (name_end == std::string::npos || stat.compare(name_end, 3, ") S") != 0) return false;
-  std::istringstream in(read_text(proc(pid, "syscall")));
+  std::istringstream in(test_support::read_file(proc(pid, "syscall")));
   long nr = -1;
   std::string fd, nfds, timeout;
   in >> nr >> fd >> nfds >> timeout;
@@ -101,7 +96,7 @@ std::vector<char*> c_args(std::vector<std::string>& args) {
 }  // namespace
 
 void sched_stat(pid_t pid, unsigned long long& run_ns, unsigned long long& slices) {
-  std::istringstream in(read_text(proc(pid, "schedstat")));
+  std::istringstream in(test_support::read_file(proc(pid, "schedstat")));
   unsigned long long wait = 0;
   in >> run_ns >> wait >> slices;
 }
@@ -147,7 +142,7 @@ void PtyProgram::find_program(const std::string& path) {
   const std::string children =
       "/proc/" + std::to_string(child_) + "/task/" + std::to_string(child_) + "/children";
   for (;;) {
-    std::istringstream in(read_text(children));
+    std::istringstream in(test_support::read_file(children));
     pid_t pid = -1;
     std::error_code ec;
     if (in >> pid && fs::read_symlink(proc(pid, "exe"), ec).string() == want) {
@@ -207,7 +202,7 @@ void PtyProgram::wait_answer(unsigned long long slices) {
 void PtyProgram::wait_gone(const std::string& was) {
   const auto give_up = Clock::now() + std::chrono::seconds(10);
   const std::string comm = proc(pid_, "comm");
-  while (read_text(comm) == was) {
+  while (test_support::read_file(comm) == was) {
     pump();
     if (Clock::now() > give_up) throw std::runtime_error("the program did not hand back");
     sched_yield();
@@ -223,7 +218,7 @@ KeyFigures PtyProgram::key(const std::string& bytes, bool hands_back) {
   unsigned long long run0 = 0, slices = 0, run1 = 0, s1 = 0;
   sched_stat(pid_, run0, slices);
   const size_t before = bytes_;
-  const std::string name = hands_back ? read_text(proc(pid_, "comm")) : "";
+  const std::string name = hands_back ? test_support::read_file(proc(pid_, "comm")) : "";
   ++keys_;
   const auto t0 = Clock::now();
   if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -245,7 +240,7 @@ double PtyProgram::cpu_us() const {
 }
 
 long PtyProgram::peak_kb() const {
-  std::istringstream in(read_text(proc(pid_, "status")));
+  std::istringstream in(test_support::read_file(proc(pid_, "status")));
   std::string line;
   while (std::getline(in, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
@@ -253,7 +248,7 @@ long PtyProgram::peak_kb() const {
 }
 
 long PtyProgram::private_dirty_kb() const {
-  std::istringstream in(read_text(proc(pid_, "smaps_rollup")));
+  std::istringstream in(test_support::read_file(proc(pid_, "smaps_rollup")));
   std::string line;
   while (std::getline(in, line))
     if (line.rfind("Private_Dirty:", 0) == 0) return std::stol(line.substr(14));

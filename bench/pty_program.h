@@ -61,7 +61,6 @@ class PtyProgram {
   int dump_fd() const { return dump_; }
   const testsupport::VtermScreen& emulator() const { return *vt_; }
   size_t bytes() const { return bytes_; }
-  size_t keys() const { return keys_; }
 
   // The emulator is not given the byte at this offset of the output.
   void drop_byte(size_t offset) { drop_at_ = offset; }

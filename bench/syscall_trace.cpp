@@ -72,6 +72,14 @@ bool is_key_read(const Call& c) {
   return c.name == "read" && c.fd_path.rfind("/dev/pts/", 0) == 0 && c.result > 0;
 }
 
+// Whether the call works on a file whose name ends in `suffix` (compared
+// without regard to case), by descriptor or by path.
+bool on_file(const Call& c, const std::string& suffix) {
+  if (ends_with_nocase(c.fd_path, suffix)) return true;
+  return std::any_of(c.paths.begin(), c.paths.end(),
+                     [&](const std::string& p) { return ends_with_nocase(p, suffix); });
+}
+
 }  // namespace
 
 std::vector<std::vector<Call>> read_trace(const std::filesystem::path& file) {
@@ -90,12 +98,6 @@ std::vector<std::vector<Call>> read_trace(const std::filesystem::path& file) {
     segments.back().push_back(std::move(c));
   }
   return segments;
-}
-
-bool on_file(const Call& c, const std::string& suffix) {
-  if (ends_with_nocase(c.fd_path, suffix)) return true;
-  return std::any_of(c.paths.begin(), c.paths.end(),
-                     [&](const std::string& p) { return ends_with_nocase(p, suffix); });
 }
 
 std::map<std::string, int> count_by_name(const std::vector<Call>& calls,

@@ -22,10 +22,6 @@ struct Call {
 // started another one in its place (execve) are left out.
 std::vector<std::vector<Call>> read_trace(const std::filesystem::path& file);
 
-// Whether the call works on a file whose name ends in `suffix` (compared
-// without regard to case), by descriptor or by path.
-bool on_file(const Call& c, const std::string& suffix);
-
 // Calls of a segment by name, and their number.
 std::map<std::string, int> count_by_name(const std::vector<Call>& calls, const std::string& suffix);
 

@@ -51,6 +51,7 @@
 #include "imagefile/imagefile.h"
 #include "qf/qf_model.h"
 #include "terminal/writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using bench::KeyFigures;
@@ -217,20 +218,9 @@ void write_menu_stand_in(const fs::path& dir) {
 }
 
 // A private directory for one run, removed with it.
-class Place {
- public:
-  Place() {
-    char tmpl[] = "/tmp/xelo1-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary directory");
-    dir_ = tmpl;
-  }
-  ~Place() { fs::remove_all(dir_); }
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
+struct Place : test_support::TempDir {
+  Place() : TempDir("xelo1-bench", "/tmp") {}
+  const fs::path& dir() const { return path(); }
 };
 
 // The designer in `dir`, started on a block file for the image mode.
@@ -305,13 +295,6 @@ std::string check_end(const Run& run, const console::Screen& s) {
          run.shows + "\" from column " + std::to_string(run.col) + "\n";
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 ino_t inode(const fs::path& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -327,7 +310,7 @@ std::string check_saved(const fs::path& dir, int mode, ino_t before) {
   if (qf::outcome_of(hb) != qf::Outcome::Saved) return "the block does not say saved\n";
   const fs::path image = dir / "BENCH.IMG";
   const std::string first = mode == 3 ? "*10\r\n" : "*1\r\n";
-  if (read_text(image).rfind(first, 0) != 0 || inode(image) == before)
+  if (test_support::read_file(image).rfind(first, 0) != 0 || inode(image) == before)
     return "no image file saved\n";
   return "";
 }
