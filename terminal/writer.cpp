@@ -430,18 +430,17 @@ int Writer::erase_run(const Screen& s, int t, int c, std::string& out) {
   }
   const bool to_end = end == kCols;
   const bool painted = l.bg < 0 || caps_.bce;  // erased cells take the background
-  std::string_view seq;
-  if (to_end && !caps_.el.empty() && (l.bg < 0 || (caps_.bce && cols_ == kCols)))
-    seq = caps_.el;
-  else if (painted)
-    seq = ech_.at(end - c);
-  if (seq.empty()) return 0;
+  const bool clear_to_end =
+      to_end && !caps_.el.empty() && (l.bg < 0 || (caps_.bce && cols_ == kCols));
+  // The erase weighed by its length; its bytes are asked for only when used.
+  const size_t length = clear_to_end ? caps_.el.size() : painted ? ech_.length(end - c) : 0;
+  if (length == 0) return 0;
   // Erasing leaves the cursor at the run's start: what moving past it costs.
   const size_t past = to_end ? 0 : 4;
-  if (seq.size() + past >= static_cast<size_t>(last_changed - c + 1)) return 0;
+  if (length + past >= static_cast<size_t>(last_changed - c + 1)) return 0;
   move_to(t, c, out);
   if (!sgr_known_ || !looks_alike(' ', sgr_, ' ', l)) set_look(l, out);
-  out += seq;
+  out += clear_to_end ? std::string_view(caps_.el) : ech_.at(end - c);
   for (int k = c; k < end; ++k) shown_[t][k] = Shown{' ', sgr_, true};
   return end - c;
 }
