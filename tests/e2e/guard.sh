@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The ring of files around an image: a second designer on an image is told
 # it is in use and hands back, the first saves its own work, and a SIGKILL
-# of the first frees the image at once; a killed write of the block file
-# leaves nothing for the next run; on a read-only drive C: an existing image
+# of the first frees the image at once; of designers released at once on
+# one image, with or without a link at its lock file, never two paint; a
+# second user is kept off an image the first holds; a killed write of the
+# block file leaves nothing for the next run; on a read-only drive C: an
+# existing image
 # is painted (its scratch file in the runtime directory) and its save offers
 # another drive.
 # Usage: guard.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
