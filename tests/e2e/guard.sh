@@ -5,9 +5,8 @@
 # one image, with or without a link at its lock file, never two paint; a
 # second user is kept off an image the first holds; a killed write of the
 # block file leaves nothing for the next run; on a read-only drive C: an
-# existing image
-# is painted (its scratch file in the runtime directory) and its save offers
-# another drive.
+# existing image is painted (its scratch file in the runtime directory) and
+# its save offers another drive.
 # Usage: guard.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DEMO=$2
