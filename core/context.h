@@ -80,6 +80,7 @@ struct Context {
   std::string last_message;  // text of the last row-24 message
   int input_aborted = 0;     // set by the prompts: 1 after Up, Left or ESC
   bool in_use = false;       // another designer held the image: the run handed back at once
+  std::string not_locked;    // why the image could not be locked: the run handed back at once
   int disk_error = 0;        // error code of the disk failure that ended the run, 0 none
   std::filesystem::path program_dir;  // where the menu program is found
 

@@ -95,11 +95,14 @@ constexpr char kUnhandedEnv[] = "XELO1_CODES_NOT_HANDED_BACK";
 // once because another designer holds the image; its value is the image's
 // name as the block gave it.
 constexpr char kInUseEnv[] = "XELO1_IMAGE_IN_USE";
+// Set in the menu program's environment when the designer handed back at
+// once because the image could not be locked; its value says why.
+constexpr char kNotLockedEnv[] = "XELO1_IMAGE_NOT_LOCKED";
 // Set in the menu program's environment when the run ended through the
 // disk-error case: its codes look like those of a save, so the menu would
 // otherwise say the image was saved. Its value is the error code.
 constexpr char kDiskErrorEnv[] = "XELO1_ENDED_ON_DISK_ERROR";
 // All that the designer tells the menu program beside the block.
-constexpr const char* kDesignerNotesEnv[] = {kUnhandedEnv, kInUseEnv, kDiskErrorEnv};
+constexpr const char* kDesignerNotesEnv[] = {kUnhandedEnv, kInUseEnv, kNotLockedEnv, kDiskErrorEnv};
 
 }  // namespace core

@@ -140,6 +140,7 @@ int main(int argc, char** argv) try {
     keep_work_and_end(c, *term, e.signal);
   }
   if (c.in_use) setenv(core::kInUseEnv, c.image_name().c_str(), 1);
+  if (!c.not_locked.empty()) setenv(core::kNotLockedEnv, c.not_locked.c_str(), 1);
   if (c.disk_error) setenv(core::kDiskErrorEnv, std::to_string(c.disk_error).c_str(), 1);
   dos.close_all();
   if (s == core::Stage::Exit) {

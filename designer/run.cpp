@@ -8,6 +8,7 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/menus.h"
+#include "dos/dos.h"
 #include "fileaccess/go.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
@@ -72,33 +73,57 @@ Stage unknown_image_mode(Context& c, int mode) {
   return wait_and_hand_back(c);
 }
 
-// Another designer holds the image: its scratch file and every other file
-// of the image are that run's, so nothing is deleted; the menu program
-// gets the codes of a QUIT.
+// The image was not claimed: every file of it is as it was (another
+// run's, or not the run's to touch), so nothing is deleted; after a key the
+// menu program gets the codes of a QUIT.
+Stage refused_at_start(Context& c) {
+  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
+  c.hb.set_int(Item::run_marker, 0);
+  set_end_codes(c);
+  return wait_and_hand_back(c);
+}
+
 Stage image_in_use(Context& c) {
   CLEARSCREEN(c);
   show_centred(c, "The image " + c.image_name() + " is in use by another designer", 10);
   show_centred(c, "It was left as it is", 11);
-  SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
-  c.hb.set_int(Item::run_marker, 0);
-  set_end_codes(c);
   c.in_use = true;
-  return wait_and_hand_back(c);
+  return refused_at_start(c);
+}
+
+Stage image_not_locked(Context& c, const std::string& why) {
+  CLEARSCREEN(c);
+  show_centred(c, "The image " + c.image_name() + " cannot be locked: " + why, 10);
+  show_centred(c, "It was left as it is", 11);
+  c.not_locked = why;
+  return refused_at_start(c);
+}
+
+Stage lock_in_the_way(Context& c) {
+  CLEARSCREEN(c);
+  show_in_the_way(c, c.image_name() + ".LCK");
+  return refused_at_start(c);
 }
 
 // The image's lock, then what a killed run on it left (a new image or kept
 // work not yet in place), and the names the printer must not write over.
-bool claim_image(Context& c) {
-  if (c.image_name().empty()) return true;
+dos::LockResult claim_image(Context& c) {
+  if (c.image_name().empty()) return {};
   const std::string name = placed_image_name(c);
-  if (!c.dos.lock(name)) return false;
+  dos::LockResult l = c.dos.lock(name);
+  if (!l.held()) return l;
   for (const char* ext : {".$IM", ".$SV"}) c.dos.remove_leftovers(name + ext);
   for (const char* ext : {".IMG", ".SCC", ".$IM", ".$SV", ".SAV", ".LCK"})
     c.dos.guard_name(name + ext);
-  return true;
+  return l;
 }
 
 }  // namespace
+
+void show_in_the_way(Context& c, const std::string& name) {
+  SHOWTEXT(c, fit_mark(name + " is in the way: it is not a file", kLineWidth), 10, 1);
+  SHOWTEXT(c, "It was left as it is, and so was the image", 11, 1);
+}
 
 std::string placed_image_name(Context& c) {
   std::string name = c.image_name();
@@ -123,7 +148,17 @@ Stage startup(Context& c, bool& block_untouched) {
   c.img.page_offset = 0;
   c.img.scan_limit = 0;
   c.img.load_mode = mode;
-  if (!claim_image(c)) return image_in_use(c);
+  const dos::LockResult claim = claim_image(c);
+  switch (claim.kind) {
+    case dos::LockResult::Kind::Held:
+      break;
+    case dos::LockResult::Kind::InUse:
+      return image_in_use(c);
+    case dos::LockResult::Kind::InTheWay:
+      return lock_in_the_way(c);
+    case dos::LockResult::Kind::Failed:
+      return image_not_locked(c, claim.why);
+  }
   return mode == 1 ? Stage::NewImage : Stage::LoadImage;
 }
 

@@ -30,10 +30,16 @@ StageTable designer_stages();
 // the block as it came (Stage::HandBack with `block_untouched` set).
 // Before any working file is touched the run takes the image's lock
 // (Dos::lock), removes what a killed run on it left and guards its files
-// from the printer. An image another designer holds is said to be in use;
-// after a key the run hands back with the codes QUIT gives and
-// `Context::in_use` set, having touched nothing.
+// from the printer. An image another designer holds is said to be in use
+// (`Context::in_use` set); what is not a file at NAME.LCK is said to be in
+// the way; an image that cannot be locked is said to be so, with why
+// (`Context::not_locked`). In each the run hands back after a key with the
+// codes QUIT gives, having touched nothing.
 Stage startup(Context& c, bool& block_untouched);
+
+// "NAME is in the way: it is not a file" and that it and the image were
+// left as they are, on rows 10 and 11.
+void show_in_the_way(Context& c, const std::string& name);
 
 // The codes the end path hands back: quit_code -14, and quit_code_2 -15
 // for an image paged through the scratch file.

@@ -41,9 +41,7 @@ void warn_damaged(Context& c) {
 // not the run's to remove, so the run says so and leaves as QUIT does.
 Stage scratch_in_the_way(Context& c) {
   CLEARSCREEN(c);
-  const std::string name = c.image_name() + ".SCC";
-  SHOWTEXT(c, core::fit_mark(name + " is in the way: it is not a file", kLineWidth), 10, 1);
-  SHOWTEXT(c, "It was left as it is, and so was the image", 11, 1);
+  show_in_the_way(c, c.image_name() + ".SCC");
   SHOWTEXT(c, "Hit any key to return to Main Menu", 13, 24);
   console::GETKEY(c.keys);
   c.screen.show_cursor(false);

@@ -740,20 +740,51 @@ std::filesystem::path Dos::lock_path(std::string_view name) const {
   return entry_path(upper(name) + ".LCK");
 }
 
-bool Dos::lock(std::string_view name) {
+namespace {
+
+LockResult lock_failed(int err) {
+  return {LockResult::Kind::Failed, std::strerror(err)};
+}
+
+// The lock of the runtime directory for the place of `at`.
+LockResult lock_elsewhere(const fs::path& at, FileLock& l) {
+  fs::path elsewhere;
+  if (std::string why = runtime_file(at, elsewhere); !why.empty())
+    return {LockResult::Kind::Failed, why};
+  const int err = l.take(elsewhere, false);
+  if (err == EWOULDBLOCK) return {LockResult::Kind::InUse, ""};
+  return err == 0 ? LockResult{} : lock_failed(err);
+}
+
+}  // namespace
+
+// Readable by whoever may read the image, and by its maker, who holds it.
+std::optional<mode_t> Dos::lock_mode(std::string_view name) const {
+  const fs::path image = entry_path(std::string(name) + ".IMG");
+  struct stat st {};
+  if (image.empty() || ::stat(image.c_str(), &st) != 0) return std::nullopt;
+  return (st.st_mode & 0444) | S_IRUSR;
+}
+
+LockResult Dos::lock(std::string_view name) {
   const fs::path beside = lock_path(name);
   const std::string key = beside.empty() ? upper(name) : beside.string();
-  if (locks_.count(key)) return true;
+  if (locks_.count(key)) return {};
   FileLock l;
-  const int err = beside.empty() ? ENOENT : l.take(beside, false);
-  if (err == EWOULDBLOCK) return false;
-  fs::path elsewhere;
-  if (err != 0 &&
-      runtime_file(beside.empty() ? root_ / (upper(name) + ".LCK") : beside, elsewhere).empty() &&
-      l.take(elsewhere, false) == EWOULDBLOCK)
-    return false;
+  int err = EROFS;
+  if (!beside.empty()) {
+    err = faults_.on_lock ? faults_.on_lock(beside) : 0;
+    if (err == 0) err = l.take(beside, false, lock_mode(name));
+    if (err == EWOULDBLOCK) return {LockResult::Kind::InUse, ""};
+    if (not_a_file(err)) return {LockResult::Kind::InTheWay, ""};
+    if (err != 0 && err != EROFS) return lock_failed(err);
+  }
+  if (err != 0) {
+    LockResult r = lock_elsewhere(beside.empty() ? root_ / (upper(name) + ".LCK") : beside, l);
+    if (!r.held()) return r;
+  }
   locks_.emplace(key, std::move(l));
-  return true;
+  return {};
 }
 
 bool Dos::locked(std::string_view name) const {

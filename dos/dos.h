@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +70,25 @@ struct DosFaults {
   // disk in one write (64 KB gathered, write_out, close, commit_as); a
   // non-zero return is taken as the error number of that write.
   std::function<int(const std::filesystem::path&)> on_write_out = {};
+  // Called before the lock file beside an image is opened (lock); a
+  // non-zero return is taken as the error number of that open.
+  std::function<int(const std::filesystem::path&)> on_lock = {};
   // Told of each system call that opens, looks at, reads, writes or flushes
   // a disk file held by number: its host path and the call ("pwrite").
   std::function<void(const std::filesystem::path&, const char*)> on_call = {};
+};
+
+// What came of Dos::lock.
+struct LockResult {
+  enum class Kind {
+    Held,      // the lock is this run's
+    InUse,     // another run holds it
+    InTheWay,  // what stands at NAME.LCK is not a file (a link, a directory, a FIFO)
+    Failed,    // no lock could be had; why says why
+  };
+  Kind kind = Kind::Held;
+  std::string why;
+  bool held() const { return kind == Kind::Held; }
 };
 
 class Dos {
@@ -147,11 +164,14 @@ class Dos {
 
   // --- the run's own files ---
   // An exclusive lock for the DOS name `name` (an image name, without
-  // extension), held until this Dos goes: NAME.LCK beside it, or where that
-  // cannot be had, one in this user's runtime directory named for its
-  // place. False when another run holds it. Where no lock can be had at
-  // all the run goes on alone: true.
-  bool lock(std::string_view name);
+  // extension), held until this Dos goes: NAME.LCK beside it, never
+  // removed, made readable by all who may read NAME.IMG (its read bits,
+  // whatever the umask; without an image, 0666 less the umask) so users
+  // who share an image share its lock. Only where nothing can be made
+  // there (a read-only drive, a name with no place in C:), so nobody can
+  // write the image there either, does one in this user's runtime
+  // directory named for its place stand for it. Never held without a lock.
+  LockResult lock(std::string_view name);
   // Whether lock(name) succeeded on this Dos.
   bool locked(std::string_view name) const;
   // Files the run holds or will write (its image, its working files, its
@@ -225,6 +245,7 @@ class Dos {
   // The host entry of a DOS name, a link there taken as it stands.
   std::filesystem::path entry_path(std::string_view name) const;
   std::filesystem::path lock_path(std::string_view name) const;
+  std::optional<mode_t> lock_mode(std::string_view name) const;
   bool is_run_file(const std::filesystem::path& host) const;
   // Whether a disk file open on some number has this host name.
   bool is_open_on(const std::filesystem::path& host) const;

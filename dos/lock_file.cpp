@@ -22,27 +22,56 @@ namespace dos {
 namespace {
 
 // O_NONBLOCK: a FIFO planted at the name must not hang the open.
-int open_lock(const fs::path& p) {
-  return ::open(p.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                0666);
+constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+// Starts again while the name keeps leading elsewhere; past this, EBUSY.
+constexpr int kTries = 100;
+
+// Why p could not be opened: what stands there when that is not a file.
+int not_a_file_or(const fs::path& p, int err) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return err;
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
-int open_regular(const fs::path& p) {
-  int fd = open_lock(p);
-  if (fd < 0 && errno == ELOOP) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(p.c_str()) != 0 &&
-        errno != ENOENT)
-      return -1;
-    fd = open_lock(p);
+// p opened for reading, made when missing. The making is exclusive so a
+// file made here, and only one, is given the mode asked; EEXIST: another
+// made it between the two opens.
+int open_lock(const fs::path& p, std::optional<mode_t> mode, int& fd) {
+  fd = ::open(p.c_str(), kOpenFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(p.c_str(), kOpenFlags | O_CREAT | O_EXCL, mode.value_or(0666));
+    if (fd < 0) return errno;
+    if (mode && ::fchmod(fd, *mode) != 0) {
+      const int err = errno;
+      ::close(fd);
+      fd = -1;
+      return err;
+    }
   }
-  if (fd < 0) return -1;
+  if (fd < 0) return not_a_file_or(p, errno);
   if (const int err = regular_or_why(fd); err != 0) {
     ::close(fd);
-    errno = err;
-    return -1;
+    fd = -1;
+    return err;
   }
-  return fd;
+  return 0;
+}
+
+int lock_fd(int fd, bool wait) {
+  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EINTR && wait) continue;
+    return errno == EAGAIN ? EWOULDBLOCK : errno;
+  }
+  return 0;
+}
+
+// Whether p still leads to the file open on fd.
+bool still_named(int fd, const fs::path& p) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(p.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 constexpr size_t kLeafRoom = 100;  // of a name's 255 bytes, with room for a temporary's
@@ -75,18 +104,24 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
   return *this;
 }
 
-int FileLock::take(const fs::path& p, bool wait) {
+int FileLock::take(const fs::path& p, bool wait, std::optional<mode_t> mode) {
   release();
-  const int fd = open_regular(p);
-  if (fd < 0) return errno;
-  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    if (errno == EINTR && wait) continue;
-    const int err = errno == EAGAIN ? EWOULDBLOCK : errno;
+  for (int tries = 0; tries < kTries; ++tries) {
+    int fd = -1;
+    int err = open_lock(p, mode, fd);
+    if (err == EEXIST) continue;
+    if (err == 0) err = lock_fd(fd, wait);
+    if (err != 0) {
+      if (fd >= 0) ::close(fd);
+      return err;
+    }
+    if (still_named(fd, p)) {
+      fd_ = fd;
+      return 0;
+    }
     ::close(fd);
-    return err;
   }
-  fd_ = fd;
-  return 0;
+  return EBUSY;
 }
 
 int FileLock::keep_across_exec() {
@@ -110,6 +145,10 @@ int FileLock::adopt(int fd, const fs::path& p) {
 void FileLock::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool not_a_file(int err) {
+  return err == ELOOP || err == EISDIR || err == EINVAL;
 }
 
 std::string runtime_dir(fs::path& out) {

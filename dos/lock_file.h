@@ -2,7 +2,10 @@
 // the ground on which two runs on one file are kept apart.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace dos {
@@ -11,8 +14,10 @@ namespace dos {
 // is called or the process ends: the kernel lets go of a dead process's
 // lock, so a killed run never leaves a stale one. The lock file itself is
 // never deleted, since a run that deleted it would let two others each lock
-// a file of that name. Not inherited by a program this process execs,
-// unless asked (keep_across_exec).
+// a file of that name; a lock is taken only once the name still leads to
+// the file locked, so a file taken from under its name (by someone else)
+// is never held. Not inherited by a program this process execs, unless
+// asked (keep_across_exec).
 class FileLock {
  public:
   FileLock() = default;
@@ -22,12 +27,13 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Opens p, or creates it (mode 0666 less the umask), and locks it. A
-  // symbolic link at p is removed (never its target) and the file made
-  // anew; a directory, a FIFO or a device there is refused (EISDIR,
-  // EINVAL). wait false: EWOULDBLOCK at once while another holds the lock.
-  // Returns 0 or the errno of what failed (EROFS: p cannot be made).
-  int take(const std::filesystem::path& p, bool wait);
+  // Opens p for reading (so a lock file this user may not write is locked
+  // all the same), or creates it, and locks it. A file made is given
+  // `mode` as it stands, whatever the umask, or without one 0666 less the
+  // umask. Anything at p but a file is left as it stands and refused
+  // (not_a_file). wait false: EWOULDBLOCK at once while another holds the
+  // lock. Returns 0 or the errno of what failed (EROFS: p cannot be made).
+  int take(const std::filesystem::path& p, bool wait, std::optional<mode_t> mode = std::nullopt);
   bool held() const { return fd_ >= 0; }
   void release();
   // Leaves the descriptor open in the program this process execs, so that
@@ -41,6 +47,11 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// Whether take's error says that what stands at the name is not a file: a
+// symbolic link (ELOOP), a directory (EISDIR), a FIFO, a device or a
+// socket (EINVAL).
+bool not_a_file(int err);
 
 // This user's private directory for the working files that cannot stand
 // beside their image (a read-only drive, a name that cannot be written):

@@ -84,6 +84,7 @@ qf::RunNotes run_notes(const fs::path& block, const core::Handover& hb) {
   if (const char* why = getenv(core::kUnhandedEnv)) n.unhanded = why;
   if (const char* image = getenv(core::kInUseEnv)) n.in_use = image;
   if (const char* code = getenv(core::kDiskErrorEnv)) n.disk_error = code;
+  if (const char* why = getenv(core::kNotLockedEnv)) n.not_locked = why;
   return n;
 }
 

@@ -147,6 +147,9 @@ std::string result_words(const core::Handover& hb, const RunNotes& n) {
   if (n.in_use)
     return "The image " + printable_text(*n.in_use) +
            " was in use by another designer; nothing was changed.";
+  if (n.not_locked)
+    return "The image " + printable_text(hb.get_text(Item::image_name)) + " could not be locked (" +
+           printable_text(*n.not_locked) + "); nothing was changed.";
   if (n.unhanded)
     return "The designer could not hand its codes back: the block file was not written.";
   if (n.disk_error)

@@ -75,6 +75,7 @@ struct RunNotes {
   std::optional<std::string> unhanded;    // why the designer could not write the block back
   std::optional<std::string> in_use;      // the image another designer held
   std::optional<std::string> disk_error;  // the error code of a disk failure that ended the run
+  std::optional<std::string> not_locked;  // why the designer could not lock the image
 };
 
 // The result in words, then a detail line: the codes, or why they were not

@@ -62,8 +62,21 @@ namespace {
 
 // The image's lock, held while its files are renamed or removed.
 bool not_in_use(dos::Dos& d, const SavedWork& w, std::string& why) {
-  if (d.lock(w.name)) return true;
-  why = w.name + " is in use by another designer; " + w.sav_name + " is left as it is";
+  const dos::LockResult l = d.lock(w.name);
+  switch (l.kind) {
+    case dos::LockResult::Kind::Held:
+      return true;
+    case dos::LockResult::Kind::InUse:
+      why = w.name + " is in use by another designer";
+      break;
+    case dos::LockResult::Kind::InTheWay:
+      why = w.name + ".LCK is in the way: it is not a file";
+      break;
+    case dos::LockResult::Kind::Failed:
+      why = w.name + " cannot be locked (" + l.why + ")";
+      break;
+  }
+  why += "; " + w.sav_name + " is left as it is";
   return false;
 }
 

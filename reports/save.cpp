@@ -107,7 +107,7 @@ int claim_other_name(Context& c, const std::string& name, const std::string& fir
   if (name == first_name) return 0;
   std::string placed = name;
   fileaccess::MAPPATH(c, placed);
-  return c.dos.lock(placed) ? 0 : dos::kErrPermissionDenied;
+  return c.dos.lock(placed).held() ? 0 : dos::kErrPermissionDenied;
 }
 
 // After a save under another name the scratch file of the old name goes.

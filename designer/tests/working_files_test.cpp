@@ -159,6 +159,9 @@ void expect_still_there(const fs::path& at, Planted kind, const std::string& wha
   if (kind == Planted::Fifo) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(at))) << what;
   }
+  if (kind == Planted::LinkToImage) {
+    EXPECT_TRUE(fs::is_symlink(at)) << what;
+  }
 }
 
 std::vector<PlantCase> planted_cases() {
@@ -167,7 +170,7 @@ std::vector<PlantCase> planted_cases() {
                                                    {Planted::HardLinkOutside, "a hard link out"},
                                                    {Planted::Directory, "a directory"},
                                                    {Planted::Fifo, "a FIFO"}};
-  for (const char* name : {"PLAN.SCC", "PLAN.$IM", "PLAN.$SV", "PLAN.SAV"})
+  for (const char* name : {"PLAN.SCC", "PLAN.$IM", "PLAN.$SV", "PLAN.SAV", "PLAN.LCK"})
     for (const auto& [kind, what] : kinds) cases.push_back({name, kind, what});
   return cases;
 }
@@ -176,12 +179,15 @@ std::vector<PlantCase> planted_cases() {
 // image is the new one after the save and the old one after the hang-up,
 // the file outside is untouched, and the work is saved or kept. Where the
 // scratch file's name holds what is not a file, the run says so and leaves
-// as QUIT does, with the image and the entry as they were.
+// as QUIT does, with the image and the entry as they were; so does a run
+// that finds a link there at the lock file's name.
 TEST_F(WorkingFiles, NothingAtAWorkingNameIsFollowedOrWrittenThrough) {
   for (const PlantCase& p : planted_cases()) {
-    const std::string what = std::string(p.name) + " " + p.what;
-    const bool refused = std::string(p.name) == "PLAN.SCC" &&
-                         (p.kind == Planted::Directory || p.kind == Planted::Fifo);
+    const std::string name = p.name;
+    const std::string what = name + " " + p.what;
+    const bool not_a_file = p.kind == Planted::Directory || p.kind == Planted::Fifo;
+    const bool refused = (name == "PLAN.SCC" && not_a_file) ||
+                         (name == "PLAN.LCK" && (not_a_file || p.kind == Planted::LinkToImage));
     reset();
     plant(root(), outside_.path(), p);
     {
@@ -192,7 +198,7 @@ TEST_F(WorkingFiles, NothingAtAWorkingNameIsFollowedOrWrittenThrough) {
       EXPECT_EQ(d.code(Item::run_marker), refused ? 0 : 4000) << what;
       EXPECT_EQ(d.code(Item::quit_code), -14) << what;
       if (refused) {
-        EXPECT_TRUE(d.showed("PLAN.SCC is in the way")) << what;
+        EXPECT_TRUE(d.showed(name + " is in the way: it is not a file")) << what;
       }
     }
     EXPECT_TRUE(read_file(outside_ / "secret") == "outside")
@@ -268,6 +274,31 @@ TEST_F(WorkingFiles, OneDesignerPerImage) {
   EXPECT_FALSE(third.showed("in use"));
   EXPECT_FALSE(third.c.in_use);
   EXPECT_TRUE(fs::exists(root() / "PLAN.SCC"));
+}
+
+// An image whose lock cannot be had is never painted without it: the run
+// says why and hands back with the codes of a QUIT, having made nothing,
+// and a hang-up at the message keeps nothing.
+TEST_F(WorkingFiles, NoLockNoRun) {
+  const auto refuse = [](const fs::path&) { return EACCES; };
+  Designer d(root());
+  d.dos.set_faults({.on_lock = refuse});
+  EXPECT_EQ(d.run(3, "x"), Stage::HandBack);
+  EXPECT_TRUE(d.showed("The image PLAN cannot be locked: Permission denied"));
+  EXPECT_TRUE(d.keys.empty()) << "it waits for a key";
+  EXPECT_EQ(d.c.not_locked, "Permission denied") << "main tells the menu program";
+  EXPECT_FALSE(d.c.in_use);
+  EXPECT_EQ(d.code(Item::run_marker), 0);
+  EXPECT_EQ(d.code(Item::quit_code), -14);
+  EXPECT_EQ(d.code(Item::quit_code_2), -15);
+
+  Designer hung_up(root());
+  hung_up.dos.set_faults({.on_lock = refuse});
+  EXPECT_EQ(hung_up.hang_up(3, ""), "");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"PLAN.IMG"});
+  EXPECT_EQ(state(file("PLAN.IMG")), "old image");
 }
 
 // The printer device naming the image, its scratch file or another of the

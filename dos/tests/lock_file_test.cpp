@@ -12,8 +12,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +37,8 @@ TEST(FileLock, OneHolderAtATime) {
   EXPECT_TRUE(fs::is_regular_file(dir / "X.LCK")) << "the lock file is kept";
 }
 
-TEST(FileLock, PlantedEntriesAreNeverFollowed) {
+// Whatever stands at the name but a file is left as it is and refused.
+TEST(FileLock, PlantedEntriesAreNeverFollowedNorRemoved) {
   test_support::TempDir dir("lock");
   dir.write("IMG", "image");
   fs::create_symlink(dir / "IMG", dir / "L.LCK");
@@ -44,15 +49,93 @@ TEST(FileLock, PlantedEntriesAreNeverFollowed) {
     const char* name;
     int err;
   };
-  const Case cases[] = {{"L.LCK", 0}, {"D.LCK", 0}, {"DIR.LCK", EISDIR}, {"F.LCK", EINVAL}};
+  const Case cases[] = {{"L.LCK", ELOOP}, {"D.LCK", ELOOP}, {"DIR.LCK", EISDIR}, {"F.LCK", EINVAL}};
   for (const auto& c : cases) {
     dos::FileLock l;
     EXPECT_EQ(l.take(dir / c.name, false), c.err) << c.name;
+    EXPECT_TRUE(dos::not_a_file(c.err)) << c.name;
   }
   EXPECT_EQ(read_file(dir / "IMG"), "image");
-  EXPECT_FALSE(fs::is_symlink(dir / "L.LCK"));
+  EXPECT_TRUE(fs::is_symlink(dir / "L.LCK"));
+  EXPECT_TRUE(fs::is_symlink(dir / "D.LCK"));
   EXPECT_FALSE(fs::exists(dir / "NONE")) << "a dangling link's target is not made";
   EXPECT_TRUE(fs::is_directory(dir / "DIR.LCK"));
+  EXPECT_FALSE(dos::not_a_file(EACCES));
+}
+
+// A file made gets the mode asked whatever the umask; one found keeps its
+// own.
+TEST(FileLock, TheModeOfAFileMadeAndOfOneFound) {
+  test_support::TempDir dir("lock");
+  const mode_t mask = ::umask(077);
+  struct Case {
+    const char* name;
+    std::optional<mode_t> asked;
+    mode_t want;
+  };
+  const Case cases[] = {{"A.LCK", 0444, 0444}, {"B.LCK", 0440, 0440}, {"C.LCK", {}, 0600}};
+  for (const auto& c : cases) {
+    dos::FileLock l;
+    ASSERT_EQ(l.take(dir / c.name, false, c.asked), 0) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << c.name;
+    l.release();
+    EXPECT_EQ(l.take(dir / c.name, false, 0644), 0) << c.name;
+    ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << c.name << ": a file found keeps its mode";
+  }
+  ::umask(mask);
+}
+
+// Starters released at once, with or without a link at the name: never two
+// holders, and the link stays where it is.
+TEST(FileLock, StartersAtOnceNeverShareIt) {
+  constexpr int kStarters = 30, kRounds = 40;
+  test_support::TempDir dir("lock");
+  const fs::path p = dir / "X.LCK";
+  for (const bool link : {true, false}) {
+    for (int round = 0; round < kRounds; ++round) {
+      fs::remove(p);
+      if (link) fs::create_symlink("../NONE", p);
+      std::vector<dos::FileLock> locks(kStarters);
+      std::latch go(kStarters);
+      std::vector<std::thread> starters;
+      for (auto& l : locks)
+        starters.emplace_back([&go, &l, &p] {
+          go.arrive_and_wait();
+          l.take(p, false);
+        });
+      for (auto& t : starters) t.join();
+      int held = 0;
+      for (const auto& l : locks) held += l.held();
+      const char* what = link ? "a link at the name" : "no link";
+      ASSERT_LE(held, 1) << what << ", round " << round;
+      ASSERT_EQ(held, link ? 0 : 1) << what << ", round " << round;
+      if (link) {
+        ASSERT_TRUE(fs::is_symlink(p)) << "round " << round;
+      }
+    }
+  }
+}
+
+// A starter whose name was taken from under it while it waited locks the
+// file that now stands at the name, not the one it opened.
+TEST(FileLock, TheNameMustStillLeadToTheLockedFile) {
+  test_support::TempDir dir("lock");
+  const fs::path p = dir / "X.LCK";
+  dos::FileLock first, waiter, third;
+  ASSERT_EQ(first.take(p, false), 0);
+  std::thread t([&] { waiter.take(p, true); });
+  // Until the waiter is blocked on the lock (a "->" line of /proc/locks).
+  for (int i = 0; i < 500 && read_file("/proc/locks").find("->") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_NE(read_file("/proc/locks").find("->"), std::string::npos);
+  fs::remove(p);
+  first.release();
+  t.join();
+  ASSERT_TRUE(waiter.held());
+  EXPECT_EQ(third.take(p, false), EWOULDBLOCK) << "two holders: one of a name no longer there";
 }
 
 TEST(FileLock, ADeadHolderLeavesNoLock) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "dos/dos.h"
 #include "tests/support/io_meter.h"
 #include "tests/support/runtime_dir.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos {
@@ -296,25 +299,89 @@ TEST_F(OwnFiles, LeftoversOfAKilledRunGo) {
 }
 
 // One Dos at a time holds the lock of a name, in any letter case; its lock
-// file stays; where none can be made beside the image, the runtime
-// directory holds one for that place.
+// file stays.
 TEST_F(OwnFiles, OneRunAtATimeHoldsAName) {
   auto a = std::make_unique<Dos>(root(), nullptr);
   Dos b(root(), nullptr);
-  EXPECT_TRUE(a->lock("PLAN"));
-  EXPECT_TRUE(a->lock("plan")) << "held already";
+  EXPECT_TRUE(a->lock("PLAN").held());
+  EXPECT_TRUE(a->lock("plan").held()) << "held already";
   EXPECT_TRUE(a->locked("Plan"));
-  EXPECT_FALSE(b.lock("plan"));
+  EXPECT_EQ(b.lock("plan").kind, LockResult::Kind::InUse);
   EXPECT_FALSE(b.locked("PLAN"));
-  EXPECT_TRUE(b.lock("OTHER"));
+  EXPECT_TRUE(b.lock("OTHER").held());
   a.reset();
-  EXPECT_TRUE(b.lock("PLAN"));
+  EXPECT_TRUE(b.lock("PLAN").held());
   EXPECT_TRUE(fs::is_regular_file(root() / "PLAN.LCK"));
+}
 
-  write_file(root() / "RO.LCK" / "KEEP", "a directory in the way");
-  Dos c(root(), nullptr), d(root(), nullptr);
-  EXPECT_TRUE(c.lock("RO"));
-  EXPECT_FALSE(d.lock("RO")) << "the runtime directory's lock keeps them apart";
+// What is not a file at NAME.LCK is in the way: left as it is, and no lock
+// elsewhere stands for it; a lock that cannot be had says why and is not
+// taken elsewhere either.
+TEST_F(OwnFiles, NoLockIsNoRun) {
+  write_file(root() / "PLAN.IMG", "image");
+  fs::create_symlink("PLAN.IMG", root() / "L.LCK");
+  fs::create_symlink(outside_ / "none", root() / "D.LCK");
+  write_file(root() / "DIR.LCK" / "KEEP", "inside");
+  ASSERT_EQ(::mkfifo((root() / "F.LCK").c_str(), 0600), 0);
+  const auto before = names();
+  for (const char* name : {"L", "D", "DIR", "F"}) {
+    Dos d(root(), nullptr);
+    const LockResult l = d.lock(name);
+    EXPECT_EQ(l.kind, LockResult::Kind::InTheWay) << name << ": " << l.why;
+    EXPECT_FALSE(d.locked(name)) << name;
+  }
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(read_file(root() / "DIR.LCK" / "KEEP"), "inside");
+  EXPECT_FALSE(fs::exists(outside_ / "none"));
+
+  Dos d(root(), nullptr);
+  d.set_faults({.on_lock = [](const fs::path&) { return EACCES; }});
+  const LockResult l = d.lock("PLAN");
+  EXPECT_EQ(l.kind, LockResult::Kind::Failed);
+  EXPECT_EQ(l.why, std::strerror(EACCES));
+  EXPECT_FALSE(d.locked("PLAN"));
+  EXPECT_FALSE(fs::exists(runtime_.path()) && !fs::is_empty(runtime_.path()))
+      << "a lock in the runtime directory";
+}
+
+// The lock file is readable by all who may read the image, whatever the
+// umask, so users who share an image share its lock.
+TEST_F(OwnFiles, TheLockFileIsReadByWhoReadsTheImage) {
+  const mode_t mask = ::umask(077);
+  struct Case {
+    const char* name;
+    int image_mode;  // -1: no image
+    mode_t lock_mode;
+  } cases[] = {
+      {"A", 0644, 0444}, {"B", 0640, 0440}, {"C", 0600, 0400}, {"D", 0, 0400}, {"E", -1, 0600}};
+  for (const auto& c : cases) {
+    const fs::path image = root() / (std::string(c.name) + ".IMG");
+    if (c.image_mode >= 0) {
+      write_file(image, "image");
+      fs::permissions(image, fs::perms(c.image_mode));
+    }
+    Dos d(root(), nullptr);
+    ASSERT_TRUE(d.lock(c.name).held()) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::stat((root() / (std::string(c.name) + ".LCK")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.lock_mode) << c.name;
+  }
+  ::umask(mask);
+}
+
+// Drive C: read-only: the lock of this user's runtime directory keeps two
+// runs apart, since nothing can be made beside the image.
+class ReadOnlyLock : public test_support::SmallDisk {
+ protected:
+  test_support::RuntimeDir runtime_;
+};
+
+TEST_F(ReadOnlyLock, TheRuntimeDirectoryStandsForIt) {
+  write_file(dir_ / "PLAN.IMG", "image");
+  read_only();
+  Dos a(dir_, nullptr), b(dir_, nullptr);
+  EXPECT_TRUE(a.lock("PLAN").held());
+  EXPECT_EQ(b.lock("PLAN").kind, LockResult::Kind::InUse);
   EXPECT_EQ(std::distance(fs::directory_iterator(runtime_.path()), {}), 1);
 }
 

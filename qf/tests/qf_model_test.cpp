@@ -118,7 +118,7 @@ TEST(QfOutcome, TheCodesTellWhatHappened) {
     EXPECT_EQ(unanswered(hb), c.kept_words != nullptr && std::string(c.kept_words) != kSame);
     for (const std::string kept : {"", "DEMO.SAV"})
       for (const Fate& f : fates) {
-        const auto lines = describe(hb, RunNotes{{kept, "DEMO.IMG", f.fate}, {}, {}, {}});
+        const auto lines = describe(hb, RunNotes{{kept, "DEMO.IMG", f.fate}, {}, {}, {}, {}});
         if (!c.words) {
           EXPECT_TRUE(lines.empty());
           continue;
@@ -301,19 +301,21 @@ TEST(QfOutcome, WhatTheDesignerSaidBesidesTheBlock) {
   const std::string in_use = "The image DE MO was in use by another designer; nothing was changed.";
   struct Case {
     const core::Handover* hb;
-    std::optional<std::string> unhanded, in_use, disk_error;
+    std::optional<std::string> unhanded, in_use, disk_error, not_locked;
     std::string words, detail;
   } cases[] = {
       {&handed_in,
        why,
        {},
        {},
+       {},
        unhanded,
        "cannot write block file /x/qf.blk: No space left on device"},
-      {&quit, {}, "DE\nMO", {}, in_use, "run_marker 0  quit_code -14  quit_code_2 0"},
+      {&quit, {}, "DE\nMO", {}, {}, in_use, "run_marker 0  quit_code -14  quit_code_2 0"},
       {&handed_in,
        why,
        "DE\tMO",
+       {},
        {},
        in_use,
        "cannot write block file /x/qf.blk: No space left on device"},
@@ -321,12 +323,21 @@ TEST(QfOutcome, WhatTheDesignerSaidBesidesTheBlock) {
        {},
        {},
        "61",
+       {},
        "The designer ended on a disk error (error 61); the image was not saved.",
        "run_marker 4000  quit_code -14  quit_code_2 0"},
+      {&quit,
+       {},
+       {},
+       {},
+       "Permission\ndenied",
+       "The image DEMO could not be locked (Permission denied); nothing was changed.",
+       "run_marker 0  quit_code -14  quit_code_2 0"},
   };
   for (const auto& c : cases) {
-    const auto lines =
-        describe(*c.hb, RunNotes{{"DEMO.SAV", "DEMO.IMG"}, c.unhanded, c.in_use, c.disk_error});
+    const auto lines = describe(
+        *c.hb,
+        RunNotes{{"DEMO.SAV", "DEMO.IMG"}, c.unhanded, c.in_use, c.disk_error, c.not_locked});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.words);
     EXPECT_EQ(lines[1], c.detail);

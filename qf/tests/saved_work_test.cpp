@@ -140,24 +140,38 @@ TEST(SavedWork, ALinkAtTheBakIsReplacedNotFollowed) {
 }
 
 // While a designer holds the image, its files are that run's: the kept
-// work is neither taken nor removed, and the user is told why.
+// work is neither taken nor removed, and the user is told why; so too
+// while something that is not a file stands at the lock file's name.
 TEST(SavedWork, LeftAloneWhileADesignerHoldsTheImage) {
-  TempDir dir("saved_work");
-  make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}});
-  const auto w = find_saved_work(dir.path(), "DEMO");
-  ASSERT_TRUE(w);
-  dos::FileLock held;
-  ASSERT_EQ(held.take(dir / "DEMO.LCK", false), 0);
-  std::string why;
-  EXPECT_FALSE(use_saved_work(*w, why));
-  EXPECT_NE(why.find("in use"), std::string::npos) << why;
-  why.clear();
-  EXPECT_FALSE(remove_saved_work(*w, why));
-  EXPECT_NE(why.find("in use"), std::string::npos) << why;
-  EXPECT_EQ(dir.read("DEMO.IMG"), "content of DEMO.IMG");
-  EXPECT_EQ(dir.read("DEMO.SAV"), "content of DEMO.SAV");
-  held.release();
-  EXPECT_TRUE(remove_saved_work(*w, why)) << why;
+  struct Case {
+    const char* what;
+    bool link;
+    const char* told;
+  } cases[] = {{"a designer holds it", false, "DEMO is in use by another designer"},
+               {"a link at DEMO.LCK", true, "DEMO.LCK is in the way: it is not a file"}};
+  for (const auto& c : cases) {
+    TempDir dir("saved_work");
+    make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}});
+    const auto w = find_saved_work(dir.path(), "DEMO");
+    ASSERT_TRUE(w);
+    dos::FileLock held;
+    if (c.link)
+      fs::create_symlink("DEMO.IMG", dir / "DEMO.LCK");
+    else
+      ASSERT_EQ(held.take(dir / "DEMO.LCK", false), 0);
+    std::string why;
+    EXPECT_FALSE(use_saved_work(*w, why)) << c.what;
+    EXPECT_NE(why.find(c.told), std::string::npos) << c.what << ": " << why;
+    EXPECT_NE(why.find("DEMO.SAV is left as it is"), std::string::npos) << c.what << ": " << why;
+    why.clear();
+    EXPECT_FALSE(remove_saved_work(*w, why)) << c.what;
+    EXPECT_NE(why.find(c.told), std::string::npos) << c.what << ": " << why;
+    EXPECT_EQ(dir.read("DEMO.IMG"), "content of DEMO.IMG") << c.what;
+    EXPECT_EQ(dir.read("DEMO.SAV"), "content of DEMO.SAV") << c.what;
+    held.release();
+    if (c.link) fs::remove(dir / "DEMO.LCK");
+    EXPECT_TRUE(remove_saved_work(*w, why)) << c.what << ": " << why;
+  }
 }
 
 // The question takes U, R, L or Esc in either letter case; any other key

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The ring of files around an image: a second designer on an image is told
 # it is in use and hands back, the first saves its own work, and a SIGKILL
-# of the first frees the image at once; a killed write of the block file
-# leaves nothing for the next run; on a read-only drive C: an existing image
-# is painted (its scratch file in the runtime directory) and its save offers
-# another drive.
+# of the first frees the image at once; of designers released at once on
+# one image, with or without a link at its lock file, never two paint; a
+# second user is kept off an image the first holds; a killed write of the
+# block file leaves nothing for the next run; on a read-only drive C: an
+# existing image is painted (its scratch file in the runtime directory) and
+# its save offers another drive.
 # Usage: guard.sh QF DEMO_DIR  (exit 77: skipped, no xelo1 beside qf)
 . "$(dirname "$0")/lib.sh"
 QF=$(abspath "$1") DEMO=$2
@@ -89,6 +91,135 @@ wait_for "CUSTOMER ORDER ENTRY" 10
 screen_text | grep -q "in use" && fail "the killed designer's image is still in use"
 T kill-server
 echo "ok: one designer per image; a killed one frees it"
+
+# The race: designers released at once on one image in drive C: (WORK/race),
+# with and without a symbolic link at DEMO.LCK. Never more than one paints;
+# the others say "in use" or "in the way" and delete nothing; a SIGKILL of
+# the one that paints frees the image at once.
+RACE="$WORK/race"
+mkdir "$RACE"
+cp "$DEMO/DEMO.IMG" "$RACE/"
+# race N: N designers on DEMO, each waiting to open the FIFO WORK/go for
+# reading, all let go by one open of it for writing once every one waits.
+race() {
+  local i tries=200
+  rm -f "$WORK/go"
+  mkfifo "$WORK/go"
+  new_server
+  for i in $(seq "$1"); do
+    T new-session -d -s "r$i" -x 80 -y 25 -c "$RACE" sh -c \
+      "cat '$WORK/go' >/dev/null; exec '$QF' --image DEMO --mode 3 --function 1 --block '$WORK/r$i.blk' --run"
+  done
+  while (($(pgrep -fc "^cat $WORK/go\$") < $1 && tries-- > 0)); do sleep 0.02; done
+  : >"$WORK/go"
+}
+# settle N: until each of the N panes shows what became of its designer;
+# prints how many paint, are told "in use", are told "in the way".
+settle() {
+  local i tries=300 text paint use way
+  while ((tries-- > 0)); do
+    paint=0 use=0 way=0
+    for i in $(seq "$1"); do
+      text=$(T capture-pane -p -t "r$i")
+      case $text in
+        *"is in use by another designer"*) use=$((use + 1)) ;;
+        *"DEMO.LCK is in the way: it is not a file"*) way=$((way + 1)) ;;
+        *"CUSTOMER ORDER ENTRY"*) paint=$((paint + 1)) ;;
+      esac
+    done
+    ((paint + use + way == $1)) && break
+    sleep 0.05
+  done
+  echo "$paint $use $way"
+}
+painter() {  # the session that paints
+  local i
+  for i in $(seq "$1"); do
+    T capture-pane -p -t "r$i" | grep -q "CUSTOMER ORDER ENTRY" && echo "r$i" && return
+  done
+}
+PANE=r1
+
+ln -s ../x "$RACE/DEMO.LCK"
+race 30
+read -r paint use way < <(settle 30)
+((paint + use + way == 30)) || fail "of 30 designers only $((paint + use + way)) settled"
+((paint <= 1)) || fail "with a link at DEMO.LCK $paint designers paint DEMO at once"
+((way == 30 - paint)) || fail "with a link at DEMO.LCK: $paint paint, $use in use, $way in the way"
+[ "$(readlink "$RACE/DEMO.LCK")" = ../x ] || fail "the link at DEMO.LCK was removed"
+[ ! -e "$WORK/x" ] || fail "the link's target was made"
+cmp -s "$DEMO/DEMO.IMG" "$RACE/DEMO.IMG" || fail "the image changed"
+T kill-server
+
+rm "$RACE/DEMO.LCK"
+race 30
+read -r paint use way < <(settle 30)
+((paint == 1 && use == 29)) || fail "of 30 designers on DEMO $paint paint, $use in use, $way in the way"
+PANE=$(painter 30)
+[ -s "$RACE/DEMO.SCC" ] || fail "the designer that paints has no scratch file"
+cmp -s "$DEMO/DEMO.IMG" "$RACE/DEMO.IMG" || fail "the image changed"
+kill -KILL "$(pid_of "$PANE" xelo1)"
+T new-session -d -s again -x 80 -y 25 -c "$RACE" \
+  "$QF" --image DEMO --mode 3 --function 1 --block "$WORK/again.blk" --run
+PANE=again
+wait_for "CUSTOMER ORDER ENTRY" 10
+screen_text | grep -q "in use" && fail "the killed designer's image is still in use"
+T kill-server
+PANE=e2e
+echo "ok: designers released at once on one image: one paints, a link at its lock lets none in"
+
+# Two users, each with umask 077, on one image in a directory all may write
+# (skipped where the tests cannot switch users): the second is refused while
+# the first paints, and the first one's save is in the image. A lock file
+# the second may not read (an older run's) is not taken for a read-only
+# drive: that designer says the image cannot be locked and why.
+if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- true 2>/dev/null; then
+  SHARED="$WORK/shared" HOME_B="$WORK/nobody"
+  chmod 755 "$WORK"
+  mkdir -m 777 "$SHARED"
+  mkdir -m 700 "$HOME_B"
+  chown nobody "$HOME_B"
+  install -m 644 "$DEMO/DEMO.IMG" "$SHARED/DEMO.IMG"
+  install -m 644 "$DEMO/DEMO.IMG" "$SHARED/OLD.IMG"
+  install -m 600 /dev/null "$SHARED/OLD.LCK"
+  as_b() {  # as_b SESSION IMAGE: the second user's qf on IMAGE
+    T new-session -d -s "$1" -x 80 -y 25 -c "$SHARED" runuser -u nobody -- \
+      env XDG_RUNTIME_DIR="$HOME_B" TMPDIR="$HOME_B" sh -c \
+      "umask 077; exec '$QF' --image $2 --mode 3 --function 1 --block '$HOME_B/$1.blk' --run"
+  }
+  new_server
+  T new-session -d -s first -x 80 -y 25 -c "$SHARED" sh -c \
+    "umask 077; exec '$QF' --image DEMO --mode 3 --function 1 --block '$WORK/first.blk' --run"
+  PANE=first
+  wait_for "CUSTOMER ORDER ENTRY" 10
+  T send-keys -t first -l "ZQ"
+  wait_for "^ZQ +CUSTOMER"
+  as_b second DEMO
+  PANE=second
+  wait_for "The image DEMO is in use by another designer|CUSTOMER ORDER ENTRY" 10
+  screen_text | grep -q "CUSTOMER ORDER ENTRY" && fail "the second user paints the image the first holds"
+  T send-keys -t second x
+  wait_for "The image DEMO was in use by another designer; nothing was changed\." 10
+  PANE=first
+  to_save first
+  wait_for "The image was saved\." 10
+  grep -q "^ZQ  *CUSTOMER ORDER ENTRY" "$SHARED/DEMO.IMG" || fail "the first user's work is not in the image"
+
+  as_b third OLD
+  PANE=third
+  wait_for "The image OLD cannot be locked: Permission denied|CUSTOMER ORDER ENTRY" 10
+  screen_text | grep -q "CUSTOMER ORDER ENTRY" && fail "the image was painted without its lock"
+  T send-keys -t third x
+  wait_for "The image OLD could not be locked \(Permission denied\); nothing was changed\." 10
+  cmp -s "$DEMO/DEMO.IMG" "$SHARED/OLD.IMG" || fail "the image that could not be locked changed"
+  [ -z "$(ls -A "$HOME_B"/xelo1 2>/dev/null | grep -v '^qf-')" ] ||
+    fail "a lock in the runtime directory: $(ls "$HOME_B"/xelo1)"
+  T kill-server
+  PANE=e2e
+  echo "ok: two users on one image: the second is refused, the first one's save stays"
+else
+  echo "ok: (two users skipped: cannot switch users here)"
+fi
 
 # The printer device naming the block file: refused, the screens printed on
 # the screen instead, the block file as qf wrote it.
