@@ -81,6 +81,7 @@ foreach(folder IN LISTS order)
     endforeach()
   endforeach()
 endforeach()
+
 # The link check: the folder's library (named for the folder, so the
 # folders of the table are the project's libraries) and its programs link
 # only folders below it that its own sources include. Linking a library
