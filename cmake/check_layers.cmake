@@ -1,9 +1,10 @@
-# Fails when a library folder includes a folder that stands above it, or
-# when a folder other than terminal/ and dos/ includes a header through which
-# code reaches the terminal or the host files.
+# Fails when a library folder includes or links a folder that stands above
+# it, links a folder's library it never includes, names its library other
+# than itself, or, outside terminal/ and dos/, includes a header through
+# which code reaches the terminal or the host files.
 # The order is the folder table of docs/architecture.md, bottom first; files
-# under a folder's tests/ and the folders outside the table (tests, fuzz,
-# bench) may include anything.
+# under a folder's tests/, its test targets and the folders outside the table
+# (tests, fuzz, bench) may include and link anything.
 # Usage: cmake -DROOT=<source dir> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
@@ -55,6 +56,7 @@ endfunction()
 set(bad 0)
 foreach(folder IN LISTS order)
   list(FIND order "${folder}" rank)
+  set(included_${folder} "")
   file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
   foreach(src IN LISTS sources)
     if(src MATCHES "^${folder}/(.*/)?tests/")
@@ -70,6 +72,7 @@ foreach(folder IN LISTS order)
       if(target STREQUAL "" OR target STREQUAL folder)
         continue()
       endif()
+      list(APPEND included_${folder} "${target}")
       list(FIND order "${target}" target_rank)
       if(target_rank EQUAL -1 OR target_rank GREATER rank)
         message(SEND_ERROR "${src}: includes ${target}/, which does not stand below ${folder}/")
@@ -78,8 +81,65 @@ foreach(folder IN LISTS order)
     endforeach()
   endforeach()
 endforeach()
+
+# The link check: the folder's library (named for the folder, so the
+# folders of the table are the project's libraries) and its programs link
+# only folders below it that its own sources include. Linking a library
+# pulls in what it links in turn, so a link that the includes do not show
+# would hide a dependency the layer order never sees.
+function(check_links folder rank)
+  set(lists "${ROOT}/${folder}/CMakeLists.txt")
+  if(NOT EXISTS "${lists}")
+    return()
+  endif()
+  file(READ "${lists}" text)
+  string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+  set(own "")
+  string(REGEX MATCHALL "xelo_(library|program)\\([ \t\n]*[A-Za-z0-9_.+-]+" made "${text}")
+  foreach(call IN LISTS made)
+    string(REGEX MATCH "^xelo_([a-z]+)\\([ \t\n]*(.+)$" _ "${call}")
+    list(APPEND own "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "library" AND NOT CMAKE_MATCH_2 STREQUAL folder)
+      message(SEND_ERROR "${folder}/CMakeLists.txt: the library ${CMAKE_MATCH_2} "
+                         "does not carry its folder's name, ${folder}")
+      set(bad 1 PARENT_SCOPE)
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" calls "${text}")
+  foreach(call IN LISTS calls)
+    string(REGEX REPLACE "^target_link_libraries\\(|\\)$" "" args "${call}")
+    string(STRIP "${args}" args)
+    string(REGEX REPLACE "[ \t\r\n]+" ";" args "${args}")
+    list(POP_FRONT args target)
+    if(NOT target IN_LIST own)
+      continue()
+    endif()
+    foreach(lib IN LISTS args)
+      list(FIND order "${lib}" lib_rank)
+      if(lib_rank EQUAL -1 OR lib STREQUAL folder)
+        continue()
+      endif()
+      if(lib_rank GREATER rank)
+        message(SEND_ERROR "${folder}/CMakeLists.txt: ${target} links ${lib}, "
+                           "which does not stand below ${folder}/")
+        set(bad 1 PARENT_SCOPE)
+      elseif(NOT lib IN_LIST included_${folder})
+        message(SEND_ERROR "${folder}/CMakeLists.txt: ${target} links ${lib}, "
+                           "which ${folder}/ never includes")
+        set(bad 1 PARENT_SCOPE)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+foreach(folder IN LISTS order)
+  list(FIND order "${folder}" rank)
+  check_links("${folder}" "${rank}")
+endforeach()
+
 if(bad)
-  message(FATAL_ERROR "check_layers: upward includes or terminal and host-file headers found")
+  message(FATAL_ERROR "check_layers: upward includes or links, links to folders never included, "
+                      "misnamed libraries, or terminal and host-file headers found")
 endif()
-message(STATUS "check_layers: ${n} folders in order, no upward include, "
-               "terminal and host files only in terminal/ and dos/")
+message(STATUS "check_layers: ${n} folders in order, no upward include or link, no link "
+               "to a folder not included, terminal and host files only in terminal/ and dos/")

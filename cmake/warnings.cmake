@@ -25,12 +25,20 @@ endfunction()
 
 # One of the programs: warnings, the version it reports, installed in bin
 # and so in the package (with a manual page NAME.1 in man/).
+# xelo_program(TARGET [OUTPUT_NAME FILE] SOURCES...): FILE is the program's
+# name where its folder's library already has TARGET's.
 function(xelo_program name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME" "")
+  set(file ${name})
+  if(arg_OUTPUT_NAME)
+    set(file ${arg_OUTPUT_NAME})
+  endif()
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${file})
   xelo_set_warnings(${name})
   target_compile_definitions(${name} PRIVATE XELO_VERSION="${PROJECT_VERSION}")
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  xelo_installed(${CMAKE_INSTALL_BINDIR}/${name})
+  xelo_installed(${CMAKE_INSTALL_BINDIR}/${file})
   if(CMAKE_OBJCOPY)
     # A stripped program also loses the compiler's notes, as Debian strips.
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
