@@ -54,6 +54,8 @@ bool mentions_password(const std::string& s) {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr char kUndefinedFunction[] = "42883";
+
 // How long an answer may take before the clerk is asked whether to wait on,
 // and how often then.
 constexpr std::chrono::milliseconds kQuiet{300}, kAsking{50};
@@ -214,15 +216,20 @@ std::string PgConnection::set_up() {
 
 // A session whose statement was given up on may still run it, or get it
 // late from the network: ended, it can do neither. Its start tells it from
-// a later session that took its process number.
+// a later session that took its process number. The server waits for its
+// end where it can (from version 14).
 std::string PgConnection::end_abandoned() {
+  const char* const kEnd[] = {"pg_terminate_backend(pid, 5000)", "pg_terminate_backend(pid)"};
   while (!abandoned_.empty()) {
     const Backend b = abandoned_.back();
-    PgResult r = exec(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-        "WHERE pid = $1::integer AND backend_start::text = $2",
-        {b.pid, b.started});
-    if (r.answer() != PgAnswer::kAnswered || gone()) return r.error();
+    for (const char* end : kEnd) {
+      PgResult r = exec(std::string("SELECT ") + end +
+                            " FROM pg_stat_activity WHERE pid = $1::integer AND "
+                            "backend_start::text = $2",
+                        {b.pid, b.started});
+      if (r.answer() != PgAnswer::kAnswered || gone()) return r.error();
+      if (r.sqlstate() != kUndefinedFunction) break;
+    }
     // One the server refuses to end (another role's) is left to it.
     abandoned_.pop_back();
   }

@@ -1,15 +1,18 @@
 // Stores against a live server: clerks racing for one unique value, and a
-// server that stops, restarts or loses a commit's answer in the middle of a
-// store, in the sheet alone and through the form a clerk types in. A record
-// is stored once, or not at all and said so.
+// server that stops, restarts, loses a commit's answer or stops answering
+// in the middle of a store, in the sheet alone and through the form a clerk
+// types in. A record is stored once, or not at all and said so.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,11 @@ class PgStoreTest : public entry_test::PgTest {
     const std::string t = own_table();
     EXPECT_EQ(db().sql("DROP TABLE IF EXISTS " + t), "");
     return t;
+  }
+  // The sessions of the program's own at the server.
+  long long xelo_sessions() {
+    return std::stoll(
+        db().query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'xelo-entry'"));
   }
   long long rows_where(const std::string& table, const std::string& condition) {
     return std::stoll(db().query("SELECT count(*) FROM " + table + " WHERE " + condition));
@@ -161,6 +169,70 @@ TEST_F(PgStoreTest, TheServerStoppedOrRestartedDuringAStore) {
               std::to_string(stored.row));
     EXPECT_EQ(db().query("SELECT qty FROM " + table + " WHERE code = 'X'"), c.restart ? "7" : "8")
         << "the row holds the record as last stored";
+  }
+}
+
+TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAStore) {
+  struct Case {
+    const char* what;
+    PgProxy::Cut when;
+    bool give_up;       // else the wait runs out
+    bool resume_first;  // else the store is made again while the proxy still holds what it held
+  };
+  const Case cases[] = {
+      {"the statement held before the server", PgProxy::Cut::kBefore, false, true},
+      {"the commit's answer held", PgProxy::Cut::kAfterAnswer, false, true},
+      {"the statement held, the wait given up", PgProxy::Cut::kBefore, true, true},
+      {"the commit's answer held, the wait given up", PgProxy::Cut::kAfterAnswer, true, true},
+      {"the statement held until after the next store", PgProxy::Cut::kBefore, false, false},
+      {"the statement held until after the next store, the wait given up", PgProxy::Cut::kBefore,
+       true, false},
+      {"the commit's answer held until after the next store", PgProxy::Cut::kAfterAnswer, true,
+       false},
+  };
+  constexpr auto kWait = std::chrono::milliseconds(1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = fresh_table();
+    test_support::TempDir dir("pgproxy");
+    PgProxy proxy(dir.path(), db().dir());
+    ASSERT_TRUE(proxy.listening());
+    PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+    s.set_answer_wait(kWait);
+    ASSERT_EQ(s.open(kColumns, {}, 0), "");
+    ASSERT_EQ(s.store(rec("FIRST"), 0, {}).outcome, Outcome::kStored);
+    proxy.stall_at("INSERT INTO", c.when);
+    int asked = 0;
+    entry::StoreWait wait;
+    wait.server = [&] { return ++asked == 3 && c.give_up; };
+    const auto start = std::chrono::steady_clock::now();
+    const StoreResult first = s.store(rec("X", "", "7"), 0, wait);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(proxy.stalls_done(), 1);
+    EXPECT_EQ(first.outcome, Outcome::kFailed);
+    EXPECT_EQ(first.words, c.give_up ? "Not confirmed: the wait for the server was given up. F10 "
+                                       "tries again, never storing twice."
+                                     : "Not confirmed: the server does not answer. F10 tries "
+                                       "again, never storing twice.");
+    EXPECT_GE(asked, 3) << "asked while it waited";
+    if (c.give_up) {
+      EXPECT_LT(took, kWait) << "the wait ends when the clerk gives it up";
+    }
+    EXPECT_LT(took, kWait + std::chrono::seconds(1)) << "never much past the answer wait";
+    if (c.resume_first) proxy.resume();
+    // The clerk corrected a value before storing again.
+    const StoreResult stored = s.store(rec("X", "", "8"), 0, {});
+    ASSERT_EQ(stored.outcome, Outcome::kStored) << stored.words;
+    if (!c.resume_first) {
+      proxy.resume();
+      // What the proxy held has gone on, or found no session to take it.
+      for (int i = 0; i < 100 && xelo_sessions() > 1; ++i) usleep(50000);
+    }
+    EXPECT_EQ(xelo_sessions(), 1) << "the session given up on is ended";
+    EXPECT_EQ(rows_where(table, "code = 'X'"), 1) << "stored once, never twice";
+    EXPECT_EQ(rows_where(table, "true"), 2);
+    EXPECT_EQ(db().query("SELECT qty FROM " + table + " WHERE code = 'X'"), "8")
+        << "the statement given up on never lands late over the record as last stored";
   }
 }
 
