@@ -413,9 +413,8 @@ StoreResult PgSheet::edit(const Record& record, int row) {
 }
 
 StoreResult PgSheet::unanswered() const {
-  const char* what = answer_ == PgAnswer::kGivenUp
-                         ? "Not confirmed: the wait for the server was given up."
-                         : "Not confirmed: the server does not answer.";
+  const char* what = answer_ == PgAnswer::kGivenUp ? "Not confirmed: the wait was given up."
+                                                   : "Not confirmed: no answer from the server.";
   return failed(std::string(what) + " F10 tries again, never storing twice.");
 }
 

@@ -41,6 +41,11 @@ const std::vector<Column> kColumns = {
     {"QTY", 3, ValueKind::kNumber, false},
 };
 
+constexpr char kNoAnswer[] =
+    "Not confirmed: no answer from the server. F10 tries again, never storing twice.";
+constexpr char kGivenUp[] =
+    "Not confirmed: the wait was given up. F10 tries again, never storing twice.";
+
 Record rec(const std::string& code, const std::string& clerk = "", const std::string& qty = "") {
   return Record{{code, clerk, qty}};
 }
@@ -210,10 +215,7 @@ TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAStore) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(proxy.stalls_done(), 1);
     EXPECT_EQ(first.outcome, Outcome::kFailed);
-    EXPECT_EQ(first.words, c.give_up ? "Not confirmed: the wait for the server was given up. F10 "
-                                       "tries again, never storing twice."
-                                     : "Not confirmed: the server does not answer. F10 tries "
-                                       "again, never storing twice.");
+    EXPECT_EQ(first.words, std::string(c.give_up ? kGivenUp : kNoAnswer));
     EXPECT_GE(asked, 3) << "asked while it waited";
     if (c.give_up) {
       EXPECT_LT(took, kWait) << "the wait ends when the clerk gives it up";
@@ -269,24 +271,27 @@ class KeysWithActs : public console::KeyInput {
     if (const auto it = acts.find(seen.size() - 1); it != acts.end()) it->second();
     return k_.read_key();
   }
+  // Keys typed while a store waits for the server's answer; the screen as
+  // the store first looked for one.
+  std::optional<console::PcKey> typed_key() override {
+    if (!waiting) waiting = s_;
+    bells_while_waiting = s_.bells() - waiting->bells();
+    if (typed.empty()) return std::nullopt;
+    return typed.read_key();
+  }
   std::map<size_t, std::function<void()>> acts;
   std::vector<console::Screen> seen;
+  console::ScriptedKeys typed;
+  std::optional<console::Screen> waiting;
+  int bells_while_waiting = 0;
 
  private:
   const console::Screen& s_;
   console::ScriptedKeys& k_;
 };
 
-TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
-  const std::string table = fresh_table();
-  test_support::TempDir dir("pgproxy");
-  PgProxy proxy(dir.path(), db().dir());
-  ASSERT_TRUE(proxy.listening());
-  test_support::TestContext t("entry_pg_form", {},
-                              [](const console::Screen& s, console::ScriptedKeys& k) {
-                                return std::make_unique<KeysWithActs>(s, k);
-                              });
-  auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+// The form of the records of kColumns.
+std::vector<entry::Field> clerk_form() {
   const auto defs = entry::testing::table_of({
       entry::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
       {"CLERK", "I", 2, 10, 3, "B", 'O'},
@@ -294,7 +299,24 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
   });
   std::vector<entry::Field> fields;
   std::string why;
-  ASSERT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  EXPECT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  return fields;
+}
+
+test_support::TestContext::KeyFilter keys_with_acts() {
+  return [](const console::Screen& s, console::ScriptedKeys& k) {
+    return std::make_unique<KeysWithActs>(s, k);
+  };
+}
+
+TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
+  const std::string table = fresh_table();
+  test_support::TempDir dir("pgproxy");
+  PgProxy proxy(dir.path(), db().dir());
+  ASSERT_TRUE(proxy.listening());
+  test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
+  auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+  const std::vector<entry::Field> fields = clerk_form();
   PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
   ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
   // The first record's store meets the cut: committed, its answer lost,
@@ -317,6 +339,52 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
   EXPECT_EQ(proxy.cuts_done(), 1);
   EXPECT_EQ(rows_where(table, "true"), 1) << "stored once, never twice";
   EXPECT_EQ(db().query("SELECT code FROM " + table), "X1");
+}
+
+TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAClerksStore) {
+  struct Case {
+    const char* what;
+    std::string typed;  // while the store waits
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Esc gives the wait up, another key is refused", "a\x1b", kGivenUp},
+      {"the wait runs out", "", kNoAnswer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = fresh_table();
+    test_support::TempDir dir("pgproxy");
+    PgProxy proxy(dir.path(), db().dir());
+    ASSERT_TRUE(proxy.listening());
+    test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
+    auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+    keys.typed.text(c.typed);
+    const std::vector<entry::Field> fields = clerk_form();
+    PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+    s.set_answer_wait(std::chrono::seconds(c.typed.empty() ? 1 : 30));
+    ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
+    proxy.stall_at("INSERT INTO", PgProxy::Cut::kBefore);
+    const std::vector<console::KeyEvent> script = {console::key::Ch('X'), console::key::Ch('1'),
+                                                   console::key::F(10),  // no answer
+                                                   console::key::F(10),  // stored
+                                                   console::key::Esc};
+    for (const auto& k : script) t.keys.add(k);
+    keys.acts[3] = [&] { proxy.resume(); };
+    entry::FormRun run{t.c, fields, s, 0, [] { return entry::Moment{2026, 12, 25, 10, 30, 0}; }};
+    EXPECT_EQ(entry::run_form(run), entry::FormEnd::kLeft);
+    ASSERT_EQ(keys.seen.size(), 5u);
+    ASSERT_TRUE(keys.waiting);
+    EXPECT_EQ(core::trim_right(keys.waiting->row_text(25)),
+              "Waiting for the server's answer ... Esc gives up waiting.");
+    EXPECT_EQ(keys.seen[3].text(1, 10, 6), "X1    ") << "the record stays on the screen";
+    EXPECT_EQ(core::trim_right(keys.seen[3].row_text(25)), c.said);
+    EXPECT_TRUE(keys.typed.empty()) << "the keys typed meanwhile are taken";
+    EXPECT_EQ(keys.bells_while_waiting, c.typed.empty() ? 0 : 1) << "a key other than Esc rings";
+    EXPECT_EQ(core::trim_right(keys.seen[4].row_text(25)), "Row 2 stored in table " + table + ".");
+    EXPECT_EQ(rows_where(table, "true"), 1) << "stored once, never twice";
+    EXPECT_EQ(db().query("SELECT code FROM " + table), "X1");
+  }
 }
 
 }  // namespace
