@@ -318,6 +318,14 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
   return PgResult(r, std::move(words));
 }
 
+std::string PgConnection::setting(const std::string& keyword) const {
+  if (!conn_) return "";
+  std::unique_ptr<PQconninfoOption, OptionsFree> opts(PQconninfo(conn_.get()));
+  for (const PQconninfoOption* o = opts.get(); o && o->keyword; ++o)
+    if (o->keyword == keyword) return o->val ? o->val : "";
+  return "";
+}
+
 std::string PgConnection::quote(const std::string& identifier) const {
   if (!conn_) return "";
   char* q = PQescapeIdentifier(conn_.get(), identifier.data(), identifier.size());

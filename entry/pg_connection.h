@@ -91,6 +91,8 @@ class PgConnection {
   // at the server, so a statement still under way there never runs late.
   PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {},
                 const PgGiveUp& give_up = {});
+  // The value of a libpq connection keyword in use; "" when none is.
+  std::string setting(const std::string& keyword) const;
   // identifier quoted for this server, as SQL text; "" when it cannot be.
   std::string quote(const std::string& identifier) const;
 
