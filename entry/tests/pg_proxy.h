@@ -84,7 +84,7 @@ class PgProxy {
   struct Link {
     int client = -1, server = -1;
     std::string from_client, from_server;
-    std::string held;  // the client's bytes from a stopping message on
+    std::string held;      // the client's bytes from a stopping message on
     bool started = false;  // the startup packet has passed
     bool holding = false;  // the server's bytes are held until its ReadyForQuery
     bool stalled = false;  // nothing passes until resume()
