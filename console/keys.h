@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class KeyInput {
  public:
   virtual ~KeyInput() = default;
   virtual PcKey read_key() = 0;
+  // A key typed already, taken without waiting for one; none when nothing
+  // was typed or the source cannot tell (a script keeps its keys for
+  // read_key).
+  virtual std::optional<PcKey> typed_key() { return std::nullopt; }
 };
 
 // The control-key table (bytes 1..31) and the extended-key table (scan codes).

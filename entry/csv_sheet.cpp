@@ -274,13 +274,13 @@ std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) cons
   return cells;
 }
 
-StoreResult CsvSheet::store(const Record& record, int row, const WaitNotice& wait) {
+StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait) {
   dos::FileLock lock;
   int err = lock.take(lock_path(path_), false);
   if (err == EWOULDBLOCK) {
-    if (wait) wait(true);
+    if (wait.clerk) wait.clerk(true);
     err = lock.take(lock_path(path_), true);
-    if (wait) wait(false);
+    if (wait.clerk) wait.clerk(false);
   }
   if (err != 0)
     return failed(words("cannot lock the sheet", err) + " (" +

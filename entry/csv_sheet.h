@@ -30,7 +30,7 @@ class CsvSheet : public Sheet {
   bool held(int column, const std::string& value, int except_row) const override;
   bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const override;
   std::vector<std::string> edit_values() const override;
-  StoreResult store(const Record& record, int row, const WaitNotice& wait) override;
+  StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
 
   // The lock file of a sheet: its name and ".lock".

@@ -64,6 +64,7 @@ class Form {
   void help(size_t i);
 
   bool store(FormEnd& end);
+  bool give_up(bool& shown);
   bool checked(std::vector<std::string>& values);
   Record record_of(const std::vector<std::string>& values,
                    const std::vector<std::string>& stamps) const;
@@ -409,11 +410,14 @@ bool Form::store(FormEnd& end) {
   std::vector<std::string> values = values_, stamps(f_.size());
   stamp(values, stamps);
   if (!checked(values)) return false;
-  const WaitNotice wait = [this](bool waiting) {
+  StoreWait wait;
+  wait.clerk = [this](bool waiting) {
     if (!waiting) return;
     say("Waiting for another clerk's store to end ...", false);
     if (r_.flush) r_.flush();
   };
+  bool shown = false;
+  wait.server = [this, &shown] { return give_up(shown); };
   const StoreResult res = r_.sheet.store(record_of(values, stamps), r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
@@ -441,6 +445,23 @@ bool Form::store(FormEnd& end) {
   }
   core::BELL(c_);
   say(res.words.empty() ? "The record was not stored." : res.words, true);
+  return false;
+}
+
+// While the server's answer is awaited the record stays on the screen; the
+// keys typed meanwhile are Esc, or refused.
+bool Form::give_up(bool& shown) {
+  if (!shown) {
+    say("Waiting for the server's answer ... Esc gives up waiting.", false);
+    if (r_.flush) r_.flush();
+    shown = true;
+  }
+  for (auto k = c_.keys.typed_key(); k; k = c_.keys.typed_key()) {
+    const KeyEvent e = console::classify(*k);
+    if (e == key::Esc) return true;
+    core::BELL(c_);
+    if (r_.flush) r_.flush();
+  }
   return false;
 }
 

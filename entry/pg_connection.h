@@ -1,7 +1,10 @@
 // One connection to a PostgreSQL server through libpq, and the results of
-// its queries: owned and freed here, their failures told in words.
+// its queries: owned and freed here, their failures told in words. No
+// statement waits for its answer without limit.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,13 @@ namespace entry {
 // A query parameter; nullopt is SQL NULL.
 using PgParam = std::optional<std::string>;
 
+// How the wait for a statement's answer ended.
+enum class PgAnswer {
+  kAnswered,  // or the connection was lost: the result says
+  kNone,      // the answer wait passed
+  kGivenUp,   // the clerk gave the wait up
+};
+
 // What a query gave back, in text form. A failed query keeps the server's
 // words, its SQLSTATE and, for a constraint's refusal, the constraint.
 class PgResult {
@@ -23,8 +33,11 @@ class PgResult {
   // Takes ownership of r; when it did not succeed, `words` say why.
   PgResult(pg_result* r, std::string words);
   static PgResult failure(std::string words);
+  // kNone or kGivenUp: nothing is known of what the statement did.
+  static PgResult unanswered(PgAnswer how);
 
   bool ok() const { return error_.empty(); }
+  PgAnswer answer() const { return answer_; }
   const std::string& error() const { return error_; }
   std::string sqlstate() const;
   std::string constraint() const;
@@ -40,7 +53,12 @@ class PgResult {
   };
   std::unique_ptr<pg_result, Clear> res_;
   std::string error_;
+  PgAnswer answer_ = PgAnswer::kAnswered;
 };
+
+// Asked over and over while an answer is awaited, from a moment after the
+// statement was sent: true gives the wait up.
+using PgGiveUp = std::function<bool()>;
 
 class PgConnection {
  public:
@@ -54,16 +72,27 @@ class PgConnection {
   static std::string refused(const std::string& conninfo);
 
   // Connects by conninfo, libpq's PG* variables and password file filling
-  // in what it leaves out; the session then speaks UTF-8 and ISO dates.
-  // "" or why not, in words.
+  // in what it leaves out, with TCP keepalives and a limit on unacknowledged
+  // data unless conninfo sets them; the session then speaks UTF-8 and ISO
+  // dates. The sessions of connections lost or given up on are ended at
+  // the server first. "" or why not, in words.
   std::string connect(const std::string& conninfo);
   // Drops the old connection and makes a new one from the same string.
   std::string reconnect();
   // Never connected, or the server went away.
   bool gone() const;
 
-  // Runs one statement with its values as parameters, never spliced in.
-  PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
+  // The longest wait for a statement's answer.
+  void set_answer_wait(std::chrono::milliseconds limit) { answer_wait_ = limit; }
+
+  // Runs one statement with its values as parameters, never spliced in,
+  // waiting for its answer at most the answer wait. A wait that ends
+  // without one drops the connection; the next connect ends its session
+  // at the server, so a statement still under way there never runs late.
+  PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {},
+                const PgGiveUp& give_up = {});
+  // The value of a libpq connection keyword in use; "" when none is.
+  std::string setting(const std::string& keyword) const;
   // identifier quoted for this server, as SQL text; "" when it cannot be.
   std::string quote(const std::string& identifier) const;
 
@@ -71,8 +100,22 @@ class PgConnection {
   struct Finish {
     void operator()(pg_conn* c) const;
   };
+  // A server process of this program's, as the server knows it.
+  struct Backend {
+    std::string pid, started;
+  };
+  struct Wait;
+
+  std::string set_up();
+  std::string end_abandoned();
+  PgAnswer await(const Wait& w);
+  void abandon();
+
   std::unique_ptr<pg_conn, Finish> conn_;
   std::string conninfo_;
+  std::chrono::milliseconds answer_wait_{15000};
+  std::optional<Backend> own_;      // the connection's, once known
+  std::vector<Backend> abandoned_;  // not yet ended at the server
 };
 
 }  // namespace entry

@@ -122,12 +122,15 @@ PgResult PgSheet::run(const std::string& sql, const std::vector<PgParam>& params
   if (conn_.gone()) {
     if (std::string why = conn_.reconnect(); !why.empty()) return PgResult::failure(why);
   }
-  PgResult r = conn_.exec(sql, params);
-  if (r.ok() || !conn_.gone()) return r;
+  PgResult r = conn_.exec(sql, params, server_wait_);
+  answer_ = r.answer();
+  if (r.ok() || !conn_.gone() || answer_ != PgAnswer::kAnswered) return r;
   // A connection that went away is made again once. Every statement here
   // may run twice: a store finds its own record by its id.
   if (std::string why = conn_.reconnect(); !why.empty()) return PgResult::failure(why);
-  return conn_.exec(sql, params);
+  r = conn_.exec(sql, params, server_wait_);
+  answer_ = r.answer();
+  return r;
 }
 
 std::string PgSheet::load_table() {
@@ -338,11 +341,19 @@ std::vector<std::string> PgSheet::edit_values() const {
   return v;
 }
 
-StoreResult PgSheet::store(const Record& record, int row, const WaitNotice&) {
+StoreResult PgSheet::store(const Record& record, int row, const StoreWait& wait) {
+  // The reads between stores ask no clerk.
+  server_wait_ = wait.server;
+  struct Done {
+    ServerWait& w;
+    ~Done() { w = nullptr; }
+  } done{server_wait_};
   if (conn_.gone()) {
     if (std::string why = conn_.reconnect(); !why.empty()) return failed("Not stored. " + why);
   }
-  if (std::string why = ensure_table(); !why.empty()) return failed("Not stored. " + why);
+  answer_ = PgAnswer::kAnswered;
+  if (std::string why = ensure_table(); !why.empty())
+    return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
   return row == 0 ? add(record) : edit(record, row);
 }
 
@@ -367,7 +378,8 @@ StoreResult PgSheet::add(const Record& record) {
   PgResult r = run(sql, params);
   // A table dropped since the start is made again, as at the first store.
   if (table_gone(r)) {
-    if (std::string why = ensure_table(); !why.empty()) return failed("Not stored. " + why);
+    if (std::string why = ensure_table(); !why.empty())
+      return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
     r = run(sql, params);
   }
   StoreResult out = outcome(r, 0);
@@ -400,7 +412,14 @@ StoreResult PgSheet::edit(const Record& record, int row) {
   return outcome(r, row);
 }
 
+StoreResult PgSheet::unanswered() const {
+  const char* what = answer_ == PgAnswer::kGivenUp ? "Not confirmed: the wait was given up."
+                                                   : "Not confirmed: no answer from the server.";
+  return failed(std::string(what) + " F10 tries again, never storing twice.");
+}
+
 StoreResult PgSheet::outcome(const PgResult& r, int row) const {
+  if (r.answer() != PgAnswer::kAnswered) return unanswered();
   if (r.ok() && r.rows() == 1)
     return {StoreResult::Outcome::kStored, row_number(r.text(0, 0)), -1, ""};
   if (r.ok()) return failed(name() + " no longer has a row " + std::to_string(row));

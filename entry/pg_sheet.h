@@ -10,6 +10,7 @@
 // is UTF-8, an empty value NULL.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,8 +43,9 @@ class PgSheet : public Sheet {
   bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const override;
   std::vector<std::string> edit_values() const override;
   // After a failure the same call may be made again: a record whose
-  // commit reached the table is found by its id, never stored twice.
-  StoreResult store(const Record& record, int row, const WaitNotice& wait) override;
+  // commit reached the table is found by its id, never stored twice. The
+  // server's answer is awaited at most the answer wait, asking wait.server.
+  StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
 
   const std::string& table() const { return table_; }
@@ -51,6 +53,8 @@ class PgSheet : public Sheet {
   // The id the record being added carries until it is stored; "" before
   // its first try.
   const std::string& record_id() const { return record_id_; }
+  // The longest wait for the server's answer to one statement.
+  void set_answer_wait(std::chrono::milliseconds limit) { conn_.set_answer_wait(limit); }
 
  private:
   struct RangeKeys {
@@ -79,6 +83,7 @@ class PgSheet : public Sheet {
   StoreResult add(const Record& record);
   StoreResult edit(const Record& record, int row);
   StoreResult outcome(const PgResult& r, int row) const;
+  StoreResult unanswered() const;
 
   std::string conninfo_, table_;
   mutable PgConnection conn_;  // asked in the reads; no part of what the sheet holds
@@ -94,6 +99,8 @@ class PgSheet : public Sheet {
   std::vector<RangeKeys> ranges_;
   std::vector<std::optional<std::string>> edit_cells_;  // as the table holds them
   std::string record_id_;
+  ServerWait server_wait_;                         // a store's, while it runs
+  mutable PgAnswer answer_ = PgAnswer::kAnswered;  // of the last statement
 };
 
 }  // namespace entry

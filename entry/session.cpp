@@ -158,6 +158,10 @@ console::PcKey KeyRelay::read_key() {
   return to->read_key();
 }
 
+std::optional<console::PcKey> KeyRelay::typed_key() {
+  return to ? to->typed_key() : std::nullopt;
+}
+
 bool parse_options(const std::vector<std::string>& args, Options& out, std::string& why) {
   Options o;
   std::vector<std::string> rest;

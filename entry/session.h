@@ -45,6 +45,7 @@ class KeyRelay : public console::KeyInput {
  public:
   console::KeyInput* to = nullptr;
   console::PcKey read_key() override;
+  std::optional<console::PcKey> typed_key() override;
 };
 
 class Session {

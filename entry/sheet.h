@@ -58,6 +58,15 @@ struct StoreResult {
 // Told while a store waits for another clerk's store to finish (true), and
 // when it goes on (false).
 using WaitNotice = std::function<void(bool waiting)>;
+// Asked over and over while a store waits for the server's answer, once
+// the wait has lasted long enough to show: true gives the wait up.
+using ServerWait = std::function<bool()>;
+
+// What a store tells and asks the clerk while it waits.
+struct StoreWait {
+  WaitNotice clerk = {};
+  ServerWait server = {};
+};
 
 class Sheet {
  public:
@@ -85,7 +94,7 @@ class Sheet {
 
   // Stores the record as a new row (row 0) or in place of the row being
   // edited, checking uniqueness against every row stored by then.
-  virtual StoreResult store(const Record& record, int row, const WaitNotice& wait) = 0;
+  virtual StoreResult store(const Record& record, int row, const StoreWait& wait) = 0;
 
   // The sheet as the clerk knows it, for messages ("ORDERS.CSV").
   virtual std::string name() const = 0;

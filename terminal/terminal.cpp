@@ -246,6 +246,7 @@ class TtyTerminal final : public Terminal {
   bool start(std::string& why);
   void flush() override;
   PcKey read_key() override;
+  std::optional<PcKey> typed_key() override;
   void release() override;
   void set_normal(uint8_t attr) override;
   void defer_end_signals() override;
@@ -264,7 +265,7 @@ class TtyTerminal final : public Terminal {
   void send(const std::string& bytes, bool drawing = false);
   void open_dump();
   void answer_dump();
-  void wait_for_input();
+  void wait_for_input(int idle_ms);
   [[noreturn]] void input_lost();
 
   Screen& screen_;
@@ -551,14 +552,15 @@ void TtyTerminal::input_lost() {
   std::_Exit(128 + SIGHUP);
 }
 
-// One poll for a key: the terminal and the pipe of signals, and the screen
-// dump's socket only where one was given.
-void TtyTerminal::wait_for_input() {
+// One poll for a key, idle_ms at most (-1: until one comes) unless a
+// sequence begun needs its rest: the terminal and the pipe of signals, and
+// the screen dump's socket only where one was given.
+void TtyTerminal::wait_for_input(int idle_ms) {
   pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_read_, POLLIN, 0}, {dump_fd_, POLLIN, 0}};
   // Signals taken from the pipe outside a wait are acted on before the next.
   const bool taken = woke_ || ended_ != 0;
   const int n =
-      taken ? 0 : poll(fds, dump_fd_ >= 0 ? 3 : 2, decoder_.pending() ? esc_wait_ms_ : -1);
+      taken ? 0 : poll(fds, dump_fd_ >= 0 ? 3 : 2, decoder_.pending() ? esc_wait_ms_ : idle_ms);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     input_lost();
@@ -568,7 +570,7 @@ void TtyTerminal::wait_for_input() {
   if (woke_) on_wake();
   if (rescue.continued || taken) return;  // what was typed while stopped is not read
   std::vector<PcKey> out;
-  if (n == 0) decoder_.timeout(out);
+  if (n == 0 && decoder_.pending()) decoder_.timeout(out);
   if (fds[2].revents & (POLLIN | POLLHUP)) answer_dump();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     unsigned char buf[256];
@@ -590,8 +592,21 @@ PcKey TtyTerminal::read_key() {
       if (!too_small()) return k;  // keys typed at the size message are not for the program
     }
     flush();
-    wait_for_input();
+    wait_for_input(-1);
   }
+}
+
+std::optional<PcKey> TtyTerminal::typed_key() {
+  if (keys_.empty()) {
+    flush();
+    wait_for_input(0);
+  }
+  while (!keys_.empty()) {
+    const PcKey k = keys_.front();
+    keys_.pop_front();
+    if (!too_small()) return k;
+  }
+  return std::nullopt;
 }
 
 void release_live() {

@@ -241,10 +241,10 @@ TEST_F(CsvSheetTest, AStoreSaysWhenItWaits) {
   dos::FileLock other;
   ASSERT_EQ(other.take(CsvSheet::lock_path(path_), false), 0);
   std::vector<bool> told;
-  const StoreResult r = s.store(rec("a", "1"), 0, [&](bool waiting) {
-    told.push_back(waiting);
-    if (waiting) other.release();  // the other clerk's store ends
-  });
+  const StoreResult r = s.store(rec("a", "1"), 0, {.clerk = [&](bool waiting) {
+                                  told.push_back(waiting);
+                                  if (waiting) other.release();  // the other clerk's store ends
+                                }});
   EXPECT_EQ(r.outcome, Outcome::kStored);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
   EXPECT_EQ(CsvSheet::lock_path(path_).filename(), "S.CSV.lock");

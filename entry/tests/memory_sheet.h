@@ -50,7 +50,7 @@ class MemorySheet : public Sheet {
     for (const Column& c : columns_) v.push_back(at(edit_row_, c.sheet_col));
     return v;
   }
-  StoreResult store(const Record& rec, int row, const WaitNotice&) override {
+  StoreResult store(const Record& rec, int row, const StoreWait&) override {
     for (size_t i = 0; i < columns_.size(); ++i)
       if (columns_[i].unique && rec.values[i] && !rec.values[i]->empty() &&
           held(static_cast<int>(i), *rec.values[i], row))

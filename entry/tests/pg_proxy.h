@@ -2,7 +2,10 @@
 // connection at a chosen statement: before the server sees it, or after the
 // server has answered it in full (its commit done) but before the client
 // hears the answer. What should happen meanwhile (the server stopped or
-// restarted) runs at the cut. Everything else is passed on as it is.
+// restarted) runs at the cut. Or, at the same points, the connection stops
+// passing bytes either way, as a network that stops answering, until the
+// proxy resumes and passes on what it held. Everything else is passed on
+// as it is.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace entry_test {
@@ -60,15 +64,30 @@ class PgProxy {
     when_ = when;
     at_cut_ = std::move(at_cut);
     cuts_done_ = 0;
+    stall_ = false;
   }
   int cuts_done() const { return cuts_done_; }
+
+  // The next client message that holds `text` stops its connection.
+  void stall_at(std::string text, Cut when) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    text_ = std::move(text);
+    when_ = when;
+    stall_ = true;
+    stalls_done_ = 0;
+  }
+  int stalls_done() const { return stalls_done_; }
+  // The stopped connections pass on what they held, and go on.
+  void resume() { (void)!write(wake_[1], "r", 1); }
 
  private:
   struct Link {
     int client = -1, server = -1;
     std::string from_client, from_server;
+    std::string held;      // the client's bytes from a stopping message on
     bool started = false;  // the startup packet has passed
     bool holding = false;  // the server's bytes are held until its ReadyForQuery
+    bool stalled = false;  // nothing passes until resume()
   };
 
   static sockaddr_un address(const std::filesystem::path& p) {
@@ -138,18 +157,41 @@ class PgProxy {
     ++cuts_done_;
   }
 
+  void stop(Link& l) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      text_.clear();
+    }
+    l.stalled = true;
+    ++stalls_done_;
+  }
+
+  // The held bytes go on: a held message before the client's later ones.
+  void go_on(Link& l) {
+    if (!l.stalled) return;
+    l.stalled = false;
+    l.holding = false;
+    send_all(l.server, std::exchange(l.held, ""));
+    send_all(l.client, std::exchange(l.from_server, ""));
+  }
+
   void from_client(Link& l) {
     char buf[65536];
     const ssize_t n = read(l.client, buf, sizeof buf);
     if (n <= 0) return drop(l);
     l.from_client.append(buf, static_cast<size_t>(n));
     for (std::string m = next_message(l); !m.empty(); m = next_message(l)) {
-      bool hit = false;
+      bool hit = false, stall = false;
       Cut when = Cut::kBefore;
       {
         std::lock_guard<std::mutex> hold(mutex_);
         hit = l.started && !text_.empty() && m.find(text_) != std::string::npos;
         when = when_;
+        stall = stall_;
+      }
+      if (hit && stall && when == Cut::kBefore) {
+        l.held = m + std::exchange(l.from_client, "");
+        return stop(l);
       }
       if (hit && when == Cut::kBefore) return cut(l);
       if (hit) l.holding = true;
@@ -164,7 +206,14 @@ class PgProxy {
     if (!l.holding) return send_all(l.client, std::string(buf, static_cast<size_t>(n)));
     l.from_server.append(buf, static_cast<size_t>(n));
     for (size_t at = 0; at + 5 <= l.from_server.size();) {
-      if (l.from_server[at] == 'Z') return cut(l);
+      if (l.from_server[at] == 'Z') {
+        bool stall = false;
+        {
+          std::lock_guard<std::mutex> hold(mutex_);
+          stall = stall_;
+        }
+        return stall ? stop(l) : cut(l);
+      }
       at += 1 + be32(l.from_server, at + 1);
     }
   }
@@ -173,11 +222,17 @@ class PgProxy {
     for (;;) {
       std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
       for (Link& l : links_) {
-        fds.push_back({l.client, POLLIN, 0});
-        fds.push_back({l.server, POLLIN, 0});
+        // A stopped connection's bytes wait in its sockets.
+        fds.push_back({l.stalled ? -1 : l.client, POLLIN, 0});
+        fds.push_back({l.stalled ? -1 : l.server, POLLIN, 0});
       }
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
-      if (fds[0].revents) return;
+      if (fds[0].revents) {
+        char why = 0;
+        if (read(wake_[0], &why, 1) != 1 || why != 'r') return;
+        for (Link& l : links_) go_on(l);
+        continue;
+      }
       size_t i = 2;
       for (Link& l : links_) {
         const short c = fds[i++].revents, s = fds[i++].revents;
@@ -197,8 +252,9 @@ class PgProxy {
   std::mutex mutex_;
   std::string text_;
   Cut when_ = Cut::kBefore;
+  bool stall_ = false;  // the next hit stops its connection rather than cutting it
   std::function<void()> at_cut_;
-  std::atomic<int> cuts_done_{0};
+  std::atomic<int> cuts_done_{0}, stalls_done_{0};
   std::thread thread_;
 };
 

@@ -111,6 +111,27 @@ TEST_F(PgSheetTest, ConnectsOrSaysWhyNot) {
   }
 }
 
+TEST_F(PgSheetTest, KeepalivesUnlessTheConnectionStringSetsThem) {
+  const std::string uri = "postgresql:///xelo?host=" + db().dir().string() + "&user=xelo";
+  struct Case {
+    std::string conninfo;
+    const char *idle, *user_timeout;
+  };
+  const Case cases[] = {
+      {db().conninfo(), "10", "15000"},
+      {db().conninfo() + " keepalives_idle=3 tcp_user_timeout=777", "3", "777"},
+      {uri + "&tcp_user_timeout=0", "10", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conninfo);
+    entry::PgConnection conn;
+    ASSERT_EQ(conn.connect(c.conninfo), "");
+    EXPECT_EQ(conn.setting("keepalives"), "1");
+    EXPECT_EQ(conn.setting("keepalives_idle"), c.idle);
+    EXPECT_EQ(conn.setting("tcp_user_timeout"), c.user_timeout);
+  }
+}
+
 TEST_F(PgSheetTest, ThePasswordFromTheEnvironmentAsLibpqReadsIt) {
   PgSheet s(db().conninfo("clerk") + " passfile=/nonexistent", "env");
   ASSERT_EQ(setenv("PGPASSWORD", "clerk-secret", 1), 0);

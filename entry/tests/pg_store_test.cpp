@@ -1,15 +1,18 @@
 // Stores against a live server: clerks racing for one unique value, and a
-// server that stops, restarts or loses a commit's answer in the middle of a
-// store, in the sheet alone and through the form a clerk types in. A record
-// is stored once, or not at all and said so.
+// server that stops, restarts, loses a commit's answer or stops answering
+// in the middle of a store, in the sheet alone and through the form a clerk
+// types in. A record is stored once, or not at all and said so.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,11 @@ const std::vector<Column> kColumns = {
     {"QTY", 3, ValueKind::kNumber, false},
 };
 
+constexpr char kNoAnswer[] =
+    "Not confirmed: no answer from the server. F10 tries again, never storing twice.";
+constexpr char kGivenUp[] =
+    "Not confirmed: the wait was given up. F10 tries again, never storing twice.";
+
 Record rec(const std::string& code, const std::string& clerk = "", const std::string& qty = "") {
   return Record{{code, clerk, qty}};
 }
@@ -48,6 +56,11 @@ class PgStoreTest : public entry_test::PgTest {
     const std::string t = own_table();
     EXPECT_EQ(db().sql("DROP TABLE IF EXISTS " + t), "");
     return t;
+  }
+  // The sessions of the program's own at the server.
+  long long xelo_sessions() {
+    return std::stoll(
+        db().query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'xelo-entry'"));
   }
   long long rows_where(const std::string& table, const std::string& condition) {
     return std::stoll(db().query("SELECT count(*) FROM " + table + " WHERE " + condition));
@@ -164,6 +177,67 @@ TEST_F(PgStoreTest, TheServerStoppedOrRestartedDuringAStore) {
   }
 }
 
+TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAStore) {
+  struct Case {
+    const char* what;
+    PgProxy::Cut when;
+    bool give_up;       // else the wait runs out
+    bool resume_first;  // else the store is made again while the proxy still holds what it held
+  };
+  const Case cases[] = {
+      {"the statement held before the server", PgProxy::Cut::kBefore, false, true},
+      {"the commit's answer held", PgProxy::Cut::kAfterAnswer, false, true},
+      {"the statement held, the wait given up", PgProxy::Cut::kBefore, true, true},
+      {"the commit's answer held, the wait given up", PgProxy::Cut::kAfterAnswer, true, true},
+      {"the statement held until after the next store", PgProxy::Cut::kBefore, false, false},
+      {"the statement held until after the next store, the wait given up", PgProxy::Cut::kBefore,
+       true, false},
+      {"the commit's answer held until after the next store", PgProxy::Cut::kAfterAnswer, true,
+       false},
+  };
+  constexpr auto kWait = std::chrono::milliseconds(1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = fresh_table();
+    test_support::TempDir dir("pgproxy");
+    PgProxy proxy(dir.path(), db().dir());
+    ASSERT_TRUE(proxy.listening());
+    PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+    s.set_answer_wait(kWait);
+    ASSERT_EQ(s.open(kColumns, {}, 0), "");
+    ASSERT_EQ(s.store(rec("FIRST"), 0, {}).outcome, Outcome::kStored);
+    proxy.stall_at("INSERT INTO", c.when);
+    int asked = 0;
+    entry::StoreWait wait;
+    wait.server = [&] { return ++asked == 3 && c.give_up; };
+    const auto start = std::chrono::steady_clock::now();
+    const StoreResult first = s.store(rec("X", "", "7"), 0, wait);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(proxy.stalls_done(), 1);
+    EXPECT_EQ(first.outcome, Outcome::kFailed);
+    EXPECT_EQ(first.words, std::string(c.give_up ? kGivenUp : kNoAnswer));
+    EXPECT_GE(asked, 3) << "asked while it waited";
+    if (c.give_up) {
+      EXPECT_LT(took, kWait) << "the wait ends when the clerk gives it up";
+    }
+    EXPECT_LT(took, kWait + std::chrono::seconds(1)) << "never much past the answer wait";
+    if (c.resume_first) proxy.resume();
+    // The clerk corrected a value before storing again.
+    const StoreResult stored = s.store(rec("X", "", "8"), 0, {});
+    ASSERT_EQ(stored.outcome, Outcome::kStored) << stored.words;
+    if (!c.resume_first) {
+      proxy.resume();
+      // What the proxy held has gone on, or found no session to take it.
+      for (int i = 0; i < 100 && xelo_sessions() > 1; ++i) usleep(50000);
+    }
+    EXPECT_EQ(xelo_sessions(), 1) << "the session given up on is ended";
+    EXPECT_EQ(rows_where(table, "code = 'X'"), 1) << "stored once, never twice";
+    EXPECT_EQ(rows_where(table, "true"), 2);
+    EXPECT_EQ(db().query("SELECT qty FROM " + table + " WHERE code = 'X'"), "8")
+        << "the statement given up on never lands late over the record as last stored";
+  }
+}
+
 TEST_F(PgStoreTest, AConnectionLostBetweenStoresIsMadeAgain) {
   const std::string table = fresh_table();
   PgSheet s(db().conninfo(), table);
@@ -197,24 +271,27 @@ class KeysWithActs : public console::KeyInput {
     if (const auto it = acts.find(seen.size() - 1); it != acts.end()) it->second();
     return k_.read_key();
   }
+  // Keys typed while a store waits for the server's answer; the screen as
+  // the store first looked for one.
+  std::optional<console::PcKey> typed_key() override {
+    if (!waiting) waiting = s_;
+    bells_while_waiting = s_.bells() - waiting->bells();
+    if (typed.empty()) return std::nullopt;
+    return typed.read_key();
+  }
   std::map<size_t, std::function<void()>> acts;
   std::vector<console::Screen> seen;
+  console::ScriptedKeys typed;
+  std::optional<console::Screen> waiting;
+  int bells_while_waiting = 0;
 
  private:
   const console::Screen& s_;
   console::ScriptedKeys& k_;
 };
 
-TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
-  const std::string table = fresh_table();
-  test_support::TempDir dir("pgproxy");
-  PgProxy proxy(dir.path(), db().dir());
-  ASSERT_TRUE(proxy.listening());
-  test_support::TestContext t("entry_pg_form", {},
-                              [](const console::Screen& s, console::ScriptedKeys& k) {
-                                return std::make_unique<KeysWithActs>(s, k);
-                              });
-  auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+// The form of the records of kColumns.
+std::vector<entry::Field> clerk_form() {
   const auto defs = entry::testing::table_of({
       entry::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
       {"CLERK", "I", 2, 10, 3, "B", 'O'},
@@ -222,7 +299,24 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
   });
   std::vector<entry::Field> fields;
   std::string why;
-  ASSERT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  EXPECT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  return fields;
+}
+
+test_support::TestContext::KeyFilter keys_with_acts() {
+  return [](const console::Screen& s, console::ScriptedKeys& k) {
+    return std::make_unique<KeysWithActs>(s, k);
+  };
+}
+
+TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
+  const std::string table = fresh_table();
+  test_support::TempDir dir("pgproxy");
+  PgProxy proxy(dir.path(), db().dir());
+  ASSERT_TRUE(proxy.listening());
+  test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
+  auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+  const std::vector<entry::Field> fields = clerk_form();
   PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
   ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
   // The first record's store meets the cut: committed, its answer lost,
@@ -245,6 +339,52 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
   EXPECT_EQ(proxy.cuts_done(), 1);
   EXPECT_EQ(rows_where(table, "true"), 1) << "stored once, never twice";
   EXPECT_EQ(db().query("SELECT code FROM " + table), "X1");
+}
+
+TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAClerksStore) {
+  struct Case {
+    const char* what;
+    std::string typed;  // while the store waits
+    const char* said;
+  };
+  const Case cases[] = {
+      {"Esc gives the wait up, another key is refused", "a\x1b", kGivenUp},
+      {"the wait runs out", "", kNoAnswer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string table = fresh_table();
+    test_support::TempDir dir("pgproxy");
+    PgProxy proxy(dir.path(), db().dir());
+    ASSERT_TRUE(proxy.listening());
+    test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
+    auto& keys = static_cast<KeysWithActs&>(*t.filtered);
+    keys.typed.text(c.typed);
+    const std::vector<entry::Field> fields = clerk_form();
+    PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
+    s.set_answer_wait(std::chrono::seconds(c.typed.empty() ? 1 : 30));
+    ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
+    proxy.stall_at("INSERT INTO", PgProxy::Cut::kBefore);
+    const std::vector<console::KeyEvent> script = {console::key::Ch('X'), console::key::Ch('1'),
+                                                   console::key::F(10),  // no answer
+                                                   console::key::F(10),  // stored
+                                                   console::key::Esc};
+    for (const auto& k : script) t.keys.add(k);
+    keys.acts[3] = [&] { proxy.resume(); };
+    entry::FormRun run{t.c, fields, s, 0, [] { return entry::Moment{2026, 12, 25, 10, 30, 0}; }};
+    EXPECT_EQ(entry::run_form(run), entry::FormEnd::kLeft);
+    ASSERT_EQ(keys.seen.size(), 5u);
+    ASSERT_TRUE(keys.waiting);
+    EXPECT_EQ(core::trim_right(keys.waiting->row_text(25)),
+              "Waiting for the server's answer ... Esc gives up waiting.");
+    EXPECT_EQ(keys.seen[3].text(1, 10, 6), "X1    ") << "the record stays on the screen";
+    EXPECT_EQ(core::trim_right(keys.seen[3].row_text(25)), c.said);
+    EXPECT_TRUE(keys.typed.empty()) << "the keys typed meanwhile are taken";
+    EXPECT_EQ(keys.bells_while_waiting, c.typed.empty() ? 0 : 1) << "a key other than Esc rings";
+    EXPECT_EQ(core::trim_right(keys.seen[4].row_text(25)), "Row 2 stored in table " + table + ".");
+    EXPECT_EQ(rows_where(table, "true"), 1) << "stored once, never twice";
+    EXPECT_EQ(db().query("SELECT code FROM " + table), "X1");
+  }
 }
 
 }  // namespace

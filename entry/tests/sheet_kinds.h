@@ -92,9 +92,9 @@ class ScriptedSheet : public Sheet {
     return s_.in_range(r, k, value);
   }
   std::vector<std::string> edit_values() const override { return s_.edit_values(); }
-  StoreResult store(const Record& rec, int row, const WaitNotice& wait) override {
+  StoreResult store(const Record& rec, int row, const StoreWait& wait) override {
     ++stores;
-    if (waited && wait) wait(true), wait(false);
+    if (waited && wait.clerk) wait.clerk(true), wait.clerk(false);
     if (outcomes.empty()) return s_.store(rec, row, wait);
     const auto o = outcomes.front();
     outcomes.pop_front();

@@ -174,6 +174,35 @@ if [ -n "${XELO_PG_URI:-}" ]; then
     --sheet "postgresql://xelo:s3cret@/xelo?host=$XELO_PG_HOST"
   refused_start 'database "nosuchdb" does not exist' --sheet "host=$XELO_PG_HOST user=xelo dbname=nosuchdb"
   same_sheet edited.csv "refused starts"
+
+  # A store the server does not answer (another session holds the table):
+  # row 25 says it waits, Esc gives it up with the record kept, and once
+  # the table is free the next F10 stores it once.
+  sql -c "BEGIN" -c "LOCK TABLE form IN EXCLUSIVE MODE" -c "SELECT pg_sleep(600)" >/dev/null 2>&1 &
+  locker=$!
+  locked() {
+    sql -c "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation
+      WHERE c.relname = 'form' AND l.mode = 'ExclusiveLock' AND l.granted"
+  }
+  for _ in $(seq 100); do [ "$(locked)" = 1 ] && break; sleep 0.05; done
+  [ "$(locked)" = 1 ] || fail "the table was not locked"
+  T kill-session -t e2e
+  start 80 25 "$ENTRY" "${SHEET[@]}" FORM.IMG
+  wait_for "^NAME: text"
+  text "Waiting Co" && keys Tab Tab Tab && text "2" && keys Tab Tab && text "104" && keys F10
+  wait_for "^Waiting for the server's answer \.\.\. Esc gives up waiting\."
+  keys Escape
+  wait_for "^Not confirmed: the wait was given up\. F10 tries again, never storing twice\."
+  screen_text | grep -q "Waiting Co" || fail "the record left the screen"
+  sql -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity
+    WHERE query LIKE '%pg_sleep(600)%' AND pid <> pg_backend_pid()" >/dev/null
+  wait "$locker" || true
+  keys F10
+  wait_for "^Row [0-9]+ stored in table form\."
+  keys Escape
+  [ "$(wait_dead)" = 0 ] || fail "xelo-entry did not end with status 0"
+  [ "$(sql -c "SELECT count(*) FROM form WHERE name = 'Waiting Co'")" = 1 ] ||
+    fail "the record given up on is not stored once: $(sql -c "TABLE form")"
   echo "ok"
   exit 0
 fi
