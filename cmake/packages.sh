@@ -70,7 +70,7 @@ xelo_setup_packages() {
   if ! xelo_may_install "$script" "${missing[@]}"; then
     echo "$script: these Debian packages are missing; install them with" >&2
     echo "  ${as_root}apt-get install ${missing[*]}" >&2
-    echo "(or run $script on a terminal, to be asked, or with XELO_INSTALL=1)" >&2
+    echo "(on a terminal $script asks to install them; XELO_INSTALL=1 installs them unasked)" >&2
     return 1
   fi
   echo "installing: ${missing[*]}"
