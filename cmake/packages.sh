@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # The Debian packages the build and the tests need, and the step that
 # installs those that are missing. Sourced by run-demo and run-tests (and so
 # by .ci/run), so the lists live here alone.
@@ -74,8 +75,11 @@ xelo_setup_packages() {
     return 1
   fi
   echo "installing: ${missing[*]}"
-  xelo_apt_get update -qq && xelo_apt_get install -y -qq --no-install-recommends "${missing[@]}" ||
-    { echo "$script: apt-get failed; nothing was built" >&2; return 1; }
+  if ! xelo_apt_get update -qq ||
+    ! xelo_apt_get install -y -qq --no-install-recommends "${missing[@]}"; then
+    echo "$script: apt-get failed; nothing was built" >&2
+    return 1
+  fi
   mapfile -t missing < <(xelo_missing_packages "${missing[@]}")
   if ((${#missing[@]})); then
     echo "$script: still not installed after apt-get: ${missing[*]}" >&2

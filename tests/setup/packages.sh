@@ -7,6 +7,8 @@
 # a terminal (a private tmux server) it asks once, and sudo may ask for a
 # password there. Nothing is ever installed.
 # Usage: packages.sh SOURCE_DIR   (exit 77: the terminal cases skipped, no tmux)
+# The stubs' bodies expand when they run; the names below are for the tables.
+# shellcheck disable=SC2016,SC2034
 SRC=$(cd "$1" && pwd)
 . "$SRC/tests/e2e/lib.sh"
 . "$SRC/cmake/packages.sh"
@@ -47,6 +49,7 @@ ALL=("${XELO_PROGRAM_PACKAGES[@]}" "${XELO_TEST_PACKAGES[@]}")
 # "fails" makes apt-get fail, "asks" makes sudo ask for a password.
 prepare() {
   rm -f "$STATE"/*
+  # shellcheck disable=SC2086 # the names one by one
   printf '%s\n' "${ALL[@]}" | grep -vxF -f <(printf '%s\n' $2 "") >"$STATE/installed" || true
   echo "$1" >"$STATE/uid"
   touch "$STATE/calls"
@@ -66,6 +69,7 @@ check_calls() { # check_calls WHAT WANT
   [ "$(calls)" = "$2" ] || fail "$1: calls: $(calls); want: $2"
 }
 
+# The calls the tables expect, by name.
 update="apt-get update -qq"
 install="apt-get install -y -qq --no-install-recommends"
 sudo="sudo DEBIAN_FRONTEND=noninteractive"
