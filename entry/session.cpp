@@ -92,13 +92,15 @@ std::string dos_words(int err) {
 }
 
 // The image read by the designer's own reader, its lines and fields left
-// in s.c.
-bool read_image(Session& s, const std::string& stem, const std::string& shown, std::string& why) {
+// in s.c. A file that cannot be read is named by the path given for it,
+// what the reader refuses by the file's name.
+bool read_image(Session& s, const std::string& stem, const std::string& given,
+                const std::string& shown, std::string& why) {
   const fs::path host = s.dos.host_path(stem + ".IMG");
   std::string bytes;
-  if (host.empty()) return refuse(why, shown + ": No such file");
+  if (host.empty()) return refuse(why, given + ": No such file");
   if (std::string err = dos::read_host_file(host, bytes, kMaxImage); !err.empty())
-    return refuse(why, shown + ": " + err);
+    return refuse(why, given + ": " + err);
   console::Screen unseen;
   EndlessKeys enter;
   core::Context load(unseen, enter, s.dos);
@@ -244,7 +246,7 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
     s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
   }
   const std::string shown = image.filename().string();
-  if (!read_image(*s, stem, shown, why)) return nullptr;
+  if (!read_image(*s, stem, image.string(), shown, why)) return nullptr;
   const fs::path ranges_file =
       database ? dir / (stem + ".RNG") : fs::path(s->sheet_path).replace_extension(".RNG");
   Ranges ranges;

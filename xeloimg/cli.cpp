@@ -1,6 +1,7 @@
 #include "xeloimg/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -192,11 +193,81 @@ int do_html(const std::string& file, const std::string& to, const Io& io) {
   return emit(to, html_page(*img, visible(title)), io, id) ? kClean : kFailed;
 }
 
+struct CommandHelp {
+  const char *name, *usage, *text;
+};
+
+// The help of each command, in the form the other programs give theirs.
+constexpr CommandHelp kCommands[] = {
+    {"show", "show [--page N] [--color auto|always|never] FILE",
+     "Prints the pages of the image file FILE as text, each with a line per field.\n"
+     "  --page N       only page N (1 to 10)\n"
+     "  --color WHEN   in the designer's colours: auto (on a terminal, unless\n"
+     "                 NO_COLOR is set or TERM is dumb), always or never\n"},
+    {"check", "check [--json] [--set] FILE...",
+     "Reports what the designer would refuse in each image file, a line each as\n"
+     "FILE:RECORD: error|warning: text. Status 0 clean, 1 errors, 2 a file unread.\n"
+     "  --json   the findings as JSON\n"
+     "  --set    the files are images 1, 2, .. (six at most) of one set, whose\n"
+     "           fields count together (256 at most)\n"},
+    {"export", "export [-o OUT.json] FILE",
+     "Writes the whole image file FILE as JSON (docs/xelo-img-json.md).\n"
+     "  -o, --output OUT.json   the JSON file (default: standard output)\n"},
+    {"import", "import -o FILE IN.json",
+     "Writes the image file FILE from its JSON, held to what the designer allows.\n"
+     "  -o, --output FILE   the image file to write\n"},
+    {"html", "html [-o OUT.html] FILE",
+     "Writes one self-contained HTML page of the image file FILE.\n"
+     "  -o, --output OUT.html   the HTML file (default: standard output)\n"},
+};
+
+std::string program_help() {
+  std::string h;
+  for (const auto& c : kCommands)
+    h += std::string(h.empty() ? "usage: " : "       ") + "xelo-img " + c.usage + "\n";
+  return h +
+         "       xelo-img [COMMAND] --help | --version\n"
+         "Looks at, checks and converts the designer's image files (.IMG).\n"
+         "  show     the pages as text, each with its fields\n"
+         "  check    what the designer would refuse, as FILE:RECORD: error|warning: text\n"
+         "  export   the image as JSON\n"
+         "  import   an image file from its JSON\n"
+         "  html     one self-contained HTML page of the image\n"
+         "-o replaces a regular file whole and never the input file; - is standard\n"
+         "output. Exit status: 0 done, 1 check found errors, 2 a file could not be\n"
+         "read, was refused or could not be written, or the command line was wrong.\n"
+         "See xelo-img(1).\n";
+}
+
+std::string help_of(const CLI::App* app) {
+  for (const auto& c : kCommands)
+    if (app->get_name() == c.name) return std::string("usage: xelo-img ") + c.usage + "\n" + c.text;
+  return program_help();
+}
+
+// What the parser could not place, named: an unknown option (a word before
+// any "--" that begins with "-"), or a first word that is no command. Empty
+// when nothing was left over.
+std::string left_over(const CLI::App& app, int argc, const char* const* argv) {
+  const std::vector<std::string> rest = app.remaining(true);
+  std::vector<std::string> options;
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (argv[i][0] == '-' && argv[i][1] != '\0') options.emplace_back(argv[i]);
+  for (const auto& r : rest)
+    if (std::find(options.begin(), options.end(), r) != options.end())
+      return "unknown option: " + r.substr(0, r.find('='));
+  if (!rest.empty() && app.get_subcommands().empty()) return "unknown command: " + rest[0];
+  return {};
+}
+
 // The option parser's messages, as the program's own: help and the version
 // to standard output, a usage fault as one line on standard error.
-int parse_failure(const CLI::App& app, const CLI::ParseError& e, const Io& io) {
+int parse_failure(const CLI::App& app, const CLI::ParseError& e, int argc, const char* const* argv,
+                  const Io& io) {
   if (e.get_exit_code() == 0) return app.exit(e, io.out, io.err) == 0 ? kClean : kFailed;
-  io.say(std::string(e.what()) + " (xelo-img --help lists the commands and options)");
+  const std::string named = left_over(app, argc, argv);
+  io.say((named.empty() ? std::string(e.what()) : named) +
+         " (xelo-img --help lists the commands and options)");
   return kFailed;
 }
 
@@ -220,11 +291,10 @@ bool wants_colour(std::string_view choice, const Surroundings& s) {
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         const Surroundings& s) {
   const Io io{out, err};
-  CLI::App app{
-      "Look at, check and convert the designer's image files (.IMG).\n"
-      "Exit status: 0 done, 1 check found errors, 2 a file could not be read,\n"
-      "was refused or could not be written, or the command line was wrong.",
-      "xelo-img"};
+  CLI::App app{"", "xelo-img"};
+  // Before the commands are added: each takes the formatter over.
+  app.formatter_fn(
+      [](const CLI::App* a, const std::string&, CLI::AppFormatMode) { return help_of(a); });
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1, 1);
   std::string file, to, color = "auto";
@@ -259,7 +329,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return parse_failure(app, e, io);
+    return parse_failure(app, e, argc, argv, io);
   }
   return dispatch(io, [&] {
     if (show->parsed()) return do_show(file, page, wants_colour(color, s), io);

@@ -138,7 +138,7 @@ TEST_F(Start, WhatCannotServeIsRefusedAndNothingWritten) {
   };
   const std::string plain = image_bytes({code_});
   const Case cases[] = {
-      {"", {}, {}, "ORD.IMG: No such file or directory"},
+      {"", {}, {}, "DIR/ORD.IMG: No such file or directory"},
       {"*1\r\n 0 \r\n", {}, {}, "ORD.IMG: the designer's reader refuses it at record 3 (error 62)"},
       {image_bytes({}), {}, {}, "ORD.IMG: the image has no fields"},
       {image_bytes({testing::stamp({"WHEN", "D", 1, 1, 10, "A", 'S'}, 1)}),

@@ -55,5 +55,15 @@ check xelo-entry --bogus 2 "" "unknown or ambiguous option: --bogus"
 check xelo-entry "--row 1 X" 2 "" "row 1 holds the field names"
 check xelo-entry "" 2 "" "no image named"
 check xelo-entry missing 1 "" "missing\.IMG: No such file"
-[ "$status" = 0 ] && echo "ok: options of xelo1, qf, sheetlaunch and xelo-entry"
+mkdir sub
+check xelo-entry sub/missing 1 "" "^xelo-entry: sub/missing\.IMG: No such file"
+check xelo-entry "$work/none/missing" 1 "" "^xelo-entry: $work/none/missing\.IMG: No such file"
+if [ -x "$BIN/xelo-img" ]; then
+  check xelo-img --help 0 "^usage: xelo-img show" ""
+  check xelo-img "check --help" 0 "^usage: xelo-img check" ""
+  check xelo-img --version 0 "^xelo-img .* $v\$" ""
+  check xelo-img --bogus 2 "" "unknown option: --bogus"
+  check xelo-img bogus 2 "" "unknown command: bogus"
+fi
+[ "$status" = 0 ] && echo "ok: options of xelo1, qf, sheetlaunch, xelo-entry and xelo-img"
 exit $status

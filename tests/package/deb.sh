@@ -45,6 +45,9 @@ cat "$WORK/lintian.log"
 # 1: lintian itself failed; 2: an error or a warning.
 [ "$status" != 1 ] || fail "lintian did not run"
 [ "$status" = 0 ] && ! grep -qE '^[EW]: ' "$WORK/lintian.log" || fail "lintian: errors or warnings"
+# The designer's own words, kept as they stood, are overridden for every
+# program that shows them.
+! grep -q "^I: .* spelling-error-in-binary " "$WORK/lintian.log" || fail "lintian: a spelling not overridden"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 # xelo-entry's database sheet is part of the package: libpq5 with it.

@@ -359,4 +359,42 @@ TEST_F(Cli, HelpVersionAndUsage) {
   }
 }
 
+// Help in the form of the other programs' usage; a word the parser cannot
+// place is named, whatever else is missing.
+TEST_F(Cli, HelpIsAUsageAndAStrayWordIsNamed) {
+  const Result all = xelo_img({"--help"});
+  EXPECT_EQ(all.out.rfind("usage: xelo-img show [--page N] [--color auto|always|never] FILE\n", 0),
+            0u)
+      << all.out;
+  for (const char* cmd : {"show", "check", "export", "import", "html"})
+    EXPECT_NE(all.out.find(std::string(" xelo-img ") + cmd + " "), std::string::npos) << cmd;
+  EXPECT_EQ(xelo_img({"import", "--help"}).out.rfind("usage: xelo-img import -o FILE IN.json\n", 0),
+            0u);
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::string hint = " (xelo-img --help lists the commands and options)\n";
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option: --bogus"},
+      {{"bogus"}, "unknown command: bogus"},
+      {{"bogus", "X"}, "unknown command: bogus"},
+      {{"show", "--bogus"}, "unknown option: --bogus"},
+      {{"show", "X", "--bogus=3"}, "unknown option: --bogus"},
+      {{"show", "X", "-o", "Y"}, "unknown option: -o"},
+      {{"--json", "check", "X"}, "unknown option: --json"},
+      {{"import", "-x", "X.json"}, "unknown option: -x"},
+      {{"check", "--\x1b]0;t\x07"}, "unknown option: --\\x1b]0;t\\x07"},
+      // After "--" a word is a file, however it begins.
+      {{"show", "X", "--", "-y"}, "The following argument was not expected: -y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Result r = xelo_img(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "xelo-img: " + c.says + hint);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 }  // namespace
