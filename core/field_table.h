@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "imagedef/check.h"
+
 namespace core {
 
 constexpr int kMaxFields = 256;
 // The no-bound marker stored in field_low / field_high for "no check".
-inline const std::string kNoBound(1, '\x02');
+inline const std::string& kNoBound = imagedef::kNoCheck;
 
 struct FieldTable {
   std::array<std::string, kMaxFields + 1> field_name{};
