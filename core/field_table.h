@@ -44,6 +44,10 @@ struct FieldTable {
   void sort_by_place();
 };
 
+// Entry k's check, read from its field_low and field_high; and set there.
+imagedef::Check check_at(const FieldTable& t, int k);
+void set_check(FieldTable& t, int k, const imagedef::Check& check);
+
 // The entry among 1..current_field on image line `line` whose columns cover
 // `col`; the first in table order; 0 when none does.
 int FIELDAT(const FieldTable& t, int line, int col);

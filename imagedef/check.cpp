@@ -112,6 +112,13 @@ Check Check::bounds(const std::string& low, const std::string& high) {
   return c;
 }
 
+Check Check::stamp_of(int kind) {
+  Check c;
+  c.kind = CheckKind::kStamp;
+  c.stamp = kind;
+  return c;
+}
+
 std::vector<std::string> Check::entries(int len) const {
   std::vector<std::string> out;
   if (kind != CheckKind::kList || len < 1) return out;

@@ -62,6 +62,7 @@ struct Check {
   static Check external(std::string file);
   static Check range(std::string name);
   static Check bounds(const std::string& low, const std::string& high);
+  static Check stamp_of(int kind);
 
   // kList: the slots of `len` characters, without their trailing blanks,
   // the empty ones left out.
