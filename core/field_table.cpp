@@ -97,4 +97,13 @@ int NEWFIELD(FieldTable& t, int line, int col, const std::string& type) {
   return place;
 }
 
+imagedef::Check check_at(const FieldTable& t, int k) {
+  return imagedef::check_of(t.field_low[k], t.field_high[k], t.field_req[k]);
+}
+
+void set_check(FieldTable& t, int k, const imagedef::Check& check) {
+  t.field_low[k] = imagedef::low_text(check);
+  t.field_high[k] = imagedef::high_text(check);
+}
+
 }  // namespace core

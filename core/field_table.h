@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "imagedef/check.h"
+
 namespace core {
 
 constexpr int kMaxFields = 256;
 // The no-bound marker stored in field_low / field_high for "no check".
-inline const std::string kNoBound(1, '\x02');
+inline const std::string& kNoBound = imagedef::kNoCheck;
 
 struct FieldTable {
   std::array<std::string, kMaxFields + 1> field_name{};
@@ -41,6 +43,10 @@ struct FieldTable {
   // new_field_list going along: a moved block can carry fields past others.
   void sort_by_place();
 };
+
+// Entry k's check, read from its field_low and field_high; and set there.
+imagedef::Check check_at(const FieldTable& t, int k);
+void set_check(FieldTable& t, int k, const imagedef::Check& check);
 
 // The entry among 1..current_field on image line `line` whose columns cover
 // `col`; the first in table order; 0 when none does.

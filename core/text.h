@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "imagedef/values.h"
+
 namespace core {
 
 // s without its leading and trailing blanks.
@@ -34,17 +36,7 @@ inline bool is_blank(std::string_view s) {
 // a "-" in the first position only, digits, and (unless integer) at most one
 // ".". The empty text passes.
 inline bool numeric_text(std::string_view s, bool integer) {
-  bool point = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (ch == '-' && i == 0) continue;
-    if (ch == '.' && !integer && !point) {
-      point = true;
-      continue;
-    }
-    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
-  }
-  return true;
+  return imagedef::numeric_text(s, integer);
 }
 
 // s cut, or padded with blanks, to exactly width characters.

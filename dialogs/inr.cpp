@@ -2,47 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string_view>
 
 #include "console/keys.h"
 #include "console/screen.h"
 #include "core/field_table.h"
 #include "core/text.h"
-#include "dialogs/datenum.h"
+#include "imagedef/values.h"
 
 namespace dialogs {
 namespace {
 
 constexpr unsigned char kBlock = 219;
-constexpr size_t kMaxDigits = 15;
 
 using core::trim;
 using core::upper;
-
-// The leading numeric part of a text, as the number-to-value conversion
-// reads it; 0 when there is none.
-double value_of(std::string_view s) {
-  size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  std::string num;
-  if (s[i] == '-' || s[i] == '+') num += s[i++];
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (std::isdigit(static_cast<unsigned char>(ch))) {
-      num += ch;
-    } else if (ch == '.' && !point) {
-      point = true;
-      num += ch;
-    } else {
-      break;
-    }
-  }
-  if (num.find_first_of("0123456789") == std::string::npos) return 0;
-  // strtod, not stod: a bound of a thousand digits must not throw.
-  return std::strtod(num.c_str(), nullptr);
-}
 
 struct Options {
   bool auto_finish = false;   // "/A"
@@ -362,8 +336,11 @@ int LineEditor::validate() {
   }
   switch (type_.empty() ? ' ' : type_[0]) {
     case 'A':
-      if (is_bound(low_) && (answer_ < low_ || answer_ > high_)) return kInrOutOfBounds;
-      return 0;
+      if (!is_bound(low_)) return 0;
+      return imagedef::within_bounds('A', answer_, low_, high_, imagedef::kTwoDigitCentury) ==
+                     imagedef::BoundVerdict::kInside
+                 ? 0
+                 : kInrOutOfBounds;
     case 'D':
       return check_date();
     case 'F': {
@@ -380,40 +357,48 @@ int LineEditor::validate() {
 }
 
 int LineEditor::check_date() {
-  double day = 0;
-  int err = 0;
-  JUL(answer_, day, err);
-  if (err != 0) return kInrBadDate;
+  constexpr int century = imagedef::kTwoDigitCentury;
+  const long long day = imagedef::day_number(answer_, century);
+  if (day == 0) return kInrBadDate;
   if (!is_bound(low_)) return 0;
-  double low_day = 0;
-  JUL(low_, low_day, err);
-  if (err != 0) return kInrBadBoundDate;
-  if (day < low_day) return kInrOutOfBounds;
-  // An empty high takes low's date, so the answer may not be later than low.
-  double high_day = low_day;
-  JUL(high_, high_day, err);
-  if (err != 0) return kInrBadBoundDate;
-  return day > high_day ? kInrOutOfBounds : 0;
+  // The bounds as the date check leaves them for the caller: LOW trimmed,
+  // and once the answer is not before it, HIGH trimmed or, when empty,
+  // LOW's date.
+  low_ = trim(low_);
+  const long long low_day = imagedef::day_number(low_, century);
+  if (low_day != 0 && day >= low_day) {
+    high_ = trim(high_);
+    if (high_.empty()) high_ = imagedef::date_text(low_day);
+  }
+  switch (imagedef::within_bounds('D', answer_, low_, high_, century)) {
+    case imagedef::BoundVerdict::kInside:
+      return 0;
+    case imagedef::BoundVerdict::kOutside:
+      return kInrOutOfBounds;
+    case imagedef::BoundVerdict::kBadBoundDate:
+      break;
+  }
+  return kInrBadBoundDate;
 }
 
 int LineEditor::check_number(bool integer) {
-  if (answer_.size() > kMaxDigits || !core::numeric_text(answer_, integer)) return kInrBadNumber;
+  if (!imagedef::number_answer(answer_, integer)) return kInrBadNumber;
   int places = 0;
   if (type_.size() > 2 && std::isdigit(static_cast<unsigned char>(type_.back())))
     places = type_.back() - '0';
-  double value = value_of(answer_);
-  std::string text;
-  int result = 0;
-  DEC(places, value, text, result);
-  if (integer) result = 0;
+  bool rounded = false;
+  const std::string text = imagedef::number_text(places, imagedef::value_of(answer_), rounded);
   answer_ = text.substr(0, static_cast<size_t>(std::max(w_, 0)));
   n_ = static_cast<int>(answer_.size());
   draw_text(padded(answer_), 1);
   pos_ = n_ + 1;
-  value = value_of(answer_);
-  if (result != 0 || !is_bound(low_)) return result;
-  if (value < value_of(low_) || value > value_of(high_)) return kInrOutOfBounds;
-  return 0;
+  // A rounded number is kept, but an integer is whole already.
+  if (rounded && !integer) return kInrRounded;
+  if (!is_bound(low_)) return 0;
+  return imagedef::within_bounds('N', answer_, low_, high_, imagedef::kTwoDigitCentury) ==
+                 imagedef::BoundVerdict::kInside
+             ? 0
+             : kInrOutOfBounds;
 }
 
 std::string LineEditor::padded(const std::string& s) const {

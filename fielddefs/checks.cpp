@@ -12,7 +12,7 @@
 #include "dialogs/menus.h"
 #include "fielddefs/ask.h"
 #include "fileaccess/go.h"
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 
 namespace fielddefs {
 
@@ -57,8 +57,7 @@ class Checker {
         continue;
       }
       SHOWTEXT(c_, std::string(kCheckLabel) + answer, 22, 1);
-      low() = kNoBound;
-      high() = kNoBound;
+      set(imagedef::Check::none());
       return true;
     }
   }
@@ -67,8 +66,7 @@ class Checker {
   Next by_letter(const std::string& letter) {
     switch (letter.empty() ? 'N' : letter[0]) {
       case 'U':
-        low() = "@UNIQUE";
-        high().clear();
+        set(imagedef::Check::unique());
         return Next::Done;
       case 'E':
         return external(letter);
@@ -87,6 +85,7 @@ class Checker {
 
  private:
   std::string& low() { return c_.ft.field_low[k_]; }
+  void set(const imagedef::Check& check) { core::set_check(c_.ft, k_, check); }
   std::string& high() { return c_.ft.field_high[k_]; }
   const std::string& type() const { return c_.ft.field_type[k_]; }
   int len() const { return c_.ft.field_len[k_]; }
@@ -115,7 +114,7 @@ class Checker {
     }
     if (!answer.empty() && answer[0] == '!') {
       std::string code;
-      imagefile::CELCOD(answer.substr(1), code);
+      imagedef::CELCOD(answer.substr(1), code);
       if (code.empty()) return 33;
       flag = true;
       return 0;
@@ -129,7 +128,7 @@ class Checker {
     }
     if (type() == "A") return 0;
     int verdict = 0;
-    imagefile::NUMCHK(answer, type(), verdict);
+    imagedef::NUMCHK(answer, type(), verdict);
     if (verdict != 0) return 19;
     number = number_of(answer);
     return 0;
@@ -204,9 +203,8 @@ class Checker {
     const int n = core::list_entries(len());
     for (;;) {
       SHOWINVERSE(c_, "LIST:", 22, 26);
-      low() = "@LIST@";
+      set(imagedef::Check::list(imagedef::blank_slots(n + 1, len())));
       for (int i = 1; i <= n; ++i) SHOWINVERSE(c_, std::string(w, ' '), 22, slot_col(i));
-      high() = std::string(static_cast<size_t>(n + 1) * w, ' ');
       int i = 1;
       while (i <= n) {
         const size_t at = static_cast<size_t>(i - 1) * w;
@@ -283,8 +281,7 @@ class Checker {
         continue;
       }
       fileaccess::MAPPATH(c_, name);
-      low() = "@VERIFY";
-      high() = name;
+      set(imagedef::Check::external(name));
       return Next::Done;
     }
   }
@@ -305,8 +302,7 @@ class Checker {
         SHOWERR(c_, 27);
         continue;
       }
-      low() = "@RANGE";
-      high() = name;
+      set(imagedef::Check::range(name));
       return Next::Done;
     }
   }

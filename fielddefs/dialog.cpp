@@ -11,7 +11,7 @@
 #include "fielddefs/ask.h"
 #include "fielddefs/checks.h"
 #include "fielddefs/fldfile.h"
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 #include "imagestore/image_store.h"
 
 namespace fielddefs {
@@ -219,14 +219,14 @@ class Dialog {
   // previous field's, going on from A after IV so that no column beyond IV
   // is offered; a field-name file's column for this name wins.
   std::string proposal() const {
-    if (t_.field_sheet_col[k_] != 0) return imagefile::colnam(t_.field_sheet_col[k_]);
+    if (t_.field_sheet_col[k_] != 0) return imagedef::colnam(t_.field_sheet_col[k_]);
     const int start = k_ == 1 ? 1 : t_.field_sheet_col[k_ - 1] + 1;
     int col = (start - 1) % kMaxColumn + 1;
     for (int tries = 1; tries < kMaxColumn && column_taken(col); ++tries)
       col = col % kMaxColumn + 1;
     if (const int e = fld_entry_of(c_.dlg, t_.field_name[k_]); e != 0)
-      return imagefile::colnam(c_.dlg.fld_cols[static_cast<size_t>(e)]);
-    return imagefile::colnam(col);
+      return imagedef::colnam(c_.dlg.fld_cols[static_cast<size_t>(e)]);
+    return imagedef::colnam(col);
   }
 
   // Step 6.
@@ -240,7 +240,7 @@ class Dialog {
         leave_prompt(c_, 21, 27, 15);
         return mode_.ask_type ? Step::Type : Step::Show;
       }
-      const int col = finished(a.result) ? imagefile::colnum(a.answer) : 0;
+      const int col = finished(a.result) ? imagedef::colnum(a.answer) : 0;
       if (col == 0 || column_taken(col)) {
         SHOWERR(c_, col == 0 ? 7 : 28);
         continue;
@@ -288,8 +288,7 @@ class Dialog {
       leave_prompt(c_, 22, 1, kLineWidth);
       return Step::Requirement;
     }
-    t_.field_low[k_] = std::to_string(kind);
-    t_.field_high[k_].clear();
+    core::set_check(t_, k_, imagedef::Check::stamp_of(kind));
     return Step::End;
   }
 

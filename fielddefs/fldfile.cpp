@@ -5,7 +5,7 @@
 #include "dialogs/fis.h"
 #include "dialogs/menus.h"
 #include "fileaccess/go.h"
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 
 namespace fielddefs {
 
@@ -18,7 +18,7 @@ constexpr char kEndOfFile = '\x1a';
 void store_line(core::DialogState& d, int i, std::string_view line) {
   const std::string padded = core::fit(line, 12);
   d.fld_names[i] = core::upper(core::trim(padded.substr(2, 10)));
-  d.fld_cols[i] = static_cast<int16_t>(imagefile::colnum(core::trim(padded.substr(0, 2))));
+  d.fld_cols[i] = static_cast<int16_t>(imagedef::colnum(core::trim(padded.substr(0, 2))));
 }
 
 }  // namespace

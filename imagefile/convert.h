@@ -1,16 +1,16 @@
-// Worksheet column letters and numbers, cell codes, the numeric text check.
+// The column and cell conversions live in imagedef/; the names here keep
+// the callers that still ask imagefile/ for them.
 #pragma once
 
-#include <string>
+#include "imagedef/convert.h"
 
 namespace imagefile {
 
-void COLNAM(int n, std::string& letters);                // 1 -> "A" .. 256 -> "IV"
-void COLNUM(const std::string& letters, int& n);         // 0 when not a column
-void CELCOD(const std::string& ref, std::string& code);  // "" when not a cell
-void NUMCHK(const std::string& text, const std::string& type, int& verdict);  // 0 / -1
-
-std::string colnam(int n);
-int colnum(const std::string& letters);
+using imagedef::CELCOD;
+using imagedef::colnam;
+using imagedef::COLNAM;
+using imagedef::colnum;
+using imagedef::COLNUM;
+using imagedef::NUMCHK;
 
 }  // namespace imagefile

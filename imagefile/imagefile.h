@@ -1,5 +1,6 @@
-// The image file ".IMG": its records, the bound markers, the writer and the
-// reader SCR.
+// The image file ".IMG" in the run: the writer, and the reader SCR, which
+// reads the file through GO and fills the tables from imagedef's codec. The
+// stored forms below are imagedef's, under the names the callers know.
 #pragma once
 
 #include <array>
@@ -26,8 +27,8 @@ std::string decode_bound(const std::string& stored);
 
 // The markers belong to bound checks only: a list, file or range name, a tag
 // or a stamp kind is stored as it stands, so it reads back unchanged.
-// True for the check tags of field_low ("@UNIQUE", "@LIST@", "@VERIFY",
-// "@RANGE", "@DISPLAY") and the no-bound marker.
+// True for the check tags of field_low and the no-bound marker
+// (imagedef::is_tag).
 bool is_check_tag(const std::string& low);
 // Whether a field with this field_low and requirement code has bound values.
 bool has_bound_check(const std::string& low, int req);

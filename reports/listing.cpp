@@ -9,7 +9,8 @@
 #include "dialogs/inr.h"
 #include "dialogs/menus.h"
 #include "fileaccess/go.h"
-#include "imagefile/convert.h"
+#include "imagedef/check.h"
+#include "imagedef/convert.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
 #include "reports/reports.h"
@@ -30,42 +31,53 @@ void place(std::string& line, int col, const std::string& text) {
   line += text;
 }
 
-std::string stamp_text(const std::string& kind) {
-  static const char* const kKinds[] = {"Date of edit", "Time of edit", "Date of add",
-                                       "Time of add"};
-  const std::string k = core::trim(kind);
-  if (k.size() == 1 && k[0] >= '1' && k[0] <= '4') return kKinds[k[0] - '1'];
-  return "";
-}
-
-// A bound value as the listing shows it.
-std::string bound_text(const std::string& v) {
-  if (!v.empty() && v[0] == '>') return "Field:(" + v.substr(1) + ")";
-  if (!v.empty() && v[0] == '!') return "Cell:(" + v.substr(1) + ")";
-  return v;
-}
-
-std::string list_text(const std::string& slots, int len) {
-  std::string text = "List: ";
-  if (len < 1) return text;
-  for (size_t at = 0; at < slots.size(); at += static_cast<size_t>(len)) {
-    const std::string entry = core::trim_right(slots.substr(at, static_cast<size_t>(len)));
-    if (!entry.empty()) text += entry + " ";
+// A bound side as the listing shows it.
+std::string bound_text(const imagedef::Bound& b) {
+  switch (b.form) {
+    case imagedef::Bound::Form::kField:
+      return "Field:(" + b.operand() + ")";
+    case imagedef::Bound::Form::kCell:
+      return "Cell:(" + b.operand() + ")";
+    default:
+      return b.text;
   }
+}
+
+std::string list_text(const imagedef::Check& check, int len) {
+  std::string text = "List: ";
+  for (const auto& entry : check.entries(len)) text += entry + " ";
   return text;
 }
 
 // The text at position 38; empty for no check (the line then ends in a blank).
+// A stamp field shows its kind and nothing else; an unset check shows as
+// bounds on nothing, as the scan left it.
 std::string attribute_text(const core::FieldTable& t, int k) {
-  const std::string& low = t.field_low[k];
-  if (t.field_req[k] == 'S') return stamp_text(low);
-  if (low == "@VERIFY") return "Verify: " + t.field_high[k];
-  if (low == "@RANGE") return "Range name: " + t.field_high[k];
-  if (low == "@DISPLAY") return "Display field";
-  if (low == "@UNIQUE") return "Unique";
-  if (low == "@LIST@") return list_text(t.field_high[k], t.field_len[k]);
-  if (low == core::kNoBound) return "";
-  return "Bound: " + bound_text(low) + " to " + bound_text(t.field_high[k]);
+  const imagedef::Check check = core::check_at(t, k);
+  const bool stamp = t.field_req[k] == 'S';
+  switch (check.kind) {
+    case imagedef::CheckKind::kStamp:
+      return imagedef::stamp_words(check.stamp);
+    case imagedef::CheckKind::kExternal:
+      return "Verify: " + check.text;
+    case imagedef::CheckKind::kRange:
+      return "Range name: " + check.text;
+    case imagedef::CheckKind::kDisplay:
+      return "Display field";
+    case imagedef::CheckKind::kUnique:
+      return "Unique";
+    case imagedef::CheckKind::kList:
+      return list_text(check, t.field_len[k]);
+    case imagedef::CheckKind::kNone:
+    case imagedef::CheckKind::kOther:
+      return "";
+    case imagedef::CheckKind::kUnset:
+      if (stamp) return "";
+      break;
+    case imagedef::CheckKind::kBounds:
+      break;
+  }
+  return "Bound: " + bound_text(check.low) + " to " + bound_text(check.high);
 }
 
 // Lines a field adds to the page counter. The header counts 6 and a bound 2
@@ -73,9 +85,10 @@ std::string attribute_text(const core::FieldTable& t, int k) {
 // blank line, and a line longer than the screen the rows it takes there, so
 // that a page cannot run past the screen.
 int counted_lines(const core::FieldTable& t, int k, const std::vector<std::string>& printed) {
-  const std::string& low = t.field_low[k];
-  const bool list = t.field_req[k] != 'S' && low == "@LIST@";
-  int n = list || imagefile::has_bound_check(low, t.field_req[k]) ? 2 : 1;
+  const imagedef::CheckKind kind = core::check_at(t, k).kind;
+  const bool two = kind == imagedef::CheckKind::kList || kind == imagedef::CheckKind::kBounds ||
+                   (kind == imagedef::CheckKind::kUnset && t.field_req[k] != 'S');
+  int n = two ? 2 : 1;
   if (!core::is_blank(t.field_help[k])) ++n;
   int rows = 0;
   for (const auto& l : printed) rows += std::max(1, static_cast<int>((l.size() + 79) / 80));
@@ -170,7 +183,7 @@ std::vector<std::string> listing_header(const std::string& name, int fields, int
 std::vector<std::string> field_listing(const core::FieldTable& t, int k) {
   std::string line = core::trim_right(imagefile::number_form(k));
   place(line, 6, t.field_name[k]);
-  place(line, 17, imagefile::colnam(t.field_sheet_col[k]));
+  place(line, 17, imagedef::colnam(t.field_sheet_col[k]));
   place(line, 21, imagefile::number_form(t.field_len[k]));
   place(line, 27, t.field_type[k].substr(0, 1));
   place(line, 32, std::string(1, static_cast<char>(t.field_req[k])));
@@ -180,7 +193,7 @@ std::vector<std::string> field_listing(const core::FieldTable& t, int k) {
   else
     place(line, 38, attr);
   std::vector<std::string> lines = {line};
-  if (t.field_req[k] != 'S' && t.field_low[k] == "@LIST@") lines.push_back(" ");
+  if (core::check_at(t, k).kind == imagedef::CheckKind::kList) lines.push_back(" ");
   if (!core::is_blank(t.field_help[k])) lines.push_back(t.field_help[k]);
   return lines;
 }

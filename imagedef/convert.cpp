@@ -1,15 +1,13 @@
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 
 #include <cstdio>
 #include <string>
 
-#include "core/text.h"
+#include "imagedef/text.h"
+#include "imagedef/values.h"
 
-namespace imagefile {
+namespace imagedef {
 namespace {
-
-constexpr int kMaxColumn = 256;
-constexpr int kMaxRow = 8192;
 
 // The value 1..26 of a letter in either case, 0 for any other character.
 int letter_value(char ch) {
@@ -38,7 +36,7 @@ void COLNAM(int n, std::string& letters) {
 void COLNUM(const std::string& letters, int& n) {
   n = 0;
   int v = 0;
-  for (char ch : core::trim(letters)) {
+  for (char ch : trim(letters)) {
     const int d = letter_value(ch);
     if (d == 0) return;
     v = v * 26 + d;
@@ -49,7 +47,7 @@ void COLNUM(const std::string& letters, int& n) {
 
 void CELCOD(const std::string& ref, std::string& code) {
   code.clear();
-  const std::string t = core::trim(ref);
+  const std::string t = trim(ref);
   size_t i = 0;
   int c = 0;
   for (; i < t.size() && letter_value(t[i]) != 0; ++i) {
@@ -70,7 +68,7 @@ void CELCOD(const std::string& ref, std::string& code) {
 }
 
 void NUMCHK(const std::string& text, const std::string& type, int& verdict) {
-  verdict = core::numeric_text(core::trim(text), core::trim(type) == "I") ? 0 : -1;
+  verdict = numeric_text(trim(text), trim(type) == "I") ? 0 : -1;
 }
 
 std::string colnam(int n) {
@@ -79,10 +77,16 @@ std::string colnam(int n) {
   return letters;
 }
 
+std::string celcod(const std::string& ref) {
+  std::string code;
+  CELCOD(ref, code);
+  return code;
+}
+
 int colnum(const std::string& letters) {
   int n = 0;
   COLNUM(letters, n);
   return n;
 }
 
-}  // namespace imagefile
+}  // namespace imagedef

@@ -1,0 +1,245 @@
+#include "imagedef/check.h"
+
+#include <string>
+
+#include "imagedef/convert.h"
+#include "imagedef/text.h"
+
+namespace imagedef {
+namespace {
+
+constexpr char kFieldMark = '\x03';
+constexpr char kCellMark = '\x04';
+constexpr char kNoneMark = '\x05';
+
+constexpr std::string_view kDisplayTag = "@DISPLAY";
+constexpr std::string_view kUniqueTag = "@UNIQUE";
+constexpr std::string_view kListTag = "@LIST@";
+constexpr std::string_view kExternalTag = "@VERIFY";
+constexpr std::string_view kRangeTag = "@RANGE";
+
+// The reader's form of a stored value, whatever the check: a cell mark
+// with anything but the seven digits the writer puts after it has no cell
+// to name and reads as the bare "!".
+std::string unmarked(const std::string& stored) {
+  if (stored.empty()) return stored;
+  if (stored[0] == kFieldMark) return ">" + stored.substr(1);
+  if (stored == std::string(1, kNoneMark)) return "NONE";
+  if (stored[0] != kCellMark) return stored;
+  const std::string code = stored.substr(1);
+  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string::npos) return "!";
+  const int col = std::stoi(code.substr(0, 3)) + 1;
+  const int row = std::stoi(code.substr(3));
+  return "!" + colnam(col) + std::to_string(row);
+}
+
+Check with_text(CheckKind kind, std::string text) {
+  Check c;
+  c.kind = kind;
+  c.text = std::move(text);
+  return c;
+}
+
+}  // namespace
+
+std::string Bound::operand() const {
+  return form == Form::kField || form == Form::kCell ? text.substr(1) : text;
+}
+
+Bound bound_of(const std::string& text) {
+  Bound b;
+  b.text = text;
+  if (upper_ascii(text) == "NONE") {
+    b.form = Bound::Form::kNone;
+  } else if (!text.empty() && text[0] == '>') {
+    b.form = Bound::Form::kField;
+  } else if (!text.empty() && text[0] == '!') {
+    b.form = Bound::Form::kCell;
+    b.code = celcod(text.substr(1));
+  }
+  return b;
+}
+
+// The code after a cell mark is kept as it stands, so a file's bytes come
+// back whatever followed the mark.
+Bound stored_bound(const std::string& stored) {
+  if (!stored.empty() && stored[0] == kCellMark) {
+    Bound b;
+    b.form = Bound::Form::kCell;
+    b.text = unmarked(stored);
+    b.code = stored.substr(1);
+    return b;
+  }
+  return bound_of(unmarked(stored));
+}
+
+std::string stored_text(const Bound& b) {
+  switch (b.form) {
+    case Bound::Form::kNone:
+      return std::string(1, kNoneMark);
+    case Bound::Form::kField:
+      return kFieldMark + b.text.substr(1);
+    case Bound::Form::kCell:
+      return kCellMark + b.code;
+    case Bound::Form::kValue:
+      break;
+  }
+  return b.text;
+}
+
+Check Check::none() {
+  Check c;
+  c.kind = CheckKind::kNone;
+  return c;
+}
+Check Check::unique() {
+  return with_text(CheckKind::kUnique, "");
+}
+Check Check::list(std::string slots) {
+  return with_text(CheckKind::kList, std::move(slots));
+}
+Check Check::external(std::string file) {
+  return with_text(CheckKind::kExternal, std::move(file));
+}
+Check Check::range(std::string name) {
+  return with_text(CheckKind::kRange, std::move(name));
+}
+Check Check::bounds(const std::string& low, const std::string& high) {
+  Check c;
+  c.kind = CheckKind::kBounds;
+  c.low = bound_of(low);
+  c.high = bound_of(high);
+  return c;
+}
+
+Check Check::stamp_of(int kind) {
+  Check c;
+  c.kind = CheckKind::kStamp;
+  c.stamp = kind;
+  return c;
+}
+
+std::vector<std::string> Check::entries(int len) const {
+  std::vector<std::string> out;
+  if (kind != CheckKind::kList || len < 1) return out;
+  for (size_t at = 0; at < text.size(); at += static_cast<size_t>(len)) {
+    std::string e = trim_right(std::string_view(text).substr(at, static_cast<size_t>(len)));
+    if (!e.empty()) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// A stamp field carries its kind; a tag names the check whatever the
+// requirement, and only what is left is a pair of bounds. The markers go
+// on the bounds alone, as the writer puts them.
+Check check_of(const std::string& low, const std::string& high, int req) {
+  Check c;
+  c.text = high;
+  if (low.empty() && high.empty()) return c;
+  if (req == 'S') {
+    const std::string kind = trim(low);
+    c.kind = kind.size() == 1 && kind[0] >= '1' && kind[0] <= '4' ? CheckKind::kStamp
+                                                                  : CheckKind::kOther;
+    c.stamp = c.kind == CheckKind::kStamp ? kind[0] - '0' : 0;
+    // A kind with blanks about it keeps them.
+    if (low != kind || c.kind == CheckKind::kOther) c.other_low = low;
+    return c;
+  }
+  if (low == kNoCheck) {
+    c.kind = high == kNoCheck ? CheckKind::kNone : CheckKind::kOther;
+    c.other_low = c.kind == CheckKind::kOther ? low : "";
+    if (c.kind == CheckKind::kNone) c.text.clear();
+    return c;
+  }
+  if (low == kDisplayTag)
+    c.kind = CheckKind::kDisplay;
+  else if (low == kUniqueTag)
+    c.kind = CheckKind::kUnique;
+  else if (low == kListTag)
+    c.kind = CheckKind::kList;
+  else if (low == kExternalTag)
+    c.kind = CheckKind::kExternal;
+  else if (low == kRangeTag)
+    c.kind = CheckKind::kRange;
+  if (c.kind != CheckKind::kUnset) return c;
+  return Check::bounds(low, high);
+}
+
+std::string low_text(const Check& c) {
+  switch (c.kind) {
+    case CheckKind::kUnset:
+      return "";
+    case CheckKind::kNone:
+      return kNoCheck;
+    case CheckKind::kDisplay:
+      return std::string(kDisplayTag);
+    case CheckKind::kBounds:
+      return c.low.text;
+    case CheckKind::kList:
+      return std::string(kListTag);
+    case CheckKind::kExternal:
+      return std::string(kExternalTag);
+    case CheckKind::kUnique:
+      return std::string(kUniqueTag);
+    case CheckKind::kRange:
+      return std::string(kRangeTag);
+    case CheckKind::kStamp:
+      return c.other_low.empty() ? std::to_string(c.stamp) : c.other_low;
+    case CheckKind::kOther:
+      return c.other_low;
+  }
+  return "";
+}
+
+std::string high_text(const Check& c) {
+  switch (c.kind) {
+    case CheckKind::kNone:
+      return kNoCheck;
+    case CheckKind::kBounds:
+      return c.high.text;
+    default:
+      return c.text;
+  }
+}
+
+std::string stored_low(const Check& c) {
+  return c.marked() ? stored_text(c.low) : low_text(c);
+}
+
+std::string stored_high(const Check& c) {
+  return c.marked() ? stored_text(c.high) : high_text(c);
+}
+
+Check stored_check(const std::string& low, const std::string& high, int req) {
+  Check c = check_of(unmarked(low), unmarked(high), req);
+  if (c.marked()) {
+    c.low = stored_bound(low);
+    c.high = stored_bound(high);
+  }
+  return c;
+}
+
+bool is_tag(const std::string& low) {
+  return low == kNoCheck || low == kDisplayTag || low == kUniqueTag || low == kListTag ||
+         low == kExternalTag || low == kRangeTag;
+}
+
+std::string stored_value(const std::string& text) {
+  return stored_text(bound_of(text));
+}
+
+std::string read_value(const std::string& stored) {
+  return unmarked(stored);
+}
+
+std::string stamp_words(int kind) {
+  static const char* const kWords[] = {"Date of edit", "Time of edit", "Date of add",
+                                       "Time of add"};
+  return kind >= 1 && kind <= 4 ? kWords[kind - 1] : "";
+}
+
+std::string blank_slots(int count, int len) {
+  return std::string(static_cast<size_t>(count > 0 && len > 0 ? count * len : 0), ' ');
+}
+
+}  // namespace imagedef

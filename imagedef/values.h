@@ -1,0 +1,50 @@
+// The rules of values, with no screen: a date typed as text and its day
+// number, a number's normal form, the number forms an answer may take, and
+// a value against the bounds of its field by the field's type.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace imagedef {
+
+// A two-digit year is a year of this century: 88 is 1988.
+constexpr int kTwoDigitCentury = 1900;
+
+// The day number of a date text (month, day, year with "/" or "-" between,
+// or MMDDYY; blanks at both ends and inside the parts ignored), counted so
+// that 1 January of year 1 is day 367; 0 when the text is no valid date. A
+// year of two digits gets two_digit_century added.
+long long day_number(std::string_view date, int two_digit_century);
+// The date of a day number (> 0): month/day/year without leading zeros; a
+// year of two digits is written with four, so it does not read back as one
+// of two_digit_century.
+std::string date_text(long long day);
+
+// The decimal text of a value as the number-to-text conversion gives it:
+// no leading zero before the point, no trailing zeros, no leading blank.
+std::string decimal_text(double value);
+// A value with `places` decimal places (1..8), rounded half away from zero
+// (9: to a whole number; anything else: decimal_text). rounded tells that
+// the rounding unit was added, which changes every value of 1..8 places.
+std::string number_text(int places, double value, bool& rounded);
+
+// The characters of a number: a "-" in the first position only, digits,
+// and (unless integer) at most one ".". The empty text passes.
+bool numeric_text(std::string_view s, bool integer);
+// An answer of a number field: numeric_text within the digits a number
+// holds exactly.
+bool number_answer(std::string_view s, bool integer);
+// The leading numeric part of a text as the number-to-value conversion
+// reads it (blanks before it skipped, a sign, digits and one point); 0 when
+// there is none.
+double value_of(std::string_view s);
+
+// A value against the LOW and HIGH texts of a field of type A, D, N or I
+// (N and I values in their normal form). An empty HIGH of a date field
+// takes LOW's date.
+enum class BoundVerdict { kInside, kOutside, kBadBoundDate };
+BoundVerdict within_bounds(char type, const std::string& value, const std::string& low,
+                           const std::string& high, int two_digit_century);
+
+}  // namespace imagedef
