@@ -65,6 +65,9 @@ HostFileId id_of(const struct stat& st);
 // Whether the open fd is a regular file: 0, or the errno that says why
 // not (EISDIR, EINVAL for anything else, fstat's own when it fails).
 int regular_or_why(int fd);
+// What a host entry that is no regular file is, for a message: "a
+// directory", "a FIFO", "a device", "a socket", "not a file".
+const char* kind_words(const struct stat& st);
 // The template mkostemp fills in for a new file beside p: "." + p's leaf +
 // ".XXXXXX". A name of its own, made with O_EXCL: nothing planted is used.
 std::string beside_template(const std::filesystem::path& p);

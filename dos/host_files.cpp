@@ -138,6 +138,14 @@ int regular_or_why(int fd) {
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
+const char* kind_words(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return S_ISREG(st.st_mode) ? "a regular file" : "not a file";
+}
+
 std::string beside_template(const fs::path& p) {
   const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
   return (dir / ("." + p.filename().string() + ".XXXXXX")).string();

@@ -20,13 +20,36 @@ int open_flags(bool create) {
   return O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
 }
 
+// Why a name that cannot be opened to write was refused: what stands
+// there, or that it can only be read.
+int read_only_or_why(const fs::path& p, int err, const char*& not_regular) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return err;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    not_regular = kind_words(st);
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else {
+    err = EROFS;
+  }
+  ::close(fd);
+  return err;
+}
+
 }  // namespace
 
 int SheetFile::open(const fs::path& p, bool create) {
   close();
+  not_regular_ = "";
   const int fd = ::open(p.c_str(), open_flags(create), 0666);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int err = errno;
+    if (err != EACCES && err != EROFS && err != EISDIR) return err;
+    return read_only_or_why(p, err, not_regular_);
+  }
+  struct stat st {};
   if (const int err = regular_or_why(fd); err != 0) {
+    if (::fstat(fd, &st) == 0) not_regular_ = kind_words(st);
     ::close(fd);
     return err;
   }

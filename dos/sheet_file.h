@@ -24,8 +24,13 @@ class SheetFile {
 
   // Opens the regular file p to read and append; with create a missing one
   // is made (mode 0666 less the umask), never emptied. 0 or the errno
-  // (EISDIR, EINVAL for anything but a regular file).
+  // (EISDIR, EINVAL for anything but a regular file, not_regular() then
+  // saying what it is; EROFS for a file that can be read and not written,
+  // by its mode or its disk).
   int open(const std::filesystem::path& p, bool create);
+  // What stood at the name when the last open refused it as no regular
+  // file: "a directory", "a FIFO", "a device", "a socket"; else "".
+  const char* not_regular() const { return not_regular_; }
   bool is_open() const { return fd_ >= 0; }
   void close();
 
@@ -43,6 +48,7 @@ class SheetFile {
 
  private:
   int fd_ = -1;
+  const char* not_regular_ = "";
 };
 
 // Puts bytes in place of the file p: written to a new file beside it (made

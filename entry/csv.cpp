@@ -11,10 +11,10 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-CsvReader::CsvReader(uint64_t offset, int line)
-    : at_(offset), done_(offset), line_(line), done_line_(line) {}
+CsvReader::CsvReader(uint64_t offset, int line, uint64_t max_record)
+    : max_record_(max_record), at_(offset), done_(offset), line_(line), done_line_(line) {}
 
-bool CsvReader::fail(const char* why) {
+bool CsvReader::fail(const std::string& why) {
   error_line_ = line_;
   error_ = "line " + std::to_string(line_) + ": " + why;
   return false;
@@ -46,6 +46,12 @@ bool CsvReader::step(char ch, const Sink& sink) {
     in_record_ = true;
     rec_.line = line_;
     rec_.begin = at_ - 1;
+  }
+  if (ch == '\0') return fail("a NUL byte, which no text holds");
+  if (at_ - rec_.begin > max_record_) {
+    line_ = rec_.line;
+    return fail("a row of more than " + std::to_string(max_record_) +
+                " bytes, longer than any this image writes");
   }
   if (ch == '\n') ++line_;
   switch (state_) {

@@ -23,12 +23,14 @@ struct CsvRecord {
 
 // Reads a file's bytes as they come, piece by piece: complete records come
 // out as soon as their line end is in. Used from the start of a file, or
-// from the offset just past a record with that record's next line.
+// from the offset just past a record with that record's next line. A NUL
+// byte, and a record of more than max_record bytes, are refused as soon as
+// they are seen, so what is held stays within one record.
 class CsvReader {
  public:
   using Sink = std::function<void(const CsvRecord&)>;
 
-  explicit CsvReader(uint64_t offset = 0, int line = 1);
+  explicit CsvReader(uint64_t offset = 0, int line = 1, uint64_t max_record = UINT64_MAX);
 
   // Reads bytes, handing each record that ends in them to sink. false at
   // bytes that are not CSV; error() names the line.
@@ -48,12 +50,13 @@ class CsvReader {
   bool feed_bytes(std::string_view bytes, const Sink& sink);
   bool step(char ch, const Sink& sink);
   bool end_record(bool terminated, const Sink& sink);
-  bool fail(const char* why);
+  bool fail(const std::string& why);
 
   State state_ = State::kCellStart;
   std::string cell_;
   CsvRecord rec_;
   bool in_record_ = false;
+  uint64_t max_record_;
   uint64_t at_ = 0;    // offset of the next byte
   uint64_t done_ = 0;  // offset past the last record
   int line_ = 1;       // current line

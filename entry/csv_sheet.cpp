@@ -51,6 +51,24 @@ std::string CsvSheet::words(const char* what, int err) const {
   return std::string(what) + " " + name() + ": " + std::strerror(err);
 }
 
+std::string CsvSheet::open_words(const char* what, int err, const dos::SheetFile& f) const {
+  if (*f.not_regular())
+    return std::string(what) + " " + name() + ": is " + f.not_regular() + ", not a regular file";
+  if (err == EROFS)
+    return "cannot write " + name() + ": is read-only: records cannot be stored in it";
+  return words(what, err);
+}
+
+// Every field at its width as UTF-8 (three bytes a character at most),
+// quoted, and a comma for each column; four times that, and never under
+// 16 KB, so a hand-made sheet's own columns have room.
+uint64_t CsvSheet::max_record() const {
+  uint64_t longest = 0;
+  for (const Column& c : cols_) longest += 3 * static_cast<uint64_t>(std::max(c.width, 0)) + 2;
+  longest += static_cast<uint64_t>(max_column());
+  return std::max<uint64_t>(4 * longest, 16 << 10);
+}
+
 int CsvSheet::max_column() const {
   int m = 0;
   for (const Column& c : cols_) m = std::max(m, c.sheet_col);
@@ -83,7 +101,7 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   forget();
   dos::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
-    if (err != ENOENT) return words("cannot read", err);
+    if (err != ENOENT) return open_words("cannot read", err, f);
     if (edit_row_ > 0)
       return name() + " does not exist, so it has no row " + std::to_string(edit_row);
     return "";
@@ -108,7 +126,7 @@ std::string CsvSheet::refresh() {
   dos::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
     if (err == ENOENT) return "";
-    return words("cannot read", err);
+    return open_words("cannot read", err, f);
   }
   dos::FileLock lock;
   lock_if_stored(lock_path(path_), lock, false);
@@ -148,7 +166,7 @@ std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
 }
 
 std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
-  CsvReader reader(from, line_);
+  CsvReader reader(from, line_, max_record());
   const CsvReader::Sink sink = [this](const CsvRecord& rec) { take(rec); };
   std::string why;
   std::string buf(kChunk, '\0');
@@ -207,11 +225,13 @@ void CsvSheet::check_header(const std::vector<std::string>& cells) {
   std::sort(by_col.begin(), by_col.end(),
             [](const Column* a, const Column* b) { return a->sheet_col < b->sheet_col; });
   for (const Column* c : by_col) {
-    const std::string held = from_utf8(cell_of(cells, c->sheet_col));
+    const std::string& cell = cell_of(cells, c->sheet_col);
+    const std::string held = from_utf8(cell);
     if (held == c->name) continue;
     const std::string letters = imagefile::colnam(c->sheet_col);
     header_error_ = name() + ": its first row is not the field names of this image: column " +
-                    letters + (held.empty() ? " is empty" : " holds \"" + held + "\"") +
+                    letters +
+                    (held.empty() ? " is empty" : " holds \"" + outside_utf8(cell) + "\"") +
                     ", not the field name " + c->name;
     return;
   }
@@ -286,7 +306,7 @@ StoreResult CsvSheet::store(const Record& record, int row, const WaitNotice& wai
     return failed(words("cannot lock the sheet", err) + " (" +
                   lock_path(path_).filename().string() + ")");
   dos::SheetFile f;
-  if ((err = f.open(path_, row == 0)) != 0) return failed(words("cannot open", err));
+  if ((err = f.open(path_, row == 0)) != 0) return failed(open_words("cannot write", err, f));
   if (std::string why = read_new(f, true); !why.empty()) return failed(why);
   if (!header_error_.empty()) return failed(header_error_);
   if (row > 0 && (row != edit_row_ || row > rows_ || edit_cells_.empty()))

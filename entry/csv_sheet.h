@@ -59,6 +59,11 @@ class CsvSheet : public Sheet {
   StoreResult append(dos::SheetFile& f, const Record& record);
   StoreResult replace(dos::SheetFile& f, const Record& record, int row);
   std::string words(const char* what, int err) const;
+  // Why an open of the sheet failed: what stands at its name, or that it
+  // is read-only, or the errno's words.
+  std::string open_words(const char* what, int err, const dos::SheetFile& f) const;
+  // The longest record this image's rows give reason to read.
+  uint64_t max_record() const;
   int max_column() const;
 
   std::filesystem::path path_;
