@@ -33,6 +33,9 @@ class SheetFile {
   const char* not_regular() const { return not_regular_; }
   bool is_open() const { return fd_ >= 0; }
   void close();
+  // Opens the file other has open, whatever its name stands for since.
+  // 0 or the errno.
+  int open_same(const SheetFile& other);
 
   // Which file is open (another one after a replace) and how long it is
   // now. 0 or the errno.
@@ -47,6 +50,8 @@ class SheetFile {
   int append(std::string_view bytes, uint64_t size_before);
 
  private:
+  friend int replace_span_beside(const std::filesystem::path&, const SheetFile&, uint64_t, uint64_t,
+                                 uint64_t, std::string_view);
   int fd_ = -1;
   const char* not_regular_ = "";
 };
@@ -58,5 +63,10 @@ class SheetFile {
 // removed first. Pre: the caller's lock keeps other replaces of p out.
 // 0 or the errno.
 int replace_beside(const std::filesystem::path& p, std::string_view bytes);
+
+// The same with bytes in place of [begin, end) of the `size` bytes of from,
+// the file open on p: the rest is copied from file to file, never held.
+int replace_span_beside(const std::filesystem::path& p, const SheetFile& from, uint64_t size,
+                        uint64_t begin, uint64_t end, std::string_view bytes);
 
 }  // namespace dos
