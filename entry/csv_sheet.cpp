@@ -86,7 +86,7 @@ void CsvSheet::forget() {
   header_error_.clear();
   for (UniqueIndex& u : unique_) u.clear();
   row_begin_.clear();
-  row_begin_.push_back(0);
+  if (any_unique_) row_begin_.push_back(0);  // rows count from 1
   file_.close();
   for (auto& [c, v] : cells_) v.clear();
   for (RangeIndex& r : ranges_) r.keys.clear();
@@ -206,10 +206,12 @@ std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t
   CsvScanner scanner(from, line_, max_record());
   Taker taker(*this);
   std::string why;
-  const auto buf = std::make_unique_for_overwrite<char[]>(kChunk);
+  // A store reads back its own row: a buffer of that size, not a chunk.
+  const auto chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, to - from));
+  const auto buf = std::make_unique_for_overwrite<char[]>(chunk);
   for (uint64_t at = from; at < to && why.empty();) {
     const long n =
-        f.read_at(at, buf.get(), static_cast<size_t>(std::min<uint64_t>(kChunk, to - at)));
+        f.read_at(at, buf.get(), static_cast<size_t>(std::min<uint64_t>(chunk, to - at)));
     if (n < 0) why = words("cannot read", static_cast<int>(-n));
     if (n <= 0) break;
     at += static_cast<uint64_t>(n);
