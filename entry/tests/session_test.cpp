@@ -318,7 +318,9 @@ TEST_F(WhatStands, EachRefusalSaysWhatFailedAndWhy) {
       const std::string& want = sheet ? k.sheet_why : k.ext_why;
       const auto s = start({});
       EXPECT_EQ(s != nullptr, want.empty()) << why_;
-      if (!want.empty()) EXPECT_EQ(why_, want);
+      if (!want.empty()) {
+        EXPECT_EQ(why_, want);
+      }
     }
   }
   TearDown();
