@@ -107,6 +107,7 @@ struct Resolved {
   fs::path host;
   bool exists = false;
   bool is_dir = false;
+  const char* link_words = nullptr;  // stopped at a link that leads out of C: or nowhere
 };
 
 // How the last component of a name is taken: followed where it is a link
@@ -139,8 +140,11 @@ bool step(const fs::path& root, Resolved& r, const std::string& part, bool last,
   fs::path p = dir / *e;
   std::error_code ec;
   const bool as_entry = last && !as_dir && how == Last::Entry;
-  if (!as_entry && fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p))
+  if (!as_entry && fs::is_symlink(fs::symlink_status(p, ec)) && !safe_link(root, p)) {
+    r.link_words =
+        fs::exists(p, ec) ? "is a link to a place outside drive C:" : "is a link to nothing";
     return fail(r, last ? kErrPermissionDenied : kErrPathNotFound);
+  }
   if ((!last || as_dir) && !fs::is_directory(p, ec)) return fail(r, kErrPathNotFound);
   r.comps.push_back(*e);
   return true;
@@ -316,16 +320,22 @@ int write_gathered(OpenFile& f, const DosFaults& faults) {
   return err;
 }
 
-// Opens a host file and checks that it is a regular file; -1 with err set.
+// Opens a host file and checks that it is a regular file; -1 with err set
+// (and why, when asked, in words).
 int open_regular(const fs::path& p, int flags, int& err, const Tally& tally,
-                 struct stat* seen = nullptr) {
+                 struct stat* seen = nullptr, std::string* why = nullptr) {
   int fd = tally("open", ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
   if (fd < 0) {
+    if (why) *why = std::strerror(errno);
     err = dos_error_of(errno);
     return -1;
   }
   struct stat st {};
-  if (tally("fstat", ::fstat(fd, &st)) != 0 || !S_ISREG(st.st_mode)) {
+  const bool looked = tally("fstat", ::fstat(fd, &st)) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    if (why)
+      *why = looked ? std::string("is ") + kind_words(st) + ", not a regular file"
+                    : std::string(std::strerror(errno));
     ::close(fd);
     err = kErrPathFileAccess;
     return -1;
@@ -569,14 +579,36 @@ int Dos::FIND(std::string_view ext, std::string& name, int drive, int mode) {
   return 0;
 }
 
-int Dos::open_input(int fileno, std::string_view name, size_t limit) {
-  if (int e = fileno_free(files_, fileno)) return e;
-  if (is_device_name(name)) return kErrBadFileMode;
+namespace {
+
+// What a failed resolve of a name to read means.
+std::string resolve_words(const Resolved& r) {
+  if (r.link_words) return r.link_words;
+  switch (r.err) {
+    case kErrPathNotFound:
+      return "No such directory";
+    case kErrBadFileName:
+      return "not a DOS file name";
+    default:
+      return "error " + std::to_string(r.err);
+  }
+}
+
+int refused(std::string* why, std::string words, int err) {
+  if (why) *why = std::move(words);
+  return err;
+}
+
+}  // namespace
+
+int Dos::open_input(int fileno, std::string_view name, size_t limit, std::string* why) {
+  if (int e = fileno_free(files_, fileno)) return refused(why, "file number in use", e);
+  if (is_device_name(name)) return refused(why, "is a device, not a file", kErrBadFileMode);
   Resolved r = resolve(root_, dir_, name);
-  if (r.err != kOk) return r.err;
-  if (!r.exists) return kErrFileNotFound;
-  if (r.is_dir) return kErrPathFileAccess;
-  return open_text_input(fileno, r.host, limit);
+  if (r.err != kOk) return refused(why, resolve_words(r), r.err);
+  if (!r.exists) return refused(why, "No such file", kErrFileNotFound);
+  if (r.is_dir) return refused(why, "is a directory, not a regular file", kErrPathFileAccess);
+  return open_text_input(fileno, r.host, limit, why);
 }
 
 int Dos::open_resource(int fileno, const std::filesystem::path& host) {
@@ -584,20 +616,23 @@ int Dos::open_resource(int fileno, const std::filesystem::path& host) {
   return open_text_input(fileno, host);
 }
 
-int Dos::open_text_input(int fileno, const std::filesystem::path& host, size_t limit) {
+int Dos::open_text_input(int fileno, const std::filesystem::path& host, size_t limit,
+                         std::string* why) {
   int err = kOk;
   const Tally tally{faults_, host};
   struct stat st {};
-  int fd = open_regular(host, O_RDONLY, err, tally, &st);
+  int fd = open_regular(host, O_RDONLY, err, tally, &st, why);
   if (fd < 0) return err;
+  const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
   if (static_cast<unsigned long long>(st.st_size) > limit) {
     ::close(fd);
-    return kErrOutOfMemory;  // refused before a byte is read
+    return refused(why, too_large, kErrOutOfMemory);  // refused before a byte is read
   }
   auto f = std::make_unique<OpenFile>(FileKind::Input);
   err = read_whole(fd, f->data, limit, tally);
   ::close(fd);
-  if (err != kOk) return err;
+  if (err == kErrOutOfMemory) return refused(why, too_large, err);
+  if (err != kOk) return refused(why, "error " + std::to_string(err), err);
   f->host = host;
   files_[fileno] = std::move(f);
   return kOk;

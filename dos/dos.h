@@ -122,8 +122,11 @@ class Dos {
   // current drive and directory, or device names ("SCRN:", "LPT1:".."LPT3:",
   // "COM1:", "COM2:").
   // limit: a file of more bytes is refused (kErrOutOfMemory, as one too
-  // big to hold) before it is read.
-  int open_input(int fileno, std::string_view name, size_t limit = SIZE_MAX);
+  // big to hold) before it is read. why, when given, says in words what
+  // failed ("No such file", "is a FIFO, not a regular file", "is a link to
+  // a place outside drive C:", "larger than N bytes").
+  int open_input(int fileno, std::string_view name, size_t limit = SIZE_MAX,
+                 std::string* why = nullptr);
   // Opens a read-only file of the installation (a host path outside drive
   // C:, such as the help file beside the programs) for text input.
   int open_resource(int fileno, const std::filesystem::path& host);
@@ -238,7 +241,8 @@ class Dos {
   std::filesystem::path host_path(std::string_view dos_name) const;
 
  private:
-  int open_text_input(int fileno, const std::filesystem::path& host, size_t limit = SIZE_MAX);
+  int open_text_input(int fileno, const std::filesystem::path& host, size_t limit = SIZE_MAX,
+                      std::string* why = nullptr);
   // A disk file or device opened for writing; how: O_TRUNC or O_APPEND.
   int open_written(int fileno, std::string_view name, int how);
   int open_own_at(int fileno, const std::filesystem::path& host, int reclen);

@@ -30,22 +30,6 @@ struct Fd {
   }
 };
 
-// Writes all of size bytes at offset; false with errno set on a failure.
-bool write_all_at(int fd, const void* data, size_t size, off_t offset) {
-  const auto* d = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, d + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Takes back what was written past the old end when the tail could not be
 // written whole; errno stays that of the failure.
 void undo_tail(int fd, size_t old_size) {
@@ -107,6 +91,22 @@ int read_rest(int fd, Bytes& bytes, size_t limit) {
 
 }  // namespace
 
+// Writes all of size bytes at offset; false with errno set on a failure.
+bool write_all_at(int fd, const void* data, size_t size, off_t offset) {
+  const auto* d = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, d + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool write_all(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -138,6 +138,14 @@ int regular_or_why(int fd) {
   return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 }
 
+const char* kind_words(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return S_ISREG(st.st_mode) ? "a regular file" : "not a file";
+}
+
 std::string beside_template(const fs::path& p) {
   const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
   return (dir / ("." + p.filename().string() + ".XXXXXX")).string();
@@ -165,11 +173,17 @@ void keep_owner(int fd, const struct stat& st) {
 
 bool write_new_file(const fs::path& p, const void* data, size_t size, mode_t mode,
                     const struct stat* owner) {
+  return fill_new_file(p, mode, owner,
+                       [data, size](int fd) { return write_all_at(fd, data, size, 0); });
+}
+
+bool fill_new_file(const fs::path& p, mode_t mode, const struct stat* owner,
+                   const std::function<bool(int fd)>& fill) {
   std::string tmp = beside_template(p);
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   if (owner) keep_owner(fd, *owner);
-  bool ok = ::fchmod(fd, mode) == 0 && write_all_at(fd, data, size, 0) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && fill(fd) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

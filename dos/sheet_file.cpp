@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "dos/dos_internal.h"
 #include "dos/host_files.h"
@@ -20,13 +22,36 @@ int open_flags(bool create) {
   return O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
 }
 
+// Why a name that cannot be opened to write was refused: what stands
+// there, or that it can only be read.
+int read_only_or_why(const fs::path& p, int err, const char*& not_regular) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return err;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    not_regular = kind_words(st);
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else {
+    err = EROFS;
+  }
+  ::close(fd);
+  return err;
+}
+
 }  // namespace
 
 int SheetFile::open(const fs::path& p, bool create) {
   close();
+  not_regular_ = "";
   const int fd = ::open(p.c_str(), open_flags(create), 0666);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int err = errno;
+    if (err != EACCES && err != EROFS && err != EISDIR) return err;
+    return read_only_or_why(p, err, not_regular_);
+  }
+  struct stat st {};
   if (const int err = regular_or_why(fd); err != 0) {
+    if (::fstat(fd, &st) == 0) not_regular_ = kind_words(st);
     ::close(fd);
     return err;
   }
@@ -34,6 +59,12 @@ int SheetFile::open(const fs::path& p, bool create) {
   ::fcntl(fd, F_SETFL, O_APPEND);
   fd_ = fd;
   return 0;
+}
+
+int SheetFile::open_same(const SheetFile& other) {
+  close();
+  fd_ = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+  return fd_ < 0 ? errno : 0;
 }
 
 void SheetFile::close() {
@@ -71,16 +102,81 @@ int SheetFile::append(std::string_view bytes, uint64_t size_before) {
   return err;
 }
 
-int replace_beside(const fs::path& name, std::string_view bytes) {
+namespace {
+
+// Copies [from, to) of in to the same offsets of out: in the kernel where
+// it can, else through a buffer that is read into, never cleared first.
+bool copy_range(int in, int out, uint64_t from, uint64_t to, int64_t shift) {
+  auto off_in = static_cast<off_t>(from);
+  auto off_out = static_cast<off_t>(static_cast<int64_t>(from) + shift);
+  while (static_cast<uint64_t>(off_in) < to) {
+    const size_t want = static_cast<size_t>(to - static_cast<uint64_t>(off_in));
+    const ssize_t n = ::copy_file_range(in, &off_in, out, &off_out, want, 0);
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      errno = EIO;  // the file is shorter than its size said
+      return false;
+    }
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    constexpr size_t kBuf = size_t{1} << 20;
+    const auto buf = std::make_unique_for_overwrite<char[]>(kBuf);
+    while (static_cast<uint64_t>(off_in) < to) {
+      const size_t len = std::min<uint64_t>(kBuf, to - static_cast<uint64_t>(off_in));
+      const ssize_t r = ::pread(in, buf.get(), len, off_in);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) errno = EIO;
+        return false;
+      }
+      if (!write_all_at(out, buf.get(), static_cast<size_t>(r), off_out)) return false;
+      off_in += r;
+      off_out += r;
+    }
+  }
+  return true;
+}
+
+// The file a name leads to, its status, and the leftovers of a killed
+// replace gone; false with errno set.
+bool replace_target(const fs::path& name, fs::path& p, struct stat& st) {
   // A sheet reached through a link is replaced where it stands.
   std::error_code ec;
-  fs::path p = fs::canonical(name, ec);
+  p = fs::canonical(name, ec);
   if (ec) p = name;
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) return errno;
+  if (::stat(p.c_str(), &st) != 0) return false;
   remove_new_file_leftovers(p);
-  if (!write_new_file(p, bytes.data(), bytes.size(), st.st_mode & 07777, &st)) return errno;
+  return true;
+}
+
+int flush_dir_of(const fs::path& p) {
   return flush_dir(p.has_parent_path() ? p.parent_path() : fs::path("."));
+}
+
+}  // namespace
+
+int replace_beside(const fs::path& name, std::string_view bytes) {
+  fs::path p;
+  struct stat st {};
+  if (!replace_target(name, p, st)) return errno;
+  if (!write_new_file(p, bytes.data(), bytes.size(), st.st_mode & 07777, &st)) return errno;
+  return flush_dir_of(p);
+}
+
+int replace_span_beside(const fs::path& name, const SheetFile& from, uint64_t size, uint64_t begin,
+                        uint64_t end, std::string_view bytes) {
+  fs::path p;
+  struct stat st {};
+  if (!replace_target(name, p, st)) return errno;
+  const int in = from.fd_;
+  const auto fill = [&](int out) {
+    const int64_t shift = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(end - begin);
+    return copy_range(in, out, 0, begin, 0) &&
+           write_all_at(out, bytes.data(), bytes.size(), static_cast<off_t>(begin)) &&
+           copy_range(in, out, end, size, shift);
+  };
+  if (!fill_new_file(p, st.st_mode & 07777, &st, fill)) return errno;
+  return flush_dir_of(p);
 }
 
 }  // namespace dos

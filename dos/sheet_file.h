@@ -24,10 +24,18 @@ class SheetFile {
 
   // Opens the regular file p to read and append; with create a missing one
   // is made (mode 0666 less the umask), never emptied. 0 or the errno
-  // (EISDIR, EINVAL for anything but a regular file).
+  // (EISDIR, EINVAL for anything but a regular file, not_regular() then
+  // saying what it is; EROFS for a file that can be read and not written,
+  // by its mode or its disk).
   int open(const std::filesystem::path& p, bool create);
+  // What stood at the name when the last open refused it as no regular
+  // file: "a directory", "a FIFO", "a device", "a socket"; else "".
+  const char* not_regular() const { return not_regular_; }
   bool is_open() const { return fd_ >= 0; }
   void close();
+  // Opens the file other has open, whatever its name stands for since.
+  // 0 or the errno.
+  int open_same(const SheetFile& other);
 
   // Which file is open (another one after a replace) and how long it is
   // now. 0 or the errno.
@@ -42,7 +50,10 @@ class SheetFile {
   int append(std::string_view bytes, uint64_t size_before);
 
  private:
+  friend int replace_span_beside(const std::filesystem::path&, const SheetFile&, uint64_t, uint64_t,
+                                 uint64_t, std::string_view);
   int fd_ = -1;
+  const char* not_regular_ = "";
 };
 
 // Puts bytes in place of the file p: written to a new file beside it (made
@@ -52,5 +63,10 @@ class SheetFile {
 // removed first. Pre: the caller's lock keeps other replaces of p out.
 // 0 or the errno.
 int replace_beside(const std::filesystem::path& p, std::string_view bytes);
+
+// The same with bytes in place of [begin, end) of the `size` bytes of from,
+// the file open on p: the rest is copied from file to file, never held.
+int replace_span_beside(const std::filesystem::path& p, const SheetFile& from, uint64_t size,
+                        uint64_t begin, uint64_t end, std::string_view bytes);
 
 }  // namespace dos

@@ -18,4 +18,14 @@ bool valid_utf8(std::string_view s);
 // Pre: valid_utf8(s).
 std::string from_utf8(std::string_view s);
 
+// Text from a file, as a message quotes it (code page 437, as messages
+// are): at most kQuotedChars of its characters, the cut mark after them;
+// control characters, and characters whose code page form is one, as
+// escapes ("\x1b", "\u2190"), so no file can drive the terminal its
+// message is shown on. outside_utf8 takes a sheet's UTF-8 (a byte that is
+// no UTF-8 as "\xff"), outside_cp437 a file's bytes as they stand.
+constexpr size_t kQuotedChars = 60;
+std::string outside_utf8(std::string_view utf8);
+std::string outside_cp437(std::string_view cp437);
+
 }  // namespace entry

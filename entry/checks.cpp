@@ -1,6 +1,7 @@
 #include "entry/checks.h"
 
 #include "core/text.h"
+#include "entry/charset.h"
 #include "imagefile/convert.h"
 
 namespace entry {
@@ -51,7 +52,8 @@ Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable&
   Verdict v;
   if (!bound_text(fields, i, b, values, sheet, when, side, text, v)) return v;
   const std::string name = core::trim(b.text);
-  const std::string shown = b.form == Bound::Form::kValue ? name : name + " (" + text + ")";
+  const std::string shown =
+      b.form == Bound::Form::kValue ? name : name + " (" + outside_cp437(text) + ")";
   const auto bound = comparable(f.kind, text);
   if (!bound)
     return fail("Bounds: " + std::string(side) + " " + shown + " is not " + kind_words(f.kind));

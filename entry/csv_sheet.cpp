@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "dos/host_files.h"
 #include "dos/lock_file.h"
@@ -13,7 +15,7 @@ namespace entry {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr size_t kChunk = 1 << 16;
+constexpr size_t kChunk = 1 << 18;
 
 const std::string& cell_of(const std::vector<std::string>& cells, int col) {
   static const std::string kEmpty;
@@ -51,6 +53,24 @@ std::string CsvSheet::words(const char* what, int err) const {
   return std::string(what) + " " + name() + ": " + std::strerror(err);
 }
 
+std::string CsvSheet::open_words(const char* what, int err, const dos::SheetFile& f) const {
+  if (*f.not_regular())
+    return std::string(what) + " " + name() + ": is " + f.not_regular() + ", not a regular file";
+  if (err == EROFS)
+    return "cannot write " + name() + ": is read-only: records cannot be stored in it";
+  return words(what, err);
+}
+
+// Every field at its width as UTF-8 (three bytes a character at most),
+// quoted, and a comma for each column; four times that, and never under
+// 16 KB, so a hand-made sheet's own columns have room.
+uint64_t CsvSheet::max_record() const {
+  uint64_t longest = 0;
+  for (const Column& c : cols_) longest += 3 * static_cast<uint64_t>(std::max(c.width, 0)) + 2;
+  longest += static_cast<uint64_t>(max_column());
+  return std::max<uint64_t>(4 * longest, 16 << 10);
+}
+
 int CsvSheet::max_column() const {
   int m = 0;
   for (const Column& c : cols_) m = std::max(m, c.sheet_col);
@@ -64,7 +84,10 @@ void CsvSheet::forget() {
   rows_ = 0;
   open_line_ = ends_in_cr_ = false;
   header_error_.clear();
-  for (Counts& u : unique_) u.clear();
+  for (UniqueIndex& u : unique_) u.clear();
+  row_begin_.clear();
+  if (any_unique_) row_begin_.push_back(0);  // rows count from 1
+  file_.close();
   for (auto& [c, v] : cells_) v.clear();
   for (RangeIndex& r : ranges_) r.keys.clear();
   edit_cells_.clear();
@@ -75,7 +98,9 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
                            int edit_row) {
   cols_ = columns;
   edit_row_ = edit_row;
-  unique_.assign(cols_.size(), {});
+  unique_.clear();
+  unique_.resize(cols_.size());
+  any_unique_ = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return c.unique; });
   for (const CellRef& c : lookups.cells) {
     if (cells_.emplace(c, "").second) cells_by_row_[c.row].push_back(c);
   }
@@ -83,7 +108,7 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   forget();
   dos::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
-    if (err != ENOENT) return words("cannot read", err);
+    if (err != ENOENT) return open_words("cannot read", err, f);
     if (edit_row_ > 0)
       return name() + " does not exist, so it has no row " + std::to_string(edit_row);
     return "";
@@ -108,7 +133,7 @@ std::string CsvSheet::refresh() {
   dos::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
     if (err == ENOENT) return "";
-    return words("cannot read", err);
+    return open_words("cannot read", err, f);
   }
   dos::FileLock lock;
   lock_if_stored(lock_path(path_), lock, false);
@@ -138,67 +163,150 @@ std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
     open_line_ = ends_in_cr_ = false;
   }
   if (size == offset_) return "";
-  // A row in every 64 bytes or so: the index grows once, not step by step.
-  for (size_t i = 0; i < unique_.size(); ++i)
-    if (cols_[i].unique) unique_[i].reserve(unique_[i].size() + (size - offset_) / 64);
+  // The whole sheet anew: the index is made the size it will be, so it is
+  // never grown (and held twice) while the rows come.
+  if (any_unique_ && rows_ == 0) {
+    const uint64_t most = rows_at_most(f, size);
+    for (size_t i = 0; i < unique_.size(); ++i)
+      if (cols_[i].unique) unique_[i].reserve(static_cast<size_t>(most) + most / 8 + 64);
+  }
+  if (!file_.is_open() && any_unique_)
+    if (const int err = file_.open_same(f); err != 0) return words("cannot read", err);
   if (std::string why = read_span(f, offset_, size, locked); !why.empty()) return why;
   char end = 0;
   if (open_line_) ends_in_cr_ = f.read_at(size - 1, &end, 1) == 1 && end == '\r';
   return "";
 }
 
+class CsvSheet::Taker : public CsvScanner::Rows {
+ public:
+  explicit Taker(CsvSheet& s) : s_(s) {}
+  void row(const CsvSpan& rec) override { s_.take(rec); }
+
+ private:
+  CsvSheet& s_;
+};
+
+uint64_t CsvSheet::rows_at_most(const dos::SheetFile& f, uint64_t size) const {
+  uint64_t feeds = 1;
+  const auto buf = std::make_unique_for_overwrite<char[]>(kChunk);
+  for (uint64_t at = offset_; at < size;) {
+    const long n =
+        f.read_at(at, buf.get(), static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)));
+    if (n <= 0) break;
+    for (const char *p = buf.get(), *e = p + n;
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)))); ++p)
+      ++feeds;
+    at += static_cast<uint64_t>(n);
+  }
+  return feeds;
+}
+
 std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
-  CsvReader reader(from, line_);
-  const CsvReader::Sink sink = [this](const CsvRecord& rec) { take(rec); };
+  CsvScanner scanner(from, line_, max_record());
+  Taker taker(*this);
   std::string why;
-  std::string buf(kChunk, '\0');
+  // A store reads back its own row: a buffer of that size, not a chunk.
+  const auto chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, to - from));
+  const auto buf = std::make_unique_for_overwrite<char[]>(chunk);
   for (uint64_t at = from; at < to && why.empty();) {
     const long n =
-        f.read_at(at, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, to - at)));
+        f.read_at(at, buf.get(), static_cast<size_t>(std::min<uint64_t>(chunk, to - at)));
     if (n < 0) why = words("cannot read", static_cast<int>(-n));
     if (n <= 0) break;
     at += static_cast<uint64_t>(n);
-    if (!reader.feed(std::string_view(buf.data(), static_cast<size_t>(n)), sink))
-      why = name() + " is not CSV: " + reader.error();
+    if (!scanner.feed(std::string_view(buf.get(), static_cast<size_t>(n)), taker))
+      why = name() + " is not CSV: " + scanner.error();
   }
-  if (why.empty() && locked && !reader.finish(sink))
-    why = name() + " is not CSV: " + reader.error();
+  if (why.empty() && locked && !scanner.finish(taker))
+    why = name() + " is not CSV: " + scanner.error();
   // The records taken count, whatever stopped the read: the next one goes
   // on after them.
-  offset_ = reader.offset();
-  line_ = reader.line();
+  offset_ = scanner.offset();
+  line_ = scanner.line();
   return why;
 }
 
-void CsvSheet::take(const CsvRecord& rec) {
+namespace {
+
+bool printable_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char ch) { return ch >= 32 && ch < 127; });
+}
+
+// The key a sheet's cell stands for, as value_key gives it for the cell
+// in the form's characters: a plain text cell needs no copy.
+std::optional<std::string_view> cell_key(ValueKind kind, std::string_view utf8,
+                                         std::string& scratch) {
+  const bool ascii = printable_ascii(utf8);
+  if (ascii && (kind == ValueKind::kText || kind == ValueKind::kTime)) {
+    const size_t b = utf8.find_first_not_of(' ');
+    if (b == std::string_view::npos) return std::string_view();
+    return utf8.substr(b, utf8.find_last_not_of(' ') - b + 1);
+  }
+  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)));
+  if (!k) return std::nullopt;
+  scratch = std::move(*k);
+  return std::string_view(scratch);
+}
+
+uint64_t key_hash(std::string_view key) {
+  return std::hash<std::string_view>{}(key);
+}
+
+}  // namespace
+
+void CsvSheet::take(const CsvSpan& rec) {
   const int row = ++rows_;
   open_line_ = !rec.terminated;
+  if (any_unique_) row_begin_.push_back(rec.begin);
   if (row == 1) {
-    check_header(rec.cells);
+    csv_cells(rec, header_cells_);
+    check_header(header_cells_);
   } else {
     for (size_t i = 0; i < cols_.size(); ++i) {
       if (!cols_[i].unique) continue;
-      const std::string& c = cell_of(rec.cells, cols_[i].sheet_col);
+      const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch_);
       if (c.empty()) continue;
-      if (auto k = value_key(cols_[i].kind, from_utf8(c))) ++unique_[i][*k];
+      if (const auto k = cell_key(cols_[i].kind, c, cell_scratch_))
+        unique_[i].add(key_hash(*k), static_cast<uint32_t>(row));
     }
   }
-  if (const auto it = cells_by_row_.find(row); it != cells_by_row_.end())
-    for (const CellRef& c : it->second) cells_[c] = from_utf8(cell_of(rec.cells, c.col));
+  if (!cells_by_row_.empty())
+    if (const auto it = cells_by_row_.find(row); it != cells_by_row_.end())
+      for (const CellRef& c : it->second) cells_[c] = from_utf8(csv_cell_at(rec, c.col, scratch_));
+  if (!ranges_.empty()) take_ranges(rec, row);
+  if (row == edit_row_) {
+    csv_cells(rec, edit_cells_);
+    edit_begin_ = rec.begin;
+    edit_end_ = rec.end;
+  }
+}
+
+void CsvSheet::take_ranges(const CsvSpan& rec, int row) {
   for (RangeIndex& r : ranges_) {
     if (row < r.cells.first.row || row > r.cells.last.row) continue;
-    const int last = std::min(r.cells.last.col, static_cast<int>(rec.cells.size()));
-    for (int col = r.cells.first.col; col <= last; ++col) {
-      const std::string& c = cell_of(rec.cells, col);
+    for (int col = r.cells.first.col; col <= r.cells.last.col; ++col) {
+      const std::string_view c = csv_cell_at(rec, col, scratch_);
       if (c.empty()) continue;
       if (auto k = value_key(r.kind, from_utf8(c))) ++r.keys[*k];
     }
   }
-  if (row == edit_row_) {
-    edit_cells_ = rec.cells;
-    edit_begin_ = rec.begin;
-    edit_end_ = rec.end;
-  }
+}
+
+bool CsvSheet::row_holds(size_t i, uint32_t row, const std::string& key) const {
+  if (row == 0 || row >= row_begin_.size()) return false;
+  const uint64_t begin = row_begin_[row];
+  const uint64_t end = row + 1 < row_begin_.size() ? row_begin_[row + 1] : offset_;
+  row_bytes_.resize(static_cast<size_t>(end - begin));
+  const long n = file_.read_at(begin, row_bytes_.data(), row_bytes_.size());
+  if (n != static_cast<long>(row_bytes_.size())) return false;
+  CsvSpan rec;
+  rec.bytes = row_bytes_;
+  rec.terminated = !row_bytes_.empty() && row_bytes_.back() == '\n';
+  std::string scratch, keep;
+  const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch);
+  const auto k = cell_key(cols_[i].kind, c, keep);
+  return !c.empty() && k && *k == key;
 }
 
 void CsvSheet::check_header(const std::vector<std::string>& cells) {
@@ -207,11 +315,13 @@ void CsvSheet::check_header(const std::vector<std::string>& cells) {
   std::sort(by_col.begin(), by_col.end(),
             [](const Column* a, const Column* b) { return a->sheet_col < b->sheet_col; });
   for (const Column* c : by_col) {
-    const std::string held = from_utf8(cell_of(cells, c->sheet_col));
+    const std::string& cell = cell_of(cells, c->sheet_col);
+    const std::string held = from_utf8(cell);
     if (held == c->name) continue;
     const std::string letters = imagefile::colnam(c->sheet_col);
     header_error_ = name() + ": its first row is not the field names of this image: column " +
-                    letters + (held.empty() ? " is empty" : " holds \"" + held + "\"") +
+                    letters +
+                    (held.empty() ? " is empty" : " holds \"" + outside_utf8(cell) + "\"") +
                     ", not the field name " + c->name;
     return;
   }
@@ -231,12 +341,11 @@ bool CsvSheet::held(int column, const std::string& value, int except_row) const 
   if (i >= cols_.size() || !cols_[i].unique) return false;
   const auto key = value_key(cols_[i].kind, value);
   if (!key) return false;
-  const auto it = unique_[i].find(*key);
-  int n = it == unique_[i].end() ? 0 : it->second;
-  if (except_row > 0 && except_row == edit_row_ && !edit_cells_.empty() &&
-      value_key(cols_[i].kind, from_utf8(cell_of(edit_cells_, cols_[i].sheet_col))) == key)
-    --n;
-  return n > 0;
+  // The row being edited does not count against its own value.
+  const bool skip = except_row > 0 && except_row == edit_row_ && !edit_cells_.empty();
+  return unique_[i].any(key_hash(*key), [&](uint32_t row) {
+    return !(skip && static_cast<int>(row) == except_row) && row_holds(i, row, *key);
+  });
 }
 
 bool CsvSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
@@ -286,7 +395,7 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
     return failed(words("cannot lock the sheet", err) + " (" +
                   lock_path(path_).filename().string() + ")");
   dos::SheetFile f;
-  if ((err = f.open(path_, row == 0)) != 0) return failed(words("cannot open", err));
+  if ((err = f.open(path_, row == 0)) != 0) return failed(open_words("cannot write", err, f));
   if (std::string why = read_new(f, true); !why.empty()) return failed(why);
   if (!header_error_.empty()) return failed(header_error_);
   if (row > 0 && (row != edit_row_ || row > rows_ || edit_cells_.empty()))
@@ -319,24 +428,23 @@ StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) 
   dos::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
-  std::string all(size, '\0');
-  for (uint64_t at = 0; at < size;) {
-    const long n = f.read_at(at, all.data() + at, size - at);
-    if (n <= 0) return failed(words("cannot read", n < 0 ? static_cast<int>(-n) : EIO));
-    at += static_cast<uint64_t>(n);
-  }
   // The row keeps the line end it had.
-  const std::string_view old(all.data() + edit_begin_, edit_end_ - edit_begin_);
+  char tail[2] = {0, 0};
+  const uint64_t len = edit_end_ - edit_begin_;
+  const uint64_t from = edit_end_ - std::min<uint64_t>(len, 2);
+  const long n = len == 0 ? 0 : f.read_at(from, tail, static_cast<size_t>(edit_end_ - from));
+  if (n < 0) return failed(words("cannot read", static_cast<int>(-n)));
+  const std::string_view old(tail, static_cast<size_t>(n));
   std::string line_end;
-  if (old.size() >= 2 && old.substr(old.size() - 2) == "\r\n")
+  if (old.size() == 2 && old == "\r\n")
     line_end = "\r\n";
   else if (!old.empty() && old.back() == '\n')
     line_end = "\n";
   std::string row_bytes = csv_record(row_cells(record, row));
   row_bytes.resize(row_bytes.size() - 2);
-  const std::string bytes =
-      all.substr(0, edit_begin_) + row_bytes + line_end + all.substr(edit_end_);
-  if (const int err = dos::replace_beside(path_, bytes); err != 0)
+  row_bytes += line_end;
+  if (const int err = dos::replace_span_beside(path_, f, size, edit_begin_, edit_end_, row_bytes);
+      err != 0)
     return failed("Row " + std::to_string(row) + " could not be written to " + name() + " (" +
                   std::strerror(err) + "); the sheet is as it was");
   return {StoreResult::Outcome::kStored, row, -1, ""};

@@ -15,6 +15,7 @@
 #include "dos/sheet_file.h"
 #include "entry/csv.h"
 #include "entry/sheet.h"
+#include "entry/unique_index.h"
 
 namespace entry {
 
@@ -52,13 +53,24 @@ class CsvSheet : public Sheet {
   // be writing it.
   std::string read_new(const dos::SheetFile& f, bool locked);
   std::string read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked);
-  void take(const CsvRecord& rec);
+  // The line feeds from offset_ to size: no more rows than that to come.
+  uint64_t rows_at_most(const dos::SheetFile& f, uint64_t size) const;
+  class Taker;
+  void take(const CsvSpan& rec);
+  void take_ranges(const CsvSpan& rec, int row);
+  // Whether row holds key in unique column i, as the file read holds it.
+  bool row_holds(size_t i, uint32_t row, const std::string& key) const;
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
   std::vector<std::string> row_cells(const Record& record, int row) const;
   StoreResult append(dos::SheetFile& f, const Record& record);
   StoreResult replace(dos::SheetFile& f, const Record& record, int row);
   std::string words(const char* what, int err) const;
+  // Why an open of the sheet failed: what stands at its name, or that it
+  // is read-only, or the errno's words.
+  std::string open_words(const char* what, int err, const dos::SheetFile& f) const;
+  // The longest record this image's rows give reason to read.
+  uint64_t max_record() const;
   int max_column() const;
 
   std::filesystem::path path_;
@@ -75,7 +87,15 @@ class CsvSheet : public Sheet {
   bool ends_in_cr_ = false;  // ... and ends in a carriage return
   std::string header_error_;
 
-  std::vector<Counts> unique_;  // by column; empty for one that is not unique
+  // The unique columns' values by hash, and where each row begins, to
+  // compare a value found again in the file read (file_).
+  std::vector<UniqueIndex> unique_;  // by column; empty for one that is not unique
+  bool any_unique_ = false;
+  Blocks<uint64_t> row_begin_;  // by row, from 1 (index 0 unused)
+  dos::SheetFile file_;
+  mutable std::string row_bytes_, cell_scratch_;
+  std::string scratch_;
+  std::vector<std::string> header_cells_;
   std::map<CellRef, std::string> cells_;
   std::unordered_map<int, std::vector<CellRef>> cells_by_row_;
   std::vector<RangeIndex> ranges_;

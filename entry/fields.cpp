@@ -186,7 +186,7 @@ bool build_fields(const core::FieldTable& t, int first, int last, const RangeSou
 std::vector<Column> columns_of(const std::vector<Field>& fields) {
   std::vector<Column> cols;
   for (const Field& f : fields)
-    cols.push_back(Column{f.name, f.sheet_col, f.kind, f.check == CheckKind::kUnique});
+    cols.push_back(Column{f.name, f.sheet_col, f.kind, f.check == CheckKind::kUnique, f.len});
   return cols;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "entry/charset.h"
 #include "imagefile/convert.h"
 
 namespace entry {
@@ -64,7 +65,8 @@ bool read_ranges(std::string_view text, Ranges& out, std::string& why) {
     const std::string name = core::upper(core::trim(l.substr(0, eq)));
     if (name.empty()) return bad(why, line, "no range name before the =");
     if (name.size() > kMaxName)
-      return bad(why, line, "the range name " + name + " is longer than 15 characters");
+      return bad(why, line,
+                 "the range name " + outside_cp437(name) + " is longer than 15 characters");
     CellRange r;
     if (!parse_range(core::trim(l.substr(eq + 1)), r))
       return bad(why, line, "the cells of " + name + " are not A1 or A1:B20 (A..IV, 1..8192)");

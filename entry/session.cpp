@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 constexpr int kExternalFile = 30;  // as the designer's existence check opens it
 constexpr size_t kMaxImage = 1 << 20;
 constexpr size_t kMaxRanges = 1 << 20;
+// Some 400,000 codes of eight characters: far more than a clerk picks from.
+constexpr size_t kMaxExternal = 4 << 20;
 
 enum Code { kSheet = 256, kRanges, kRow, kColours, kTable };
 
@@ -122,10 +124,7 @@ bool read_image(Session& s, const std::string& stem, const std::string& given,
 std::optional<std::vector<std::string>> external_lines(dos::Dos& d, const std::string& name,
                                                        std::string& why) {
   d.close(kExternalFile);
-  if (const int e = d.open_input(kExternalFile, name); e != 0) {
-    why = dos_words(e);
-    return std::nullopt;
-  }
+  if (d.open_input(kExternalFile, name, kMaxExternal, &why) != 0) return std::nullopt;
   std::vector<std::string> lines;
   for (std::string l; !d.at_eof(kExternalFile);) {
     if (const int e = d.read_line(kExternalFile, l); e != 0) {

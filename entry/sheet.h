@@ -23,6 +23,7 @@ struct Column {
   int sheet_col = 0;  // 1..256
   ValueKind kind = ValueKind::kText;
   bool unique = false;  // its values must differ from row to row
+  int width = 0;        // the characters the field takes, 0 when not known
 };
 
 // What the checks will ask of the sheet besides uniqueness, known before

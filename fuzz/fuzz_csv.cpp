@@ -1,7 +1,9 @@
 // The worksheet's CSV reader over any bytes: read whole and read in two
-// pieces it gives the same records or the same refusal; records lie in
-// order within the bytes; every cell is UTF-8, its code page 437 form no
-// longer than its bytes; and a record written reads back the same.
+// pieces it gives the same records or the same refusal, and the same as
+// the byte-at-a-time reader it replaced (with and without a limit on a
+// record); records lie in order within the bytes; every cell is UTF-8,
+// its code page 437 form no longer than its bytes; and a record written
+// reads back the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "entry/charset.h"
 #include "entry/csv.h"
+#include "entry/tests/csv_agreement.h"
 
 namespace {
 
@@ -33,6 +36,10 @@ Read read_in_pieces(std::string_view text, size_t cut) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const uint64_t limit = size == 0 ? 1 : 1 + data[0] % 64;
+  for (const size_t cut : {size, size / 2, size / 3})
+    for (const uint64_t max : {UINT64_MAX, limit})
+      if (!entry::testing::disagreement(text, cut, max).empty()) std::abort();
   const Read whole = read_in_pieces(text, size);
   const Read split = read_in_pieces(text, size / 2);
   if (whole.ok != split.ok || whole.why != split.why) std::abort();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -50,6 +51,28 @@ TEST(SheetFile, RefusesWhatIsNoRegularFile) {
   EXPECT_EQ(f.open(dir / "D.CSV", true), EISDIR);
   EXPECT_EQ(f.open(dir / "F.CSV", true), EINVAL) << "a FIFO neither hangs nor is written";
   EXPECT_FALSE(f.is_open());
+}
+
+// What stands at the name is told, so a message can say it.
+TEST(SheetFile, TellsWhatStandsInsteadOfAFile) {
+  test_support::TempDir dir("sheet");
+  fs::create_directory(dir / "D.CSV");
+  ASSERT_EQ(::mkfifo((dir / "F.CSV").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir / "N.CSV");
+  dir.write("R.CSV", "A\r\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"D.CSV", "a directory"}, {"F.CSV", "a FIFO"}, {"N.CSV", "a device"}, {"R.CSV", ""}};
+  for (const auto& [name, what] : cases) {
+    dos::SheetFile f;
+    f.open(dir / name, false);
+    EXPECT_STREQ(f.not_regular(), what) << name;
+  }
+  if (geteuid() == 0) return;  // permissions do not stop root
+  fs::permissions(dir / "R.CSV", fs::perms(0444));
+  dos::SheetFile f;
+  EXPECT_EQ(f.open(dir / "R.CSV", false), EROFS) << "read, not written";
+  fs::permissions(dir / "R.CSV", fs::perms(0));
+  EXPECT_EQ(f.open(dir / "R.CSV", false), EACCES) << "not even read";
 }
 
 // The file-size limit makes the kernel take only part of a write, as a

@@ -76,6 +76,20 @@ TEST_F(CsvSheetTest, AnExistingSheetMustHoldTheFieldNames) {
   }
 }
 
+// A first row of a sheet made elsewhere is quoted in a line, whatever it
+// holds.
+TEST_F(CsvSheetTest, AWrongFieldNameIsQuotedShortAndVisible) {
+  test_support::write_file(path_, "NAME," + std::string(9000, 'I') + "\x1B[2J,,WHEN\r\n");
+  CsvSheet s(path_);
+  EXPECT_EQ(open(s),
+            "S.CSV: its first row is not the field names of this image: column B holds \"" +
+                std::string(60, 'I') + "\xAF\", not the field name ID");
+  test_support::write_file(path_, "NAME,\x1B[2J,,WHEN\r\n");
+  EXPECT_EQ(open(s),
+            "S.CSV: its first row is not the field names of this image: column B holds "
+            "\"\\x1b[2J\", not the field name ID");
+}
+
 TEST_F(CsvSheetTest, UniqueValuesAcrossClerks) {
   test_support::write_file(path_, "NAME,ID,,WHEN\r\na,5\r\n");
   CsvSheet one(path_), two(path_);

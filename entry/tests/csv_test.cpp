@@ -92,6 +92,37 @@ TEST(CsvRead, PiecesReadAsTheWhole) {
   }
 }
 
+// A NUL byte, and a row longer than the reader is told to take, are
+// refused in the piece that holds them, however far the file goes on, and
+// the rows before them are handed out.
+TEST(CsvRead, ANulOrAnOverlongRowIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::string piece;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"a NUL", std::string("ab\0c", 4), "line 2: a NUL byte, which no text holds"},
+      {"a NUL in quotes", std::string("\"a\r\nb\0", 7), "line 3: a NUL byte, which no text holds"},
+      {"a long line", std::string(11, 'x'),
+       "line 2: a row of more than 10 bytes, longer than any this image writes"},
+      {"a long quoted cell", "\"" + std::string(10, 'x'),
+       "line 2: a row of more than 10 bytes, longer than any this image writes"},
+      {"a row of many short lines", "\"a\nb\nc\nd\ne\nf",
+       "line 2: a row of more than 10 bytes, longer than any this image writes"},
+  };
+  for (const Case& c : cases) {
+    CsvReader r(0, 1, 10);
+    int rows = 0;
+    const CsvReader::Sink count = [&rows](const CsvRecord&) { ++rows; };
+    ASSERT_TRUE(r.feed("N,012345\r\n", count)) << c.what << ": a row of 10 bytes is taken";
+    EXPECT_FALSE(r.feed(c.piece, count)) << c.what;
+    EXPECT_EQ(r.error(), c.why) << c.what;
+    EXPECT_EQ(rows, 1) << c.what;
+    EXPECT_EQ(r.offset(), 10u) << c.what;
+  }
+}
+
 TEST(CsvRead, RecordsKnowTheirLinesAndBytes) {
   std::vector<CsvRecord> recs;
   std::string why;
@@ -145,6 +176,27 @@ TEST(CsvWrite, WhatIsWrittenReadsBack) {
   std::string why;
   ASSERT_TRUE(read_csv(csv_record(cells) + csv_record({"end"}), recs, why)) << why;
   EXPECT_EQ(cells_of(recs), (Rows{cells, {"end"}}));
+}
+
+// Outside text as a message quotes it: sixty characters at most, and
+// nothing in it that a terminal would take as a command.
+TEST(Charset, OutsideTextIsCutAndMadeVisible) {
+  const std::string cut = std::string(60, 'a') + '\xAF';
+  const std::pair<std::string, std::string> utf8[] = {
+      {"caf\xC3\xA9", "caf\x82"},
+      {"\x1B[2J", "\\x1b[2J"},
+      {"\xC2\x9B"
+       "1m",
+       "\\u009b1m"},
+      {"\xFF", "\\xff"},
+      {"\x7F\xE2\x8C\x82", "\\x7f\\u2302"},
+      {"\xE2\x82\xAC", "?"},
+      {std::string(61, 'a'), cut},
+      {std::string(60, 'a'), std::string(60, 'a')},
+  };
+  for (const auto& [in, want] : utf8) EXPECT_EQ(outside_utf8(in), want) << in;
+  EXPECT_EQ(outside_cp437("A\x1B\x82"), "A\\x1b\x82");
+  EXPECT_EQ(outside_cp437(std::string(100, 'a')), cut);
 }
 
 TEST(Charset, CodePage437AsUtf8AndBack) {

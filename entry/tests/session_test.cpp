@@ -4,9 +4,14 @@
 #include "entry/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "entry/sheets.h"
 #include "entry/tests/image_fixture.h"
 #include "imagefile/imagefile.h"
+#include "tests/support/io_meter.h"
 #include "tests/support/temp_dir.h"
 
 namespace entry {
@@ -193,6 +199,132 @@ TEST_F(Start, WhatCannotServeIsRefusedAndNothingWritten) {
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(files(), before) << c.why;
   }
+}
+
+// A sheet or a check file far larger than any image needs, sparse past its
+// first bytes, is refused from its first row or from its size: a bounded
+// prefix read, no memory to speak of taken, a message of a line.
+TEST_F(Start, AHugeSheetOrCheckFileIsRefusedUnread) {
+  struct Case {
+    const char* file;
+    std::string head;  // the bytes before the sparse rest
+    std::string why;
+  };
+  const std::string ext = "ORD.IMG: field CODE: cannot read the external file C:CODES.EXT: ";
+  const Case cases[] = {
+      {"ORD.CSV", "", "ORD.CSV is not CSV: line 1: a NUL byte, which no text holds"},
+      {"ORD.CSV", "CODE\r\n" + std::string(1 << 20, 'x'),
+       "ORD.CSV is not CSV: line 2: a row of more than 16384 bytes, longer than any this image "
+       "writes"},
+      {"ORD.CSV", "CODE\r\n\"" + std::string(1 << 20, 'x'),
+       "ORD.CSV is not CSV: line 2: a row of more than 16384 bytes, longer than any this image "
+       "writes"},
+      {"CODES.EXT", "AB\r\n", ext + "larger than 4194304 bytes"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_.path());
+    fs::create_directory(dir_.path());
+    dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+    dir_.write("CODES.EXT", "AB\r\n");
+    dir_.write(c.file, c.head);
+    fs::resize_file(dir_ / c.file, uint64_t{2} << 30);
+    const test_support::IoMeter meter;
+    EXPECT_FALSE(start({})) << c.why;
+    EXPECT_EQ(why_, c.why);
+    EXPECT_LT(meter.read(), c.head.size() + (size_t{1} << 20)) << c.why;
+    EXPECT_LT(meter.grown(), size_t{16} << 20) << c.why;
+  }
+}
+
+// What stands at the sheet's or the check file's name, and each refusal
+// in words: the file, what was tried, and why.
+class WhatStands : public Start {
+ protected:
+  void TearDown() override {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  // Drive C: on a disk of its own, made read-only once its files are in.
+  bool read_only_disk() {
+    if (mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=256k") != 0) return false;
+    mounted_ = true;
+    return true;
+  }
+  bool mounted_ = false;
+  test_support::TempDir outside_{"entry_outside"};
+};
+
+TEST_F(WhatStands, EachRefusalSaysWhatFailedAndWhy) {
+  const std::string ext = "ORD.IMG: field CODE: cannot read the external file C:CODES.EXT: ";
+  struct Kind {
+    const char* what;
+    // Puts it at p, the right contents given; false where this host
+    // cannot make it.
+    std::function<bool(const fs::path& p, const std::string& bytes)> make;
+    std::string sheet_why, ext_why;  // "": the run starts
+  };
+  const Kind kinds[] = {
+      {"a read-only disk",
+       [this](const fs::path& p, const std::string& bytes) {
+         if (!read_only_disk()) return false;
+         dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+         dir_.write("CODES.EXT", "AB\r\n");
+         test_support::write_file(p, bytes);
+         return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+       },
+       "cannot write ORD.CSV: is read-only: records cannot be stored in it", ""},
+      {"a file of mode 0444",
+       [](const fs::path& p, const std::string& bytes) {
+         test_support::write_file(p, bytes);
+         fs::permissions(p, fs::perms(0444));
+         return geteuid() != 0;  // permissions do not stop root
+       },
+       "cannot write ORD.CSV: is read-only: records cannot be stored in it", ""},
+      {"a FIFO", [](const fs::path& p, const std::string&) { return mkfifo(p.c_str(), 0600) == 0; },
+       "cannot read ORD.CSV: is a FIFO, not a regular file", ext + "is a FIFO, not a regular file"},
+      {"a directory", [](const fs::path& p, const std::string&) { return fs::create_directory(p); },
+       "cannot read ORD.CSV: is a directory, not a regular file",
+       ext + "is a directory, not a regular file"},
+      {"a device",
+       [](const fs::path& p, const std::string&) {
+         return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       "cannot read ORD.CSV: is a device, not a regular file",
+       ext + "is a device, not a regular file"},
+      {"a link outside drive C:",
+       [this](const fs::path& p, const std::string& bytes) {
+         const fs::path there = outside_ / p.filename();
+         test_support::write_file(there, bytes);
+         fs::create_symlink(there, p);
+         return true;
+       },
+       "", ext + "is a link to a place outside drive C:"},
+  };
+  for (const Kind& k : kinds) {
+    for (const bool sheet : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (sheet ? " as the sheet" : " as the check file"));
+      TearDown();
+      mounted_ = false;
+      fs::remove_all(dir_.path());
+      fs::remove_all(outside_.path());
+      fs::create_directory(dir_.path());
+      fs::create_directory(outside_.path());
+      dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+      if (sheet) dir_.write("CODES.EXT", "AB\r\n");
+      const char* name = sheet ? "ORD.CSV" : "CODES.EXT";
+      if (!k.make(dir_ / name, sheet ? "CODE\r\n" : "AB\r\n")) {
+        std::printf("not made here: %s\n", k.what);
+        continue;
+      }
+      const std::string& want = sheet ? k.sheet_why : k.ext_why;
+      const auto s = start({});
+      EXPECT_EQ(s != nullptr, want.empty()) << why_;
+      if (!want.empty()) {
+        EXPECT_EQ(why_, want);
+      }
+    }
+  }
+  TearDown();
+  mounted_ = false;
 }
 
 TEST_F(Start, AnImageIsANameDotImgFile) {
