@@ -109,6 +109,8 @@ Verdict check_field(const std::vector<Field>& fields, size_t i,
       if (sheet.in_range(f.range, f.kind, value)) return kPass;
       return fail("Range " + f.source + " (" + range_name(f.range) + "): " + value +
                   " is in none of its cells");
+    default:
+      break;
   }
   return kPass;
 }

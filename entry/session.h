@@ -1,7 +1,7 @@
 // A run of xelo-entry from its command line to the form: the options, and
-// everything made before the screen is taken (the image read by the
-// designer's reader, its fields and their checks, the ranges, the sheet
-// checked against the image), each failure said in words.
+// everything made before the screen is taken (the image decoded, its
+// fields and their checks, the ranges, the sheet checked against the
+// image), each failure said in words.
 #pragma once
 
 #include <filesystem>
