@@ -7,7 +7,7 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
-#include "entry/checks.h"
+#include "records/checks.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
 

@@ -6,8 +6,8 @@
 #include "core/options.h"
 #include "core/text.h"
 #include "dos/host_files.h"
-#include "entry/csv_sheet.h"
-#include "entry/sheets.h"
+#include "records/csv_sheet.h"
+#include "records/sheets.h"
 #include "imagedef/imagedef.h"
 
 namespace entry {

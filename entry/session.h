@@ -14,10 +14,10 @@
 #include "console/screen.h"
 #include "core/context.h"
 #include "dos/dos.h"
-#include "entry/fields.h"
-#include "entry/ranges.h"
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/fields.h"
+#include "records/ranges.h"
+#include "records/sheet.h"
+#include "records/values.h"
 
 namespace entry {
 

@@ -1,6 +1,6 @@
 // Every check kind with a value that passes and one that fails, each with
 // its message, and the waits of a leave; over each kind of sheet.
-#include "entry/checks.h"
+#include "records/checks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/fields.h"
+#include "records/fields.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/sheet_kinds.h"
 

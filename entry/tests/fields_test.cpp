@@ -1,6 +1,6 @@
 // The fields of an image as this program fills them: the images it
 // refuses at the start, and each field in words.
-#include "entry/fields.h"
+#include "records/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "entry/pg_sheet.h"
+#include "records/pg_sheet.h"
 #include "entry/tests/pg_cluster.h"
 
 namespace entry {

@@ -18,7 +18,7 @@
 
 #include "core/text.h"
 #include "entry/form.h"
-#include "entry/pg_sheet.h"
+#include "records/pg_sheet.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/pg_env.h"
 #include "entry/tests/pg_proxy.h"

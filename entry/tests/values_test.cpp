@@ -1,5 +1,5 @@
 // Values as the checks compare them and the sheet stores them.
-#include "entry/values.h"
+#include "records/values.h"
 
 #include <gtest/gtest.h>
 

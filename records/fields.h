@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "entry/ranges.h"
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/ranges.h"
+#include "records/sheet.h"
+#include "records/values.h"
 #include "imagedef/check.h"
 #include "imagedef/imagedef.h"
 

@@ -1,4 +1,4 @@
-#include "entry/values.h"
+#include "records/values.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "entry/fields.h"
+#include "records/fields.h"
 
 #include <map>
 
