@@ -26,7 +26,7 @@
 
 #include "records/pg_connection.h"
 #include "records/pg_sheet.h"
-#include "entry/tests/pg_cluster.h"
+#include "records/tests/pg_cluster.h"
 
 namespace {
 

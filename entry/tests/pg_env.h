@@ -11,7 +11,7 @@
 #include <string>
 
 #include "records/pg_sheet.h"
-#include "entry/tests/pg_cluster.h"
+#include "records/tests/pg_cluster.h"
 
 namespace entry {
 
