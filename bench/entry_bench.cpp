@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/csv_sheet.h"
+#include "records/csv_sheet.h"
 
 namespace {
 

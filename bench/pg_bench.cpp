@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/pg_connection.h"
-#include "entry/pg_sheet.h"
-#include "entry/tests/pg_cluster.h"
+#include "records/pg_connection.h"
+#include "records/pg_sheet.h"
+#include "records/tests/pg_cluster.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/count_lines.h"
-#include "entry/csv_sheet.h"
+#include "records/csv_sheet.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

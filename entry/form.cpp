@@ -7,7 +7,7 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
-#include "entry/checks.h"
+#include "records/checks.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
 
@@ -261,7 +261,7 @@ Move Form::edit(size_t i) {
   }
 }
 
-// Every way out of a field has INR validate and normalise the value first.
+// Every way out of a field validates and normalises the value first.
 Move Form::leaving(size_t i, const std::string& buffer, Move move) {
   std::string value = buffer;
   if (!normalise(i, value)) return Move::kStay;
@@ -275,16 +275,16 @@ void Form::keep(size_t i, const std::string& buffer) {
 }
 
 bool Form::normalise(size_t i, std::string& value) {
-  dialogs::InrArgs a = inr_args(i, value, "/X");
-  dialogs::INR(c_, a);
-  values_[i] = a.answer;
+  std::string normal = value;
+  const bool ok = normal_value(f_[i].type, f_[i].len, normal);
+  values_[i] = normal;
   draw_field(i);
-  if (a.result == dialogs::kInrDone) {
-    value = a.answer;
+  if (ok) {
+    value = normal;
     return true;
   }
   core::BELL(c_);
-  say(bad_value(f_[i], a.answer), true);
+  say(bad_value(f_[i], normal), true);
   reentry_ = kStayAtEnd;
   return false;
 }

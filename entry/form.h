@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/context.h"
-#include "entry/fields.h"
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/fields.h"
+#include "records/sheet.h"
+#include "records/values.h"
 
 namespace entry {
 

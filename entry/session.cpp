@@ -1,13 +1,14 @@
 #include "entry/session.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/options.h"
 #include "core/text.h"
 #include "dos/host_files.h"
-#include "entry/csv_sheet.h"
-#include "entry/sheets.h"
-#include "imagefile/imagefile.h"
+#include "records/csv_sheet.h"
+#include "records/sheets.h"
+#include "imagedef/imagedef.h"
 
 namespace entry {
 namespace {
@@ -70,13 +71,6 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
   return refuse(why, "unknown option " + as);
 }
 
-// Enter, forever: the reader's failure screen, drawn where nobody sees it,
-// gets its key at once.
-class EndlessKeys : public console::KeyInput {
- public:
-  console::PcKey read_key() override { return console::PcKey{13, 28}; }
-};
-
 std::string dos_words(int err) {
   switch (err) {
     case dos::kErrFileNotFound:
@@ -93,31 +87,25 @@ std::string dos_words(int err) {
   }
 }
 
-// The image read by the designer's own reader, its lines and fields left
-// in s.c. A file that cannot be read is named by the path given for it,
-// what the reader refuses by the file's name.
+// The image's bytes decoded, its lines left in s.c for the pages. A file
+// that cannot be read is named by the path given for it, one that does not
+// decode by the file's name.
 bool read_image(Session& s, const std::string& stem, const std::string& given,
-                const std::string& shown, std::string& why) {
+                const std::string& shown, imagedef::ImageDef& image, std::string& why) {
   const fs::path host = s.dos.host_path(stem + ".IMG");
   std::string bytes;
   if (host.empty()) return refuse(why, given + ": No such file");
   if (std::string err = dos::read_host_file(host, bytes, kMaxImage); !err.empty())
     return refuse(why, given + ": " + err);
-  console::Screen unseen;
-  EndlessKeys enter;
-  core::Context load(unseen, enter, s.dos);
-  imagefile::ReadTrace trace;
-  int result = 0;
-  const bool read = imagefile::SCR(load, stem, 0, result, &trace);
-  if (!read || result != 0) {
-    const int e = result != 0 ? result : trace.error;
-    const size_t at = trace.reads.empty() ? 0 : trace.reads.back();
+  imagedef::Decoded d = imagedef::decode(bytes);
+  if (!d.ok())
     return refuse(why, shown + ": the designer's reader refuses it at record " +
-                           std::to_string(imagefile::record_at(bytes, at)) + " (error " +
-                           std::to_string(e) + ")");
-  }
-  s.c.img = load.img;
-  s.c.ft = load.ft;
+                           std::to_string(d.error.record) + " (error " +
+                           std::to_string(d.error.code) + ")");
+  image = std::move(d.image);
+  const size_t lines = std::min(image.lines.size(), static_cast<size_t>(core::kImageLines));
+  for (size_t i = 0; i < lines; ++i) s.c.img.image_line[i + 1] = image.lines[i];
+  s.c.img.page_count = image.pages;
   return true;
 }
 
@@ -245,7 +233,8 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
     s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
   }
   const std::string shown = image.filename().string();
-  if (!read_image(*s, stem, image.string(), shown, why)) return nullptr;
+  imagedef::ImageDef def;
+  if (!read_image(*s, stem, image.string(), shown, def, why)) return nullptr;
   const fs::path ranges_file =
       database ? dir / (stem + ".RNG") : fs::path(s->sheet_path).replace_extension(".RNG");
   Ranges ranges;
@@ -254,9 +243,7 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
     return external_lines(d, name, err);
   };
-  const int slot = s->c.image_slot();
-  if (!build_fields(s->c.ft, s->c.img.field_base[slot] + 1, s->c.img.field_total[slot], src, lines,
-                    s->fields, why)) {
+  if (!build_fields(def.fields, src, lines, s->fields, why)) {
     why = shown + ": " + why;
     return nullptr;
   }

@@ -1,7 +1,7 @@
 // A run of xelo-entry from its command line to the form: the options, and
-// everything made before the screen is taken (the image read by the
-// designer's reader, its fields and their checks, the ranges, the sheet
-// checked against the image), each failure said in words.
+// everything made before the screen is taken (the image decoded, its
+// fields and their checks, the ranges, the sheet checked against the
+// image), each failure said in words.
 #pragma once
 
 #include <filesystem>
@@ -14,10 +14,10 @@
 #include "console/screen.h"
 #include "core/context.h"
 #include "dos/dos.h"
-#include "entry/fields.h"
-#include "entry/ranges.h"
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/fields.h"
+#include "records/ranges.h"
+#include "records/sheet.h"
+#include "records/values.h"
 
 namespace entry {
 

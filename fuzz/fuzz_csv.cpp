@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/charset.h"
-#include "entry/csv.h"
+#include "records/charset.h"
+#include "records/csv.h"
 #include "entry/tests/csv_agreement.h"
 
 namespace {

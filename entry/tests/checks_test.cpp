@@ -1,6 +1,6 @@
 // Every check kind with a value that passes and one that fails, each with
 // its message, and the waits of a leave; over each kind of sheet.
-#include "entry/checks.h"
+#include "records/checks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/fields.h"
+#include "records/fields.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/sheet_kinds.h"
 
@@ -50,15 +50,14 @@ class Checks : public testing::EachKind {
   void SetUp() override {
     EachKind::SetUp();
     if (IsSkipped()) return;
-    const auto t = testing::table_of(image());
+    const auto t = testing::defs_of(image());
     const Ranges ranges = {{"TOWNS", CellRange{{13, 2}, {13, 4}}}};
     const ReadLines lines = [](const std::string& name, std::string&) {
       EXPECT_EQ(name, "C:CODES.EXT");
       return std::optional<std::vector<std::string>>({"10", " 20 ", "", "x"});
     };
     std::string why;
-    ASSERT_TRUE(build_fields(*t, 1, t->current_field, {&ranges, "T.RNG"}, lines, fields_, why))
-        << why;
+    ASSERT_TRUE(build_fields(t, {&ranges, "T.RNG"}, lines, fields_, why)) << why;
     testing::Rows records(3);
     put(records, "B2", "5"), put(records, "B3", "500"), put(records, "A4", "abc");
     put(records, "H2", "42"), put(records, "H3", "7");

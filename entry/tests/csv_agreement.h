@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/csv.h"
+#include "records/csv.h"
 #include "entry/tests/csv_reference.h"
 
 namespace entry::testing {

@@ -2,7 +2,7 @@
 // whole, what others stored read as it comes, uniqueness across clerks,
 // a row edited with the rest kept byte for byte, and a failed write that
 // leaves nothing of the row.
-#include "entry/csv_sheet.h"
+#include "records/csv_sheet.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

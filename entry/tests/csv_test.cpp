@@ -1,14 +1,14 @@
 // The CSV reader and writer: quotes, commas and line ends inside cells,
 // code page 437 to UTF-8, an empty last line, a last line without its
 // line end, and what is not CSV, named by its line.
-#include "entry/csv.h"
+#include "records/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entry/charset.h"
+#include "records/charset.h"
 
 namespace entry {
 namespace {

@@ -1,6 +1,6 @@
 // The fields of an image as this program fills them: the images it
 // refuses at the start, and each field in words.
-#include "entry/fields.h"
+#include "records/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -55,23 +55,22 @@ TEST(BuildFields, ImagesThisProgramCannotFill) {
     return std::optional<std::vector<std::string>>();
   };
   for (const Case& c : cases) {
-    const auto t = testing::table_of(c.defs);
     std::vector<Field> fields;
     std::string why;
-    EXPECT_FALSE(build_fields(*t, 1, t->current_field, {&ranges, "T.RNG"}, none, fields, why))
+    EXPECT_FALSE(build_fields(testing::defs_of(c.defs), {&ranges, "T.RNG"}, none, fields, why))
         << c.why;
     EXPECT_EQ(why, c.why);
   }
-  const auto t = testing::table_of({testing::range(a, "prices")});
+  const auto t = testing::defs_of({testing::range(a, "prices")});
   std::vector<Field> fields;
   std::string why;
-  EXPECT_FALSE(build_fields(*t, 1, 1, {nullptr, "S.RNG"}, none, fields, why));
+  EXPECT_FALSE(build_fields(t, {nullptr, "S.RNG"}, none, fields, why));
   EXPECT_EQ(why, "field A: range PRICES is checked, and there is no ranges file S.RNG");
-  EXPECT_TRUE(build_fields(*t, 1, 1, {&ranges, "S.RNG"}, none, fields, why)) << why;
+  EXPECT_TRUE(build_fields(t, {&ranges, "S.RNG"}, none, fields, why)) << why;
 }
 
 TEST(BuildFields, FieldsInWords) {
-  const auto t = testing::table_of({
+  const auto t = testing::defs_of({
       bounds({"QTY", "N", 1, 1, 5, "A", 'O'}, "1", ">MAX"),
       {"MAX", "N", 2, 1, 5, "B", 'M'},
       testing::list({"SIZE", "A", 3, 1, 2, "C", 'M'}, {"S", "M"}),
@@ -79,7 +78,7 @@ TEST(BuildFields, FieldsInWords) {
   });
   std::vector<Field> f;
   std::string why;
-  ASSERT_TRUE(build_fields(*t, 1, 4, {}, {}, f, why)) << why;
+  ASSERT_TRUE(build_fields(t, {}, {}, f, why)) << why;
   EXPECT_EQ(describe(f[0]), "QTY: number, 5 wide, optional; from 1 to >MAX");
   EXPECT_EQ(describe(f[1]), "MAX: number, 5 wide, mandatory; no check");
   EXPECT_EQ(describe(f[2]), "SIZE: text, 2 wide, mandatory; one of a list");

@@ -2,9 +2,9 @@
 // CSV file in a directory of the case's own.
 #include <filesystem>
 
-#include "entry/charset.h"
-#include "entry/csv.h"
-#include "entry/csv_sheet.h"
+#include "records/charset.h"
+#include "records/csv.h"
+#include "records/csv_sheet.h"
 #include "entry/tests/sheet_kinds.h"
 #include "tests/support/temp_dir.h"
 

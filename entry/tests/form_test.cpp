@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "core/text.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/sheet_kinds.h"
 #include "tests/support/test_context.h"
@@ -55,7 +56,8 @@ class Watched : public console::KeyInput {
 
 std::vector<FieldDef> image() {
   return {
-      {"NAME", "A", 2, 10, 10, "A", 'M', core::kNoBound, core::kNoBound, "The customer's name"},
+      {"NAME", "A", 2, 10, 10, "A", 'M', imagedef::kNoCheck, imagedef::kNoCheck,
+       "The customer's name"},
       bounds({"QTY", "N", 3, 10, 5, "B", 'O'}, "1", "99"),
       bounds({"LEVEL", "I", 4, 10, 3, "C", 'O'}, "NONE", ">MAXLVL"),
       {"MAXLVL", "I", 5, 10, 3, "D", 'O'},
@@ -74,9 +76,9 @@ class FormTest : public testing::EachKind {
            [](const console::Screen& s, console::ScriptedKeys& k) {
              return std::make_unique<Watched>(s, k);
            }) {
-    const auto table = testing::table_of(image());
+    const auto table = testing::defs_of(image());
     std::string why;
-    EXPECT_TRUE(build_fields(*table, 1, table->current_field, {}, {}, fields_, why)) << why;
+    EXPECT_TRUE(build_fields(table, {}, {}, fields_, why)) << why;
     auto& lines = c_.img.image_line;
     lines[1] = "ORDERS";
     lines[2] = "Name:    %%%%%%%%%%";

@@ -1,15 +1,12 @@
-// Field tables for the tests, written as a field a line.
+// Field definitions for the tests, written as a field a line.
 #pragma once
 
-#include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/field_table.h"
-#include "core/text.h"
-#include "imagefile/convert.h"
-#include "imagefile/imagefile.h"
+#include "imagedef/check.h"
+#include "imagedef/convert.h"
+#include "imagedef/imagedef.h"
 
 namespace entry::testing {
 
@@ -18,7 +15,7 @@ struct FieldDef {
   int line, col, len;
   std::string column;  // worksheet column letters
   char req;
-  std::string low = core::kNoBound, high = core::kNoBound;  // as the reader leaves them
+  std::string low = imagedef::kNoCheck, high = imagedef::kNoCheck;  // as the reader leaves them
   std::string help = "";
 };
 
@@ -33,7 +30,11 @@ inline FieldDef unique(FieldDef f) {
 }
 inline FieldDef list(FieldDef f, const std::vector<std::string>& entries) {
   f.low = "@LIST@", f.high.clear();
-  for (const auto& e : entries) f.high += core::fit(e, static_cast<size_t>(f.len));
+  for (const auto& e : entries) {
+    std::string slot = e;
+    slot.resize(static_cast<size_t>(f.len), ' ');
+    f.high += slot;
+  }
   f.high += std::string(static_cast<size_t>(f.len), ' ');
   return f;
 }
@@ -50,34 +51,31 @@ inline FieldDef stamp(FieldDef f, int kind) {
   return f;
 }
 
-inline std::unique_ptr<core::FieldTable> table_of(const std::vector<FieldDef>& defs) {
-  auto t = std::make_unique<core::FieldTable>();
-  int k = 0;
+inline std::vector<imagedef::FieldDef> defs_of(const std::vector<FieldDef>& defs) {
+  std::vector<imagedef::FieldDef> out;
   for (const FieldDef& d : defs) {
-    ++k;
-    t->field_name[k] = d.name;
-    t->field_type[k] = d.type;
-    t->field_line[k] = static_cast<int16_t>(d.line);
-    t->field_col[k] = static_cast<int16_t>(d.col);
-    t->field_len[k] = static_cast<int16_t>(d.len);
-    t->field_sheet_col[k] = static_cast<int16_t>(imagefile::colnum(d.column));
-    t->field_req[k] = d.req;
-    t->field_low[k] = d.low;
-    t->field_high[k] = d.high;
-    t->field_help[k] = d.help;
+    imagedef::FieldDef f;
+    f.name = d.name;
+    f.type = d.type;
+    f.line = d.line;
+    f.col = d.col;
+    f.len = d.len;
+    f.sheet_col = d.column.empty() ? 0 : imagedef::colnum(d.column);
+    f.req = d.req;
+    f.help = d.help;
+    f.check = imagedef::check_of(d.low, d.high, d.req);
+    out.push_back(std::move(f));
   }
-  t->field_count = t->current_field = k;
-  return t;
+  return out;
 }
 
 // An image file of one line, "Code: %%%%", and these fields.
 inline std::string image_bytes(const std::vector<FieldDef>& defs) {
-  std::array<std::string, core::kImageLines + 1> lines{};
-  lines[1] = "Code: %%%%";
-  const auto t = table_of(defs);
-  std::string out;
-  for (const auto& r : imagefile::image_records(lines, 1, *t, t->current_field)) out += r + "\r\n";
-  return out;
+  imagedef::ImageDef image;
+  image.pages = 1;
+  image.lines = {"Code: %%%%"};
+  image.fields = defs_of(defs);
+  return imagedef::encode(image);
 }
 
 }  // namespace entry::testing

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/sheet.h"
+#include "records/values.h"
 
 namespace entry::testing {
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "entry/tests/pg_cluster.h"
+#include "records/tests/pg_cluster.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

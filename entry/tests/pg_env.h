@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string>
 
-#include "entry/pg_sheet.h"
-#include "entry/tests/pg_cluster.h"
+#include "records/pg_sheet.h"
+#include "records/tests/pg_cluster.h"
 
 namespace entry {
 

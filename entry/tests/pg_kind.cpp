@@ -1,7 +1,7 @@
 // The database kind of sheet for the shared cases: the table "test" of the
 // binary's private cluster, made afresh for each case.
-#include "entry/charset.h"
-#include "entry/pg_sheet.h"
+#include "records/charset.h"
+#include "records/pg_sheet.h"
 #include "entry/tests/pg_env.h"
 #include "entry/tests/sheet_kinds.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/pg_connection.h"
-#include "entry/pg_record_id.h"
-#include "entry/pg_schema.h"
+#include "records/pg_connection.h"
+#include "records/pg_record_id.h"
+#include "records/pg_schema.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // made at the first store and checked when it exists, the cells and ranges
 // a table can hold, uniqueness as the server compares, editing, and the
 // forms values are stored and read back in.
-#include "entry/pg_sheet.h"
+#include "records/pg_sheet.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

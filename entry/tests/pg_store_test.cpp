@@ -18,7 +18,7 @@
 
 #include "core/text.h"
 #include "entry/form.h"
-#include "entry/pg_sheet.h"
+#include "records/pg_sheet.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/pg_env.h"
 #include "entry/tests/pg_proxy.h"
@@ -292,14 +292,14 @@ class KeysWithActs : public console::KeyInput {
 
 // The form of the records of kColumns.
 std::vector<entry::Field> clerk_form() {
-  const auto defs = entry::testing::table_of({
+  const auto defs = entry::testing::defs_of({
       entry::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
       {"CLERK", "I", 2, 10, 3, "B", 'O'},
       {"QTY", "N", 3, 10, 5, "C", 'O'},
   });
   std::vector<entry::Field> fields;
   std::string why;
-  EXPECT_TRUE(entry::build_fields(*defs, 1, 3, {}, {}, fields, why)) << why;
+  EXPECT_TRUE(entry::build_fields(defs, {}, {}, fields, why)) << why;
   return fields;
 }
 

@@ -1,5 +1,5 @@
 // The ranges file: names and their cells, and each bad line named.
-#include "entry/ranges.h"
+#include "records/ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "entry/sheets.h"
+#include "records/sheets.h"
 #include "entry/tests/image_fixture.h"
 #include "imagefile/imagefile.h"
 #include "tests/support/io_meter.h"

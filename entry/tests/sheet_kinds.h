@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/sheet.h"
+#include "records/sheet.h"
 #include "entry/tests/memory_sheet.h"
 
 namespace entry::testing {

@@ -1,7 +1,7 @@
 // What every kind of sheet answers alike: clerks at one sheet seeing each
 // other's stores, a unique value refused to the second, the rows that can
 // be edited and what an edit keeps, and values as the form holds them.
-#include "entry/sheet.h"
+#include "records/sheet.h"
 
 #include <gtest/gtest.h>
 

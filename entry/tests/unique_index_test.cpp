@@ -1,7 +1,7 @@
 // The unique column's index: rows by the tag of their value's hash, every
 // row of a tag visited (the latest first) however many share it, and
 // nothing lost as the table grows.
-#include "entry/unique_index.h"
+#include "records/unique_index.h"
 
 #include <gtest/gtest.h>
 

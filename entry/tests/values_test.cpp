@@ -1,5 +1,5 @@
 // Values as the checks compare them and the sheet stores them.
-#include "entry/values.h"
+#include "records/values.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,38 @@ TEST(Values, KindOfAField) {
   EXPECT_EQ(kind_of('D', 'S', 2), K::kTime);
   EXPECT_EQ(kind_of('D', 'S', 3), K::kDate);
   EXPECT_EQ(kind_of('D', 'S', 4), K::kTime);
+}
+
+}  // namespace
+}  // namespace entry
+
+namespace entry {
+namespace {
+
+TEST(NormalValue, AsTheFieldKeepsIt) {
+  struct Case {
+    char type;
+    int width;
+    std::string typed, kept;
+    bool ok;
+  };
+  const Case cases[] = {
+      {'A', 5, "  ab  ", "ab", true},
+      {'A', 3, "abcdef", "abc", true},
+      {'N', 6, "007.50", "7.5", true},
+      {'N', 6, "-0.25", "-.25", true},
+      {'N', 5, "1.2.3", "1.2.3", false},
+      {'I', 5, "1.5", "1.5", false},
+      {'I', 5, " 42 ", "42", true},
+      {'D', 10, "12/25/88", "12/25/88", true},
+      {'D', 10, "13/40/88", "13/40/88", false},
+      {'N', 5, "", "", true},
+  };
+  for (const Case& c : cases) {
+    std::string v = c.typed;
+    EXPECT_EQ(normal_value(c.type, c.width, v), c.ok) << c.typed;
+    EXPECT_EQ(v, c.kept) << c.typed;
+  }
 }
 
 }  // namespace

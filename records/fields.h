@@ -1,7 +1,7 @@
 // The fields of an image as the data-entry program fills them: where each
-// is typed, what it takes and how it is checked, taken from the field
-// table the designer's reader filled, with everything the checks need
-// resolved before the screen is taken.
+// is typed, what it takes and how it is checked, taken from the image's
+// field definitions, with everything the checks need resolved before the
+// screen is taken.
 #pragma once
 
 #include <functional>
@@ -10,26 +10,28 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/field_table.h"
-#include "entry/ranges.h"
-#include "entry/sheet.h"
-#include "entry/values.h"
+#include "records/ranges.h"
+#include "records/sheet.h"
+#include "records/values.h"
+#include "imagedef/check.h"
+#include "imagedef/imagedef.h"
 
 namespace entry {
 
-// One side of a bound check.
+using imagedef::CheckKind;
+using imagedef::kDateOfAdd;
+using imagedef::kDateOfEdit;
+using imagedef::kTimeOfAdd;
+using imagedef::kTimeOfEdit;
+
+// One side of a bound check, resolved against the other fields.
 struct Bound {
-  enum class Form { kNone, kField, kCell, kValue };
+  using Form = imagedef::Bound::Form;
   Form form = Form::kNone;
   std::string text;  // as the designer stored it: ">QTY", "!B3", "12"
   int field = -1;    // kField: the field's index
   CellRef cell;      // kCell
 };
-
-enum class CheckKind { kNone, kBounds, kList, kExternal, kUnique, kRange };
-
-// Stamp kinds, as the designer numbers them.
-enum Stamp { kDateOfEdit = 1, kTimeOfEdit = 2, kDateOfAdd = 3, kTimeOfAdd = 4 };
 
 struct Field {
   std::string name;
@@ -41,7 +43,7 @@ struct Field {
   int sheet_col = 1;
   std::string help;
 
-  CheckKind check = CheckKind::kNone;
+  CheckKind check = CheckKind::kNone;  // kNone, kBounds, kList, kExternal, kUnique, kRange
   Bound low, high;
   std::vector<std::string> entries;      // a list's entries or a file's lines
   std::unordered_set<std::string> keys;  // their value keys
@@ -66,13 +68,13 @@ struct RangeSource {
   std::string file;
 };
 
-// Fields first..last of the table. false with why, naming the field, for
+// The fields of an image. false with why, naming the field, for
 // an image this program cannot fill: a field without a name, type,
 // worksheet column or requirement it knows, two fields of one name or one
 // column, a bound naming no other field or no cell, a check it does not
 // know, an external file it cannot read, a range the ranges file does not
 // define; and an image with no field to type.
-bool build_fields(const core::FieldTable& t, int first, int last, const RangeSource& ranges,
+bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
                   const ReadLines& read_lines, std::vector<Field>& out, std::string& why);
 
 // The sheet's columns, one per field in field order, and what the checks

@@ -1,10 +1,10 @@
-#include "entry/csv.h"
+#include "records/csv.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/utf8.h"
-#include "entry/charset.h"
+#include "records/charset.h"
 
 namespace entry {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/fields.h"
-#include "entry/sheet.h"
+#include "records/fields.h"
+#include "records/sheet.h"
 
 namespace entry {
 

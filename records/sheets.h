@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry/sheet.h"
+#include "records/sheet.h"
 
 namespace entry {
 

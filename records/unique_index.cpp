@@ -1,4 +1,4 @@
-#include "entry/unique_index.h"
+#include "records/unique_index.h"
 
 #include <algorithm>
 

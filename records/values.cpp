@@ -1,12 +1,13 @@
-#include "entry/values.h"
+#include "records/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/text.h"
-#include "dialogs/datenum.h"
+#include "imagedef/values.h"
 
 namespace entry {
 namespace {
@@ -39,12 +40,10 @@ std::optional<double> number_of(std::string_view s) {
   return v == 0 ? 0.0 : v;  // -0 is 0
 }
 
-std::optional<double> jul_day(std::string text) {
-  double day = 0;
-  int err = 0;
-  dialogs::JUL(text, day, err);
-  if (err != 0) return std::nullopt;
-  return day;
+std::optional<double> jul_day(const std::string& text) {
+  const long long day = imagedef::day_number(text, kTwoDigitCentury);
+  if (day == 0) return std::nullopt;
+  return static_cast<double>(day);
 }
 
 std::optional<double> date_day(std::string_view s) {
@@ -52,11 +51,9 @@ std::optional<double> date_day(std::string_view s) {
   return jul_day(std::string(s));
 }
 
-// Year, month and day of a day number, through JUL's day-to-date direction.
+// Year, month and day of a day number, through its date text.
 bool date_of_day(double day, int& y, int& m, int& d) {
-  std::string text;
-  int err = 0;
-  dialogs::JUL(text, day, err);
+  const std::string text = imagedef::date_text(static_cast<long long>(day));
   return std::sscanf(text.c_str(), "%d/%d/%d", &m, &d, &y) == 3;
 }
 
@@ -165,11 +162,26 @@ std::string form_value(ValueKind k, std::string_view stored) {
   if (k != ValueKind::kDate) return std::string(stored);
   const auto day = iso_day(stored);
   if (!day) return std::string(stored);
-  std::string text;
-  double dn = *day;
-  int err = 0;
-  dialogs::JUL(text, dn, err);
-  return text;
+  return imagedef::date_text(static_cast<long long>(*day));
+}
+
+bool normal_value(char type, int width, std::string& value) {
+  value = core::trim(value.substr(0, static_cast<size_t>(std::max(width, 0))));
+  if (value.empty()) return true;
+  switch (type) {
+    case 'N':
+    case 'I': {
+      if (!imagedef::number_answer(value, type == 'I')) return false;
+      bool rounded = false;
+      value = imagedef::number_text(0, imagedef::value_of(value), rounded)
+                  .substr(0, static_cast<size_t>(std::max(width, 0)));
+      return true;
+    }
+    case 'D':
+      return imagedef::day_number(value, kTwoDigitCentury) != 0;
+    default:
+      return true;
+  }
 }
 
 std::optional<Moment> parse_moment(std::string_view s) {

@@ -1,4 +1,4 @@
-#include "entry/sheets.h"
+#include "records/sheets.h"
 
 namespace entry {
 

@@ -1,8 +1,8 @@
-#include "entry/checks.h"
+#include "records/checks.h"
 
 #include "core/text.h"
-#include "entry/charset.h"
-#include "imagefile/convert.h"
+#include "records/charset.h"
+#include "imagedef/convert.h"
 
 namespace entry {
 namespace {
@@ -104,11 +104,13 @@ Verdict check_field(const std::vector<Field>& fields, size_t i,
     case CheckKind::kUnique:
       if (!sheet.held(static_cast<int>(i), value, edit_row)) return kPass;
       return fail("Unique: " + value + " is stored already in column " +
-                  imagefile::colnam(f.sheet_col) + " (" + f.name + ")");
+                  imagedef::colnam(f.sheet_col) + " (" + f.name + ")");
     case CheckKind::kRange:
       if (sheet.in_range(f.range, f.kind, value)) return kPass;
       return fail("Range " + f.source + " (" + range_name(f.range) + "): " + value +
                   " is in none of its cells");
+    default:
+      break;
   }
   return kPass;
 }

@@ -1,4 +1,4 @@
-#include "entry/pg_connection.h"
+#include "records/pg_connection.h"
 
 #include <libpq-fe.h>
 #include <poll.h>

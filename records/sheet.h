@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/ranges.h"
-#include "entry/values.h"
+#include "records/ranges.h"
+#include "records/values.h"
 
 namespace entry {
 

@@ -1,4 +1,4 @@
-#include "entry/pg_record_id.h"
+#include "records/pg_record_id.h"
 
 #include <sys/random.h>
 

@@ -1,4 +1,4 @@
-#include "entry/pg_schema.h"
+#include "records/pg_schema.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "entry/csv_sheet.h"
+#include "records/csv_sheet.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 
 #include "dos/host_files.h"
 #include "dos/lock_file.h"
-#include "entry/charset.h"
-#include "imagefile/convert.h"
+#include "records/charset.h"
+#include "imagedef/convert.h"
 
 namespace entry {
 namespace {
@@ -318,7 +318,7 @@ void CsvSheet::check_header(const std::vector<std::string>& cells) {
     const std::string& cell = cell_of(cells, c->sheet_col);
     const std::string held = from_utf8(cell);
     if (held == c->name) continue;
-    const std::string letters = imagefile::colnam(c->sheet_col);
+    const std::string letters = imagedef::colnam(c->sheet_col);
     header_error_ = name() + ": its first row is not the field names of this image: column " +
                     letters +
                     (held.empty() ? " is empty" : " holds \"" + outside_utf8(cell) + "\"") +

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/pg_connection.h"
-#include "entry/pg_schema.h"
-#include "entry/sheet.h"
+#include "records/pg_connection.h"
+#include "records/pg_schema.h"
+#include "records/sheet.h"
 
 namespace entry {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dos/sheet_file.h"
-#include "entry/csv.h"
-#include "entry/sheet.h"
-#include "entry/unique_index.h"
+#include "records/csv.h"
+#include "records/sheet.h"
+#include "records/unique_index.h"
 
 namespace entry {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/sheet.h"
+#include "records/sheet.h"
 
 namespace entry {
 

@@ -1,4 +1,4 @@
-#include "entry/charset.h"
+#include "records/charset.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The database kind where this build has no libpq.
-#include "entry/sheets.h"
+#include "records/sheets.h"
 
 namespace entry {
 

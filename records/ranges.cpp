@@ -1,10 +1,10 @@
-#include "entry/ranges.h"
+#include "records/ranges.h"
 
 #include <algorithm>
 
 #include "core/text.h"
-#include "entry/charset.h"
-#include "imagefile/convert.h"
+#include "records/charset.h"
+#include "imagedef/convert.h"
 
 namespace entry {
 namespace {
@@ -34,7 +34,7 @@ bool parse_range(std::string_view text, CellRange& r) {
 
 bool parse_cell(std::string_view text, CellRef& out) {
   std::string code;
-  imagefile::CELCOD(std::string(text), code);
+  imagedef::CELCOD(std::string(text), code);
   if (code.size() != 7) return false;
   out.col = std::stoi(code.substr(0, 3)) + 1;
   out.row = std::stoi(code.substr(3));
@@ -42,7 +42,7 @@ bool parse_cell(std::string_view text, CellRef& out) {
 }
 
 std::string cell_name(CellRef c) {
-  return imagefile::colnam(c.col) + std::to_string(c.row);
+  return imagedef::colnam(c.col) + std::to_string(c.row);
 }
 
 std::string range_name(const CellRange& r) {

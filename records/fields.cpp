@@ -1,14 +1,12 @@
-#include "entry/fields.h"
+#include "records/fields.h"
 
 #include <map>
 
 #include "core/text.h"
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 
 namespace entry {
 namespace {
-
-using core::kNoBound;
 
 std::string field_words(const Field& f) {
   return "field " + f.name;
@@ -19,29 +17,42 @@ bool refuse(std::string& why, const std::string& words) {
   return false;
 }
 
-// The check stored in field_low / field_high.
-bool classify(const std::string& low, const std::string& high, Field& f, std::string& why) {
+bool unknown(const Field& f, std::string& why) {
+  return refuse(why, field_words(f) + ": its check is none this program knows");
+}
+
+// The check as this program serves it: no check for a field without one,
+// a display field or a stamp.
+bool classify(const imagedef::Check& c, Field& f, std::string& why) {
   if (f.req == 'S') return true;
-  if ((low == kNoBound && high == kNoBound) || (low.empty() && high.empty()) || low == "@DISPLAY")
-    return true;
-  if (low == "@UNIQUE") {
-    f.check = CheckKind::kUnique;
-  } else if (low == "@LIST@") {
-    f.check = CheckKind::kList;
-  } else if (low == "@VERIFY") {
-    f.check = CheckKind::kExternal;
-    f.source = core::trim(high);
-  } else if (low == "@RANGE") {
-    f.check = CheckKind::kRange;
-    f.source = core::upper(core::trim(high));
-  } else if ((!low.empty() && low[0] == '@') || low.find(kNoBound) != std::string::npos ||
-             high.find(kNoBound) != std::string::npos) {
-    return refuse(why, field_words(f) + ": its check is none this program knows");
-  } else {
-    f.check = CheckKind::kBounds;
-    f.low.text = low;
-    f.high.text = high;
+  switch (c.kind) {
+    case CheckKind::kUnset:
+    case CheckKind::kNone:
+    case CheckKind::kDisplay:
+      return true;
+    case CheckKind::kUnique:
+    case CheckKind::kList:
+      break;
+    case CheckKind::kExternal:
+      f.source = core::trim(c.text);
+      break;
+    case CheckKind::kRange:
+      f.source = core::upper(core::trim(c.text));
+      break;
+    case CheckKind::kBounds:
+      if (!c.low.text.empty() && c.low.text[0] == '@') return unknown(f, why);
+      for (const imagedef::Bound* b : {&c.low, &c.high})
+        if (b->text.find(imagedef::kNoCheck) != std::string::npos) return unknown(f, why);
+      f.low.form = c.low.form;
+      f.low.text = c.low.text;
+      f.high.form = c.high.form;
+      f.high.text = c.high.text;
+      break;
+    case CheckKind::kStamp:
+    case CheckKind::kOther:
+      return unknown(f, why);
   }
+  f.check = c.kind;
   return true;
 }
 
@@ -52,41 +63,33 @@ void add_key(Field& f, const std::string& entry) {
   if (auto k = value_key(f.kind, e)) f.keys.insert(std::move(*k));
 }
 
-// A list is stored as slots of the field's width, the last one blank.
-void read_list(const std::string& high, Field& f) {
-  const size_t w = static_cast<size_t>(f.len);
-  for (size_t at = 0; at < high.size(); at += w) add_key(f, high.substr(at, w));
-}
-
-bool read_field(const core::FieldTable& t, int k, Field& f, std::string& why) {
-  f.name = core::trim(t.field_name[k]);
-  const std::string place =
-      "line " + std::to_string(t.field_line[k]) + ", column " + std::to_string(t.field_col[k]);
+bool read_field(const imagedef::FieldDef& d, Field& f, std::string& why) {
+  f.name = core::trim(d.name);
+  const std::string place = "line " + std::to_string(d.line) + ", column " + std::to_string(d.col);
   if (f.name.empty()) return refuse(why, "the field at " + place + " has no name");
-  const std::string& type = t.field_type[k];
-  f.type = type.empty() ? ' ' : type[0];
-  if (type.size() != 1 || std::string_view("ANID").find(f.type) == std::string_view::npos)
-    return refuse(why, field_words(f) + ": type " + type + " is not A, N, I or D");
-  f.req = static_cast<char>(t.field_req[k]);
+  f.type = d.type.empty() ? ' ' : d.type[0];
+  if (d.type.size() != 1 || std::string_view("ANID").find(f.type) == std::string_view::npos)
+    return refuse(why, field_words(f) + ": type " + d.type + " is not A, N, I or D");
+  f.req = static_cast<char>(d.req);
   if (std::string_view("MODS").find(f.req) == std::string_view::npos || f.req == 0)
     return refuse(why, field_words(f) + ": its requirement is not M, O, D or S");
-  f.sheet_col = t.field_sheet_col[k];
+  f.sheet_col = d.sheet_col;
   if (f.sheet_col < 1 || f.sheet_col > 256)
     return refuse(why, field_words(f) + " has no worksheet column");
-  f.line = t.field_line[k];
-  f.col = t.field_col[k];
-  f.len = t.field_len[k];
+  f.line = d.line;
+  f.col = d.col;
+  f.len = d.len;
   if (f.line < 1 || f.line > 200 || f.col < 1 || f.len < 1 || f.col + f.len - 1 > 80)
     return refuse(why, field_words(f) + " lies outside the image");
-  f.help = core::trim(t.field_help[k]);
+  f.help = core::trim(d.help);
   if (f.req == 'S') {
-    const std::string& s = t.field_low[k];
-    f.stamp = s.size() == 1 && s[0] >= '1' && s[0] <= '4' ? s[0] - '0' : 0;
+    f.stamp = d.check.kind == CheckKind::kStamp ? d.check.stamp : 0;
     if (f.stamp == 0) return refuse(why, field_words(f) + ": its stamp kind is not 1 to 4");
   }
   f.kind = kind_of(f.type, f.req, f.stamp);
-  if (!classify(t.field_low[k], t.field_high[k], f, why)) return false;
-  if (f.check == CheckKind::kList) read_list(t.field_high[k], f);
+  if (!classify(d.check, f, why)) return false;
+  if (f.check == CheckKind::kList)
+    for (const std::string& e : d.check.entries(f.len)) add_key(f, e);
   return true;
 }
 
@@ -94,26 +97,26 @@ bool read_field(const core::FieldTable& t, int k, Field& f, std::string& why) {
 // bound, as NONE.
 bool resolve_bound(const std::vector<Field>& all, size_t self, const char* side, Bound& b,
                    std::string& why) {
-  const std::string t = core::trim(b.text);
-  if (t.empty() || core::upper(t) == "NONE") {
-    b.form = Bound::Form::kNone;
-    return true;
-  }
+  // A value with blanks about it is read as the bound they surround.
+  const imagedef::Bound typed = b.form == Bound::Form::kValue
+                                    ? imagedef::bound_of(core::trim(b.text))
+                                    : imagedef::Bound{b.form, core::trim(b.text), ""};
+  const std::string t = typed.text;
+  b.form = t.empty() ? Bound::Form::kNone : typed.form;
   const std::string words = field_words(all[self]) + ": " + side + " " + t;
-  if (t[0] == '>') {
-    b.form = Bound::Form::kField;
-    const std::string name = core::upper(core::trim(t.substr(1)));
-    for (size_t j = 0; j < all.size(); ++j)
-      if (j != self && all[j].name == name) b.field = static_cast<int>(j);
-    if (b.field < 0) return refuse(why, words + " names no other field");
-    return true;
+  switch (b.form) {
+    case Bound::Form::kNone:
+    case Bound::Form::kValue:
+      return true;
+    case Bound::Form::kField: {
+      const std::string name = core::upper(core::trim(typed.operand()));
+      for (size_t j = 0; j < all.size(); ++j)
+        if (j != self && all[j].name == name) b.field = static_cast<int>(j);
+      return b.field >= 0 || refuse(why, words + " names no other field");
+    }
+    case Bound::Form::kCell:
+      return parse_cell(typed.operand(), b.cell) || refuse(why, words + " names no cell");
   }
-  if (t[0] == '!') {
-    b.form = Bound::Form::kCell;
-    if (!parse_cell(t.substr(1), b.cell)) return refuse(why, words + " names no cell");
-    return true;
-  }
-  b.form = Bound::Form::kValue;
   return true;
 }
 
@@ -156,7 +159,7 @@ bool distinct(const std::vector<Field>& all, std::string& why) {
     const auto [it, fresh] = cols.emplace(f.sheet_col, &f);
     if (!fresh)
       return refuse(why, "fields " + it->second->name + " and " + f.name +
-                             " both go to worksheet column " + imagefile::colnam(f.sheet_col));
+                             " both go to worksheet column " + imagedef::colnam(f.sheet_col));
   }
   return true;
 }
@@ -167,13 +170,13 @@ std::string bound_words(const Bound& b) {
 
 }  // namespace
 
-bool build_fields(const core::FieldTable& t, int first, int last, const RangeSource& ranges,
+bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
                   const ReadLines& read_lines, std::vector<Field>& out, std::string& why) {
   out.clear();
-  if (last < first) return refuse(why, "the image has no fields");
-  for (int k = first; k <= last; ++k) {
+  if (defs.empty()) return refuse(why, "the image has no fields");
+  for (const imagedef::FieldDef& d : defs) {
     out.emplace_back();
-    if (!read_field(t, k, out.back(), why)) return false;
+    if (!read_field(d, out.back(), why)) return false;
   }
   if (!distinct(out, why)) return false;
   for (size_t i = 0; i < out.size(); ++i)
@@ -223,9 +226,11 @@ std::string describe(const Field& f) {
     case CheckKind::kExternal:
       return s + "; one of the lines of " + f.source;
     case CheckKind::kUnique:
-      return s + "; unique in column " + imagefile::colnam(f.sheet_col);
+      return s + "; unique in column " + imagedef::colnam(f.sheet_col);
     case CheckKind::kRange:
       return s + "; a cell of range " + f.source;
+    default:
+      break;
   }
   return s;
 }

@@ -1,6 +1,6 @@
 // Values of a record as the checks compare them and the sheet stores them.
-// A value is held as the form shows it (code page 437 text, numbers as INR
-// normalises them, dates in INR's month/day/year); the sheet stores dates
+// A value is held as the form shows it (code page 437 text, numbers in
+// their normal form, dates as month/day/year); the sheet stores dates
 // as YYYY-MM-DD and times as HH:MM:SS, which spreadsheets read as such.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <string_view>
 
 namespace entry {
+
+// How this program reads a year of two digits.
+constexpr int kTwoDigitCentury = 1900;
 
 // How a column's values compare: by character codes, as numbers, as days,
 // or as times of day (the time stamps).
@@ -25,7 +28,7 @@ const char* kind_words(ValueKind k);
 
 // A value converted to the kind, ready to compare: texts without blanks at
 // either end; a number from the form or the sheet (5, 5.0, -.5, 1E3); a date
-// typed as INR takes dates (two-digit years as it reads them) or stored as
+// typed as month/day/year (two-digit years by kTwoDigitCentury) or stored as
 // YYYY-MM-DD. nullopt when the text is no value of the kind.
 struct Comparable {
   std::string text;   // kText and kTime
@@ -44,6 +47,12 @@ std::optional<std::string> value_key(ValueKind k, std::string_view value);
 // that are no date pass unchanged, so a hand-made sheet's text stays.
 std::string stored_form(ValueKind k, std::string_view value);
 std::string form_value(ValueKind k, std::string_view stored);
+
+// The value of a field of type A, N, I or D as it is kept once the clerk
+// leaves it: cut to the field's width, blanks at both ends removed, a
+// number in its normal form. false, the value cut and trimmed, when a
+// number or date field holds no number or date.
+bool normal_value(char type, int width, std::string& value);
 
 // The day number of a stored date YYYY-MM-DD; nullopt when it is none.
 std::optional<double> iso_day(std::string_view s);

@@ -1,14 +1,14 @@
-#include "entry/pg_sheet.h"
+#include "records/pg_sheet.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
 #include "core/text.h"
-#include "entry/charset.h"
-#include "entry/pg_record_id.h"
-#include "entry/sheets.h"
-#include "imagefile/convert.h"
+#include "records/charset.h"
+#include "records/pg_record_id.h"
+#include "records/sheets.h"
+#include "imagedef/convert.h"
 
 namespace entry {
 
@@ -90,7 +90,7 @@ int PgSheet::column_at(int sheet_col) const {
 std::string PgSheet::cell_problem(CellRef c) const {
   if (c.row < 2) return "row 1 holds the field names, not a record";
   if (column_at(c.col) < 0)
-    return "no field fills column " + imagefile::colnam(c.col) + ", and a table holds only fields";
+    return "no field fills column " + imagedef::colnam(c.col) + ", and a table holds only fields";
   return "";
 }
 
