@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/sheet_file.h"
 #include "entry/csv.h"
 #include "entry/sheet.h"
+#include "host/sheet_file.h"
 
 namespace entry {
 
@@ -50,14 +50,14 @@ class CsvSheet : public Sheet {
   // Reads from where the last read ended to the end of the file. Without
   // the lock a record not yet ended is left for later: another clerk may
   // be writing it.
-  std::string read_new(const dos::SheetFile& f, bool locked);
-  std::string read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked);
+  std::string read_new(const host::SheetFile& f, bool locked);
+  std::string read_span(const host::SheetFile& f, uint64_t from, uint64_t to, bool locked);
   void take(const CsvRecord& rec);
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
   std::vector<std::string> row_cells(const Record& record, int row) const;
-  StoreResult append(dos::SheetFile& f, const Record& record);
-  StoreResult replace(dos::SheetFile& f, const Record& record, int row);
+  StoreResult append(host::SheetFile& f, const Record& record);
+  StoreResult replace(host::SheetFile& f, const Record& record, int row);
   std::string words(const char* what, int err) const;
   int max_column() const;
 
@@ -66,7 +66,7 @@ class CsvSheet : public Sheet {
   int edit_row_ = 0;
 
   // What has been read, and from which file.
-  dos::HostFileId id_;
+  host::HostFileId id_;
   bool have_file_ = false;
   uint64_t offset_ = 0;      // past the last record read
   int line_ = 1;             // the line the next record starts on

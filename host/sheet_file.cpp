@@ -1,4 +1,4 @@
-#include "dos/sheet_file.h"
+#include "host/sheet_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "dos/dos_internal.h"
-#include "dos/host_files.h"
+#include "host/file_pieces.h"
+#include "host/host_files.h"
 
-namespace dos {
+namespace host {
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,4 +83,4 @@ int replace_beside(const fs::path& name, std::string_view bytes) {
   return flush_dir(p.has_parent_path() ? p.parent_path() : fs::path("."));
 }
 
-}  // namespace dos
+}  // namespace host

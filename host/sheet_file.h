@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "dos/host_files.h"
+#include "host/host_files.h"
 
-namespace dos {
+namespace host {
 
 class SheetFile {
  public:
@@ -53,4 +53,4 @@ class SheetFile {
 // 0 or the errno.
 int replace_beside(const std::filesystem::path& p, std::string_view bytes);
 
-}  // namespace dos
+}  // namespace host
