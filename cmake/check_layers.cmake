@@ -1,7 +1,8 @@
 # Fails when a library folder includes or links a folder that stands above
 # it, links a folder's library it never includes, names its library other
-# than itself, or, outside terminal/ and dos/, includes a header through
-# which code reaches the terminal or the host files.
+# than itself, or, outside terminal/, host/ and dos/'s drive C: and devices,
+# includes a header through which code reaches the terminal or the host
+# files.
 # The order is the folder table of docs/architecture.md, bottom first; files
 # under a folder's tests/, its test targets and the folders outside the table
 # (tests, fuzz, bench) may include and link anything.
@@ -22,8 +23,8 @@ if(n LESS 2)
   message(FATAL_ERROR "check_layers: no folder table in docs/architecture.md")
 endif()
 
-# Only terminal/ touches the terminal and only dos/ the host file system
-# (and launcher/, below).
+# Only terminal/ touches the terminal and only host/ the host file system
+# (and, in dos/, drive C: and the devices; and launcher/, below).
 # Each header here is a way to do so that has been used in this tree:
 #   fcntl.h      open() and its flags
 #   sys/stat.h   stat, lstat, fstat, mkdir, chmod: file kinds, modes, directories
@@ -38,7 +39,10 @@ set(host_headers fcntl.h sys/stat.h dirent.h fstream termios.h term.h curses.h n
                  sys/ioctl.h)
 # launcher/ stands apart: sheetlaunch shares no code with the designer, so it
 # looks into its own directory itself.
-set(host_folders dos terminal launcher)
+set(host_folders host terminal launcher)
+# dos/ keeps the DOS stand-in over host/: only the files of drive C: and of
+# the devices open host files themselves.
+set(host_sources dos/dos.cpp dos/dos_devices.cpp)
 
 # The system headers of src among host_headers, reported as errors.
 function(check_host_headers src)
@@ -46,8 +50,8 @@ function(check_host_headers src)
   foreach(line IN LISTS includes)
     string(REGEX MATCH "<([^>]+)>" _ "${line}")
     if(CMAKE_MATCH_1 IN_LIST host_headers)
-      message(SEND_ERROR "${src}: includes <${CMAKE_MATCH_1}>, which only "
-                         "terminal/ and dos/ may use")
+      message(SEND_ERROR "${src}: includes <${CMAKE_MATCH_1}>, which only terminal/, "
+                         "host/ and dos/'s drive C: and devices may use")
       set(bad 1 PARENT_SCOPE)
     endif()
   endforeach()
@@ -62,7 +66,7 @@ foreach(folder IN LISTS order)
     if(src MATCHES "^${folder}/(.*/)?tests/")
       continue()
     endif()
-    if(NOT folder IN_LIST host_folders)
+    if(NOT folder IN_LIST host_folders AND NOT src IN_LIST host_sources)
       check_host_headers("${src}")
     endif()
     file(STRINGS "${ROOT}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
@@ -142,4 +146,5 @@ if(bad)
                       "misnamed libraries, or terminal and host-file headers found")
 endif()
 message(STATUS "check_layers: ${n} folders in order, no upward include or link, no link "
-               "to a folder not included, terminal and host files only in terminal/ and dos/")
+               "to a folder not included, terminal and host files only in terminal/, host/ "
+               "and dos/'s drive C: and devices")

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "dos/host_files.h"
+#include "host/host_files.h"
 
 namespace core {
 namespace {
@@ -100,7 +100,7 @@ std::string failure(const char* what, const std::filesystem::path& p, int err) {
 // A directory, a FIFO or a device is refused, never read from or waited on.
 bool read_block_file(const std::filesystem::path& p, Handover& out, std::string& why) {
   std::vector<uint8_t> bytes;
-  const dos::ReadEnd end = dos::read_regular_file(p, bytes, kMaxBlockFileBytes);
+  const host::ReadEnd end = host::read_regular_file(p, bytes, kMaxBlockFileBytes);
   if (end.err) {
     why = failure("read", p, end.err);
     return false;
@@ -122,7 +122,7 @@ bool read_block_file(const std::filesystem::path& p, Handover& out, std::string&
 }
 
 bool write_block_file(const std::filesystem::path& p, const Handover& hb, std::string& why) {
-  const int err = dos::replace_file(p, hb.serialize());
+  const int err = host::replace_file(p, hb.serialize());
   if (err == 0) return true;
   why = failure("write", p, err);
   return false;

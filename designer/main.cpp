@@ -15,8 +15,8 @@
 #include "core/screenio.h"
 #include "designer/run.h"
 #include "dos/dos.h"
-#include "dos/host_files.h"
-#include "dos/programs.h"
+#include "host/host_files.h"
+#include "host/programs.h"
 #include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +78,7 @@ void end_if_signalled(core::Context& c, terminal::Terminal& term, int sig) {
 int hand_back(core::Context& c, terminal::Terminal& term, const fs::path& block, bool write) {
   end_if_signalled(c, term, write ? write_back(c, block) : 0);
   const fs::path qf = c.program_dir / "qf";
-  if (const int err = dos::can_start(qf); err != 0) {
+  if (const int err = host::can_start(qf); err != 0) {
     designer::SOLONG(c);
     term.flush();
     sleep(1);
@@ -121,12 +121,12 @@ int main(int argc, char** argv) try {
     return 1;
   }
   std::error_code ec;
-  dos::remove_new_file_leftovers(block);  // of a write of the block that was killed
+  host::remove_new_file_leftovers(block);  // of a write of the block that was killed
   dos::Dos dos(fs::current_path(ec), &screen);
   dos.guard(fs::absolute(block, ec));
   core::Context c(screen, *term, dos);
   c.hb = hb;
-  c.program_dir = dos::program_dir(argv[0]);
+  c.program_dir = host::program_dir(argv[0]);
   dos.set_scrn_attr(core::normal_attr(c));
   term->set_normal(core::normal_attr(c));
 

@@ -6,8 +6,8 @@
 
 #include "core/stage.h"
 #include "designer/run.h"
-#include "dos/lock_file.h"
 #include "fileaccess/go.h"
+#include "host/lock_file.h"
 #include "imagefile/imagefile.h"
 #include "imagestore/image_store.h"
 
@@ -44,7 +44,7 @@ std::string keep_elsewhere(Context& c, const std::string& name,
   std::filesystem::path host = c.dos.host_path(name + ".SAV");
   if (host.empty()) host = c.dos.root() / dos::leaf_of(name + ".SAV");
   std::filesystem::path to;
-  if (!dos::runtime_file(host, to).empty() || c.dos.open_new_file(kKeepFile, to) != 0) return "";
+  if (!host::runtime_file(host, to).empty() || c.dos.open_new_file(kKeepFile, to) != 0) return "";
   if (write_all(c, recs) != 0 || c.dos.commit_as(kKeepFile, to.filename().string()) != 0) return "";
   return to.string();
 }

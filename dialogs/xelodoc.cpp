@@ -8,8 +8,8 @@
 #include "console/screen.h"
 #include "core/screenio.h"
 #include "dialogs/fis.h"
-#include "dos/programs.h"
 #include "fileaccess/go.h"
+#include "host/programs.h"
 
 namespace dialogs {
 namespace {
@@ -62,7 +62,7 @@ std::string_view load(core::Context& c, HelpText& h) {
   // A data directory of a new user has no help file: the one installed
   // with the programs serves then.
   if (err == dos::kErrFileNotFound && !c.program_dir.empty())
-    err = c.dos.open_resource(kHelpFileNo, dos::resource_file(c.program_dir, kHelpFile));
+    err = c.dos.open_resource(kHelpFileNo, host::resource_file(c.program_dir, kHelpFile));
   if (err == dos::kErrFileNotFound) return "Help file xelodoc1.seq not found";
   if (err != 0) return "Help file xelodoc1.seq cannot be read";
   const bool ok = read_tables(c.dos, h);

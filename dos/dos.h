@@ -1,7 +1,7 @@
 // The stand-in for MS-DOS file services: drive C: rooted at a host directory,
 // DOS paths resolved onto host names, the directory search, and files held by
 // file number as BASIC-style channels (text in, text out, fixed records,
-// devices). The only code that touches the host file system.
+// devices).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "dos/lock_file.h"
+#include "host/lock_file.h"
 
 namespace dos {
 
@@ -265,7 +265,7 @@ class Dos {
   DosFaults faults_;
   std::string device_message_;
   std::map<int, std::unique_ptr<OpenFile>> files_;
-  std::map<std::string, FileLock> locks_;  // by lock file
+  std::map<std::string, host::FileLock> locks_;  // by lock file
   std::vector<std::filesystem::path> guards_;
   struct Search;
   std::unique_ptr<Search> search_;

@@ -208,12 +208,4 @@ int device_write(OpenFile& f, std::string_view bytes, Screen* scrn, uint8_t attr
   }
 }
 
-int wait_child(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
 }  // namespace dos

@@ -5,9 +5,9 @@
 
 #include "core/options.h"
 #include "core/text.h"
-#include "dos/host_files.h"
 #include "records/csv_sheet.h"
 #include "records/sheets.h"
+#include "host/host_files.h"
 #include "imagedef/imagedef.h"
 
 namespace entry {
@@ -95,7 +95,7 @@ bool read_image(Session& s, const std::string& stem, const std::string& given,
   const fs::path host = s.dos.host_path(stem + ".IMG");
   std::string bytes;
   if (host.empty()) return refuse(why, given + ": No such file");
-  if (std::string err = dos::read_host_file(host, bytes, kMaxImage); !err.empty())
+  if (std::string err = host::read_host_file(host, bytes, kMaxImage); !err.empty())
     return refuse(why, given + ": " + err);
   imagedef::Decoded d = imagedef::decode(bytes);
   if (!d.ok())
@@ -131,9 +131,9 @@ bool read_ranges_file(const Options& o, const fs::path& fallback, Ranges& ranges
                       std::string& why) {
   const fs::path p = o.ranges ? fs::path(*o.ranges) : fallback;
   src.file = p.filename().string();
-  if (!o.ranges && !dos::host_file_exists(p)) return true;
+  if (!o.ranges && !host::host_file_exists(p)) return true;
   std::string text;
-  if (std::string err = dos::read_host_file(p, text, kMaxRanges); !err.empty())
+  if (std::string err = host::read_host_file(p, text, kMaxRanges); !err.empty())
     return refuse(why, p.string() + ": " + err);
   if (!read_ranges(text, ranges, why)) return refuse(why, p.string() + ": " + why);
   src.ranges = &ranges;

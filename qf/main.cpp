@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/handover.h"
-#include "dos/host_files.h"
-#include "dos/programs.h"
+#include "host/host_files.h"
+#include "host/programs.h"
 #include "qf/fill_in.h"
 #include "qf/new_image.h"
 #include "qf/qf_model.h"
@@ -31,7 +31,7 @@ namespace {
 // The block to start from: the file's when it exists, else a fresh one.
 // An existing file that is not a block is refused, not overwritten.
 bool load_block(const fs::path& p, core::Handover& hb, bool& existed, std::string& why) {
-  existed = dos::host_file_exists(p);
+  existed = host::host_file_exists(p);
   if (!existed) return true;
   return core::read_block_file(p, hb, why);
 }
@@ -118,7 +118,7 @@ int keytest() {
 }
 
 std::string missing_designer(const fs::path& xelo1) {
-  if (dos::can_start(xelo1) == 0) return {};
+  if (host::can_start(xelo1) == 0) return {};
   return "Can't find program xelo1 beside qf: " + xelo1.string();
 }
 
@@ -127,14 +127,14 @@ std::string missing_designer(const fs::path& xelo1) {
 // empty when the terminal could not be taken back.
 std::string fill_in(const qf::MenuValues& v, const fs::path& entry, console::Screen& screen,
                     std::unique_ptr<terminal::Terminal>& term) {
-  if (dos::can_start(entry) != 0)
+  if (host::can_start(entry) != 0)
     return "Can't find program xelo-entry beside qf: " + entry.string();
   std::string why;
   const std::vector<std::string> args = qf::fill_in_args(drive_c(), v, why);
   if (args.empty()) return why;
   term.reset();  // puts the terminal back as xelo-entry expects to find it
   std::string said;
-  const int status = dos::run_program(entry, args, said);
+  const int status = host::run_program(entry, args, said);
   term = open_terminal(screen, why);
   if (!term) {
     fail(why);
@@ -270,7 +270,7 @@ int main(int argc, char** argv) try {
     block = qf::named_block(*o.block);
   else if (!qf::new_run_block(drive_c(), block, ended, why))
     return fail(why);
-  const fs::path xelo1 = dos::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
+  const fs::path xelo1 = host::program_dir(argc > 0 ? argv[0] : nullptr) / "xelo1";
   const int status =
       o.action == qf::Action::Run ? run(o, block, ended, xelo1) : menu(o, block, ended, xelo1);
   qf::end_run(block);  // the designer was not started, or has handed back for the last time

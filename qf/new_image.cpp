@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "dos/dos.h"
-#include "dos/host_files.h"
+#include "host/host_files.h"
 #include "qf/qf_text.h"
 
 namespace qf {

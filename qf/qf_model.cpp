@@ -5,7 +5,7 @@
 #include "core/options.h"
 #include "core/text.h"
 #include "dos/dos.h"
-#include "dos/host_files.h"
+#include "host/host_files.h"
 #include "qf/qf_text.h"
 
 namespace qf {
@@ -349,7 +349,7 @@ std::filesystem::path image_file_on_c(const std::filesystem::path& drive_c,
                                       const std::string& image_name) {
   if (image_name.empty()) return {};
   const std::filesystem::path p = dos::Dos(drive_c, nullptr).host_path(image_name + ".IMG");
-  return !p.empty() && dos::is_regular_host_file(p) ? p : std::filesystem::path();
+  return !p.empty() && host::is_regular_host_file(p) ? p : std::filesystem::path();
 }
 
 }  // namespace qf

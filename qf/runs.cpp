@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "dos/host_files.h"
-#include "dos/lock_file.h"
+#include "host/host_files.h"
+#include "host/lock_file.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +27,12 @@ int inherited_lock() {
 
 // What an ended run leaves to be said: only work kept by a run ended from
 // outside. Its files go either way.
-std::optional<EndedRun> sweep_one(dos::RunFiles& r, const fs::path& drive_c) {
+std::optional<EndedRun> sweep_one(host::RunFiles& r, const fs::path& drive_c) {
   std::optional<EndedRun> said;
   core::Handover hb;
   std::string why;
   const fs::path block = r.file(kBlockExt);
-  if (dos::host_file_exists(block) && core::read_block_file(block, hb, why) && unanswered(hb)) {
+  if (host::host_file_exists(block) && core::read_block_file(block, hb, why) && unanswered(hb)) {
     const fs::path run_c = r.note().empty() ? drive_c : fs::path(r.note());
     if (auto kept = kept_by_run(run_c, block, from_block(hb).image_name))
       said = EndedRun{hb, *kept, run_c == drive_c};
@@ -46,7 +46,7 @@ std::optional<EndedRun> sweep_one(dos::RunFiles& r, const fs::path& drive_c) {
 RunBlock named_block(const fs::path& p) {
   RunBlock b{p, std::nullopt};
   if (const int fd = inherited_lock(); fd >= 0) {
-    dos::RunFiles r;
+    host::RunFiles r;
     if (r.adopt(p, kPrefix, fd) == 0) b.own = std::move(r);
   }
   return b;
@@ -55,16 +55,16 @@ RunBlock named_block(const fs::path& p) {
 bool new_run_block(const fs::path& drive_c, RunBlock& out, std::vector<EndedRun>& ended,
                    std::string& why) {
   fs::path dir;
-  why = dos::runtime_dir(dir);
+  why = host::runtime_dir(dir);
   if (!why.empty()) return false;
-  for (dos::RunFiles& r : dos::RunFiles::ended(dir, kPrefix))
+  for (host::RunFiles& r : host::RunFiles::ended(dir, kPrefix))
     if (auto e = sweep_one(r, drive_c)) ended.push_back(*e);
   constexpr auto kOldest = std::chrono::system_clock::time_point::min();
   std::stable_sort(ended.begin(), ended.end(), [&](const EndedRun& a, const EndedRun& b) {
-    return dos::last_written(a.kept.sav).value_or(kOldest) >
-           dos::last_written(b.kept.sav).value_or(kOldest);
+    return host::last_written(a.kept.sav).value_or(kOldest) >
+           host::last_written(b.kept.sav).value_or(kOldest);
   });
-  dos::RunFiles run;
+  host::RunFiles run;
   if (const int err = run.create(dir, kPrefix, drive_c.string())) {
     why = "cannot make a block file in " + dir.string() + ": " + std::strerror(err);
     return false;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/handover.h"
-#include "dos/run_files.h"
+#include "host/run_files.h"
 #include "qf/saved_work.h"
 
 namespace qf {
@@ -23,7 +23,7 @@ constexpr char kRunLockEnv[] = "XELO1_RUN_LOCK";
 
 struct RunBlock {
   std::filesystem::path path;
-  std::optional<dos::RunFiles> own;  // set when the block file is this run's own
+  std::optional<host::RunFiles> own;  // set when the block file is this run's own
 };
 
 // A run ended from outside (its block never written back) that kept its

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "dos/dos.h"
-#include "dos/host_files.h"
+#include "host/host_files.h"
 #include "qf/qf_text.h"
 
 namespace qf {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string when_written(const fs::path& p) {
-  const auto written = dos::last_written(p);
+  const auto written = host::last_written(p);
   if (!written) return "";
   const std::time_t t = std::chrono::system_clock::to_time_t(*written);
   std::tm tm{};
@@ -37,12 +37,12 @@ std::optional<SavedWork> find_saved_work(const fs::path& drive_c, const std::str
   w.bak_name = image_name + ".BAK";
   w.sav = d.host_path(w.sav_name);
   w.img = d.host_path(w.img_name);
-  if (w.sav.empty() || !dos::is_lone_regular_file(w.sav)) return std::nullopt;
-  w.img_exists = !w.img.empty() && dos::is_regular_host_file(w.img);
+  if (w.sav.empty() || !host::is_lone_regular_file(w.sav)) return std::nullopt;
+  w.img_exists = !w.img.empty() && host::is_regular_host_file(w.img);
   // A time that cannot be told counts as the oldest, so the image wins.
   constexpr auto kOldest = std::chrono::system_clock::time_point::min();
   if (w.img_exists &&
-      dos::last_written(w.sav).value_or(kOldest) <= dos::last_written(w.img).value_or(kOldest))
+      host::last_written(w.sav).value_or(kOldest) <= host::last_written(w.img).value_or(kOldest))
     return std::nullopt;
   w.drive_c = drive_c;
   return w;
@@ -52,8 +52,8 @@ std::optional<SavedWork> kept_by_run(const fs::path& drive_c, const fs::path& bl
                                      const std::string& image_name) {
   std::optional<SavedWork> w = find_saved_work(drive_c, image_name);
   if (!w) return std::nullopt;
-  const auto handed = dos::last_written(block);
-  const auto kept = dos::last_written(w->sav);
+  const auto handed = host::last_written(block);
+  const auto kept = host::last_written(w->sav);
   if (!handed || !kept || *kept < *handed) return std::nullopt;
   return w;
 }

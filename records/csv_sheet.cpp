@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "dos/host_files.h"
-#include "dos/lock_file.h"
 #include "records/charset.h"
+#include "host/host_files.h"
+#include "host/lock_file.h"
 #include "imagedef/convert.h"
 
 namespace entry {
@@ -30,8 +30,8 @@ StoreResult failed(std::string words) {
 // The sheet's lock where its lock file stands: without one no clerk has
 // stored, and a clerk who only reads makes nothing. 0 (lock.held() says
 // whether it was taken) or the errno of the lock.
-int lock_if_stored(const fs::path& lock_file, dos::FileLock& lock, bool wait) {
-  if (!dos::host_file_exists(lock_file)) return 0;
+int lock_if_stored(const fs::path& lock_file, host::FileLock& lock, bool wait) {
+  if (!host::host_file_exists(lock_file)) return 0;
   return lock.take(lock_file, wait);
 }
 
@@ -53,7 +53,7 @@ std::string CsvSheet::words(const char* what, int err) const {
   return std::string(what) + " " + name() + ": " + std::strerror(err);
 }
 
-std::string CsvSheet::open_words(const char* what, int err, const dos::SheetFile& f) const {
+std::string CsvSheet::open_words(const char* what, int err, const host::SheetFile& f) const {
   if (*f.not_regular())
     return std::string(what) + " " + name() + ": is " + f.not_regular() + ", not a regular file";
   if (err == EROFS)
@@ -106,7 +106,7 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   }
   for (const auto& r : lookups.ranges) ranges_.push_back({r.cells, r.kind, {}});
   forget();
-  dos::SheetFile f;
+  host::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
     if (err != ENOENT) return open_words("cannot read", err, f);
     if (edit_row_ > 0)
@@ -116,7 +116,7 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   if (std::string why = read_new(f, false); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   // A last record without its line end: whole once no store is under way.
-  dos::FileLock lock;
+  host::FileLock lock;
   const fs::path lp = lock_path(path_);
   if (const int err = lock_if_stored(lp, lock, true); err != 0)
     return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
@@ -130,18 +130,18 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
 }
 
 std::string CsvSheet::refresh() {
-  dos::SheetFile f;
+  host::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
     if (err == ENOENT) return "";
     return open_words("cannot read", err, f);
   }
-  dos::FileLock lock;
+  host::FileLock lock;
   lock_if_stored(lock_path(path_), lock, false);
   return read_new(f, lock.held());
 }
 
-std::string CsvSheet::read_new(const dos::SheetFile& f, bool locked) {
-  dos::HostFileId id;
+std::string CsvSheet::read_new(const host::SheetFile& f, bool locked) {
+  host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return words("cannot read", err);
   // Another file under the name (an edited row), or one cut back: all of
@@ -187,7 +187,7 @@ class CsvSheet::Taker : public CsvScanner::Rows {
   CsvSheet& s_;
 };
 
-uint64_t CsvSheet::rows_at_most(const dos::SheetFile& f, uint64_t size) const {
+uint64_t CsvSheet::rows_at_most(const host::SheetFile& f, uint64_t size) const {
   uint64_t feeds = 1;
   const auto buf = std::make_unique_for_overwrite<char[]>(kChunk);
   for (uint64_t at = offset_; at < size;) {
@@ -202,7 +202,7 @@ uint64_t CsvSheet::rows_at_most(const dos::SheetFile& f, uint64_t size) const {
   return feeds;
 }
 
-std::string CsvSheet::read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
+std::string CsvSheet::read_span(const host::SheetFile& f, uint64_t from, uint64_t to, bool locked) {
   CsvScanner scanner(from, line_, max_record());
   Taker taker(*this);
   std::string why;
@@ -384,7 +384,7 @@ std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) cons
 }
 
 StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait) {
-  dos::FileLock lock;
+  host::FileLock lock;
   int err = lock.take(lock_path(path_), false);
   if (err == EWOULDBLOCK) {
     if (wait.clerk) wait.clerk(true);
@@ -394,7 +394,7 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
   if (err != 0)
     return failed(words("cannot lock the sheet", err) + " (" +
                   lock_path(path_).filename().string() + ")");
-  dos::SheetFile f;
+  host::SheetFile f;
   if ((err = f.open(path_, row == 0)) != 0) return failed(open_words("cannot write", err, f));
   if (std::string why = read_new(f, true); !why.empty()) return failed(why);
   if (!header_error_.empty()) return failed(header_error_);
@@ -408,12 +408,12 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
   return row == 0 ? append(f, record) : replace(f, record, row);
 }
 
-StoreResult CsvSheet::append(dos::SheetFile& f, const Record& record) {
+StoreResult CsvSheet::append(host::SheetFile& f, const Record& record) {
   std::string bytes;
   if (open_line_) bytes = ends_in_cr_ ? "\n" : "\r\n";
   if (rows_ == 0) bytes += header_bytes();
   bytes += csv_record(row_cells(record, 0));
-  dos::HostFileId id;
+  host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
   if (const int err = f.append(bytes, size); err != 0)
@@ -424,8 +424,8 @@ StoreResult CsvSheet::append(dos::SheetFile& f, const Record& record) {
   return {StoreResult::Outcome::kStored, rows_, -1, ""};
 }
 
-StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) {
-  dos::HostFileId id;
+StoreResult CsvSheet::replace(host::SheetFile& f, const Record& record, int row) {
+  host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
   // The row keeps the line end it had.
@@ -443,7 +443,7 @@ StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) 
   std::string row_bytes = csv_record(row_cells(record, row));
   row_bytes.resize(row_bytes.size() - 2);
   row_bytes += line_end;
-  if (const int err = dos::replace_span_beside(path_, f, size, edit_begin_, edit_end_, row_bytes);
+  if (const int err = host::replace_span_beside(path_, f, size, edit_begin_, edit_end_, row_bytes);
       err != 0)
     return failed("Row " + std::to_string(row) + " could not be written to " + name() + " (" +
                   std::strerror(err) + "); the sheet is as it was");

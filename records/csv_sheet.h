@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/sheet_file.h"
 #include "records/csv.h"
 #include "records/sheet.h"
 #include "records/unique_index.h"
+#include "host/sheet_file.h"
 
 namespace entry {
 
@@ -51,10 +51,10 @@ class CsvSheet : public Sheet {
   // Reads from where the last read ended to the end of the file. Without
   // the lock a record not yet ended is left for later: another clerk may
   // be writing it.
-  std::string read_new(const dos::SheetFile& f, bool locked);
-  std::string read_span(const dos::SheetFile& f, uint64_t from, uint64_t to, bool locked);
+  std::string read_new(const host::SheetFile& f, bool locked);
+  std::string read_span(const host::SheetFile& f, uint64_t from, uint64_t to, bool locked);
   // The line feeds from offset_ to size: no more rows than that to come.
-  uint64_t rows_at_most(const dos::SheetFile& f, uint64_t size) const;
+  uint64_t rows_at_most(const host::SheetFile& f, uint64_t size) const;
   class Taker;
   void take(const CsvSpan& rec);
   void take_ranges(const CsvSpan& rec, int row);
@@ -63,12 +63,12 @@ class CsvSheet : public Sheet {
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
   std::vector<std::string> row_cells(const Record& record, int row) const;
-  StoreResult append(dos::SheetFile& f, const Record& record);
-  StoreResult replace(dos::SheetFile& f, const Record& record, int row);
+  StoreResult append(host::SheetFile& f, const Record& record);
+  StoreResult replace(host::SheetFile& f, const Record& record, int row);
   std::string words(const char* what, int err) const;
   // Why an open of the sheet failed: what stands at its name, or that it
   // is read-only, or the errno's words.
-  std::string open_words(const char* what, int err, const dos::SheetFile& f) const;
+  std::string open_words(const char* what, int err, const host::SheetFile& f) const;
   // The longest record this image's rows give reason to read.
   uint64_t max_record() const;
   int max_column() const;
@@ -78,7 +78,7 @@ class CsvSheet : public Sheet {
   int edit_row_ = 0;
 
   // What has been read, and from which file.
-  dos::HostFileId id_;
+  host::HostFileId id_;
   bool have_file_ = false;
   uint64_t offset_ = 0;      // past the last record read
   int line_ = 1;             // the line the next record starts on
@@ -92,7 +92,7 @@ class CsvSheet : public Sheet {
   std::vector<UniqueIndex> unique_;  // by column; empty for one that is not unique
   bool any_unique_ = false;
   Blocks<uint64_t> row_begin_;  // by row, from 1 (index 0 unused)
-  dos::SheetFile file_;
+  host::SheetFile file_;
   mutable std::string row_bytes_, cell_scratch_;
   std::string scratch_;
   std::vector<std::string> header_cells_;

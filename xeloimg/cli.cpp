@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/host_files.h"
+#include "host/host_files.h"
 #include "imagefile/imagefile.h"
 #include "xeloimg/check.h"
 #include "xeloimg/image.h"
@@ -38,12 +38,12 @@ struct Opened {
   std::string bytes;
   Loaded loaded;
   std::string why;  // "" when the file could be read
-  dos::HostFileId id;
+  host::HostFileId id;
 };
 
 Opened open_image(const std::string& file, SetReader& reader, int image_number) {
   Opened o;
-  o.why = dos::read_host_file(file, o.bytes, kMaxImageBytes, &o.id);
+  o.why = host::read_host_file(file, o.bytes, kMaxImageBytes, &o.id);
   if (o.why.empty() && !looks_like_image(o.bytes))
     o.why = o.bytes.empty() ? "an empty file, not an image file" : "not an image file";
   if (o.why.empty()) o.loaded = reader.read(o.bytes, image_number);
@@ -52,7 +52,7 @@ Opened open_image(const std::string& file, SetReader& reader, int image_number) 
 
 // The image of a file for show, export and html; a message when the file
 // cannot be read or the reader refuses it.
-std::optional<Image> image_of(const std::string& file, const Io& io, dos::HostFileId& id,
+std::optional<Image> image_of(const std::string& file, const Io& io, host::HostFileId& id,
                               std::string* bytes = nullptr) {
   SetReader reader;
   Opened o = open_image(file, reader, 1);
@@ -73,18 +73,18 @@ std::optional<Image> image_of(const std::string& file, const Io& io, dos::HostFi
 // Writes text to the named file, or to standard output for "" or "-"; never
 // over the input file.
 bool emit(const std::string& to, const std::string& text, const Io& io,
-          const dos::HostFileId& input) {
+          const host::HostFileId& input) {
   if (to.empty() || to == "-") {
     io.out << text;
     return static_cast<bool>(io.out.flush());
   }
-  const std::string why = dos::write_host_file(to, text, &input);
+  const std::string why = host::write_host_file(to, text, &input);
   if (!why.empty()) io.fail(to, "cannot write: " + why);
   return why.empty();
 }
 
 int do_show(const std::string& file, int page, bool colour, const Io& io) {
-  dos::HostFileId id;
+  host::HostFileId id;
   const auto img = image_of(file, io, id);
   if (!img) return kFailed;
   if (page > img->pages) {
@@ -151,7 +151,7 @@ int first_changed_record(const std::string& a, const std::string& b) {
 
 int do_export(const std::string& file, const std::string& to, const Io& io) {
   std::string bytes;
-  dos::HostFileId id;
+  host::HostFileId id;
   const auto img = image_of(file, io, id, &bytes);
   if (!img) return kFailed;
   if (file_bytes(*img) != bytes)
@@ -166,8 +166,8 @@ int do_export(const std::string& file, const std::string& to, const Io& io) {
 
 int do_import(const std::string& file, const std::string& to, const Io& io) {
   std::string text;
-  dos::HostFileId id;
-  if (const std::string why = dos::read_host_file(file, text, kMaxJsonBytes, &id); !why.empty()) {
+  host::HostFileId id;
+  if (const std::string why = host::read_host_file(file, text, kMaxJsonBytes, &id); !why.empty()) {
     io.fail(file, why);
     return kFailed;
   }
@@ -185,7 +185,7 @@ int do_import(const std::string& file, const std::string& to, const Io& io) {
 }
 
 int do_html(const std::string& file, const std::string& to, const Io& io) {
-  dos::HostFileId id;
+  host::HostFileId id;
   const auto img = image_of(file, io, id);
   if (!img) return kFailed;
   const size_t slash = file.find_last_of('/');

@@ -12,7 +12,7 @@
 #include "core/context.h"
 #include "core/text.h"
 #include "dos/dos.h"
-#include "dos/host_files.h"
+#include "host/host_files.h"
 #include "imagefile/convert.h"
 #include "imagefile/imagefile.h"
 #include "imagefile/legend.h"
@@ -69,7 +69,7 @@ struct SetReader::Parts {
   Parts() : dir("xelo-img"), dos(dir.path(), &screen), c(screen, keys, dos) {
     c.hb.set_text(core::Item::image_name, kDriveName);
   }
-  dos::ScratchDir dir;
+  host::ScratchDir dir;
   console::Screen screen;
   EndlessKeys keys;
   dos::Dos dos;

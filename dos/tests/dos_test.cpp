@@ -8,12 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dos/dos_internal.h"
-#include "dos/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dos {
@@ -584,34 +582,4 @@ TEST(SerialLine, RawNineSixHundredEightNOne) {
   EXPECT_TRUE(dos::set_serial_line(fds[1]));  // not a terminal: left alone
   close(fds[0]);
   close(fds[1]);
-}
-
-// The help file beside the programs (the build tree) wins; an install has it
-// in the data directory beside bin; with neither, the path beside.
-TEST(ResourceFile, BesideThenDataDirectory) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> present;  // relative to the prefix
-    const char* want;
-  } cases[] = {
-      {"build tree", {"bin/help.seq", "share/xelo1/help.seq"}, "bin/help.seq"},
-      {"installed", {"share/xelo1/help.seq"}, "bin/" XELO_DATA_FROM_BIN "/help.seq"},
-      {"neither", {}, "bin/help.seq"},
-      {"a directory of that name", {"share/xelo1/help.seq/"}, "bin/help.seq"},
-  };
-  for (const auto& c : cases) {
-    test_support::TempDir tmp("resource");
-    const std::filesystem::path bin = tmp.path() / "bin";
-    std::filesystem::create_directories(bin);
-    for (const std::string& f : c.present) {
-      const std::filesystem::path p = tmp.path() / f;
-      if (f.back() == '/') {
-        std::filesystem::create_directories(p);
-      } else {
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << "x";
-      }
-    }
-    EXPECT_EQ(dos::resource_file(bin, "help.seq"), tmp.path() / c.want) << c.what;
-  }
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/lock_file.h"
-#include "dos/sheet_file.h"
+#include "host/lock_file.h"
+#include "host/sheet_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace entry {
@@ -165,7 +165,7 @@ TEST_F(CsvSheetTest, AReplacedSheetIsReadAgain) {
   test_support::write_file(path_, "NAME,ID,,WHEN\r\na,1\r\nb,2\r\n");
   CsvSheet s(path_);
   ASSERT_EQ(open(s), "");
-  ASSERT_EQ(dos::replace_beside(path_, "NAME,ID,,WHEN\r\nb,2\r\nc,3\r\n"), 0);
+  ASSERT_EQ(host::replace_beside(path_, "NAME,ID,,WHEN\r\nb,2\r\nc,3\r\n"), 0);
   ASSERT_EQ(s.refresh(), "");
   EXPECT_FALSE(s.held(1, "1", 0));
   EXPECT_TRUE(s.held(1, "3", 0));
@@ -188,7 +188,7 @@ TEST_F(CsvSheetTest, ARowBeingWrittenIsLeftForLater) {
   test_support::write_file(path_, "NAME,ID,,WHEN\r\na,1\r\n");
   CsvSheet s(path_);
   ASSERT_EQ(open(s), "");
-  dos::FileLock other;
+  host::FileLock other;
   ASSERT_EQ(other.take(CsvSheet::lock_path(path_), false), 0);
   test_support::write_file(path_, read_file(path_) + "\"two\r\nlines\",2");
   ASSERT_EQ(s.refresh(), "");
@@ -252,7 +252,7 @@ TEST_F(CsvSheetTest, AFailedWriteLeavesNothingOfTheRow) {
 TEST_F(CsvSheetTest, AStoreSaysWhenItWaits) {
   CsvSheet s(path_);
   ASSERT_EQ(open(s), "");
-  dos::FileLock other;
+  host::FileLock other;
   ASSERT_EQ(other.take(CsvSheet::lock_path(path_), false), 0);
   std::vector<bool> told;
   const StoreResult r = s.store(rec("a", "1"), 0, {.clerk = [&](bool waiting) {

@@ -40,7 +40,7 @@ class Runs : public ::testing::Test {
   fs::path ended_run(const fs::path& drive) {
     fs::create_directories(runtime_dir());
     fs::permissions(runtime_dir(), fs::perms::owner_all);
-    dos::RunFiles r;
+    host::RunFiles r;
     EXPECT_EQ(r.create(runtime_dir(), "qf", drive.string()), 0);
     core::Handover hb;
     MenuValues v;
@@ -93,7 +93,7 @@ TEST_F(Runs, EndedRunsAreSweptAndWorkKeptIsToldOf) {
                       fs::file_time_type::clock::now() - std::chrono::minutes(1));
   TempDir nothing("nothing");
   const fs::path nothing_kept = ended_run(nothing.path());
-  dos::RunFiles alive;
+  host::RunFiles alive;
   ASSERT_EQ(alive.create(runtime_dir(), "qf", ""), 0);
   RunBlock b;
   std::vector<EndedRun> ended;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/lock_file.h"
+#include "host/lock_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace qf {
@@ -154,7 +154,7 @@ TEST(SavedWork, LeftAloneWhileADesignerHoldsTheImage) {
     make_files(dir, {{"DEMO.IMG", 100}, {"DEMO.SAV", 10}});
     const auto w = find_saved_work(dir.path(), "DEMO");
     ASSERT_TRUE(w);
-    dos::FileLock held;
+    host::FileLock held;
     if (c.link)
       fs::create_symlink("DEMO.IMG", dir / "DEMO.LCK");
     else

@@ -29,7 +29,7 @@ class RuntimeDir {
   }
   RuntimeDir(const RuntimeDir&) = delete;
   RuntimeDir& operator=(const RuntimeDir&) = delete;
-  // Where the programs keep their files: dos::runtime_dir under it.
+  // Where the programs keep their files: host::runtime_dir under it.
   std::filesystem::path path() const { return dir_.path() / "xelo1"; }
 
  private:

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "dos/host_files.h"
+#include "host/host_files.h"
 
-namespace dos {
+namespace host {
 
 class SheetFile {
  public:
@@ -69,4 +69,4 @@ int replace_beside(const std::filesystem::path& p, std::string_view bytes);
 int replace_span_beside(const std::filesystem::path& p, const SheetFile& from, uint64_t size,
                         uint64_t begin, uint64_t end, std::string_view bytes);
 
-}  // namespace dos
+}  // namespace host

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace host {
 
 // The directory of the program as it was started (argv[0]): the directory
 // named in it, else the PATH entry that holds it, else the directory of the
@@ -34,4 +34,4 @@ int run_program(const std::filesystem::path& p, const std::vector<std::string>& 
 std::filesystem::path resource_file(const std::filesystem::path& program_dir,
                                     std::string_view name);
 
-}  // namespace dos
+}  // namespace host

@@ -1,6 +1,6 @@
 // Whole host files: read with a size limit or only when regular, written
 // whole or not at all; what the host says of a file; private directories.
-#include "dos/host_files.h"
+#include "host/host_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,7 +40,7 @@ TEST(HostFiles, ReadGivesTheBytesOrWhy) {
   };
   for (const auto& c : cases) {
     std::string bytes = "old";
-    EXPECT_EQ(dos::read_host_file(dir / c.name, bytes, c.limit), c.why) << c.name;
+    EXPECT_EQ(host::read_host_file(dir / c.name, bytes, c.limit), c.why) << c.name;
     EXPECT_EQ(bytes, c.bytes) << c.name;
   }
 }
@@ -48,21 +48,21 @@ TEST(HostFiles, ReadGivesTheBytesOrWhy) {
 TEST(HostFiles, WriteReplacesWholeAndLeavesNothingBehind) {
   test_support::TempDir dir("host_files");
   dir.write("OUT", "old contents");
-  EXPECT_EQ(dos::write_host_file(dir / "OUT", "new"), "");
+  EXPECT_EQ(host::write_host_file(dir / "OUT", "new"), "");
   EXPECT_EQ(dir.read("OUT"), "new");
   EXPECT_EQ(entries(dir.path()), 1u);
   // A directory in the way: refused, and no temporary file stays.
   fs::create_directory(dir / "D");
-  EXPECT_NE(dos::write_host_file(dir / "D", "x"), "");
+  EXPECT_NE(host::write_host_file(dir / "D", "x"), "");
   EXPECT_TRUE(fs::is_directory(dir / "D"));
   EXPECT_EQ(entries(dir.path()), 2u);
-  EXPECT_NE(dos::write_host_file(dir / "NO" / "OUT", "x"), "");
+  EXPECT_NE(host::write_host_file(dir / "NO" / "OUT", "x"), "");
 }
 
 TEST(HostFiles, ScratchDirIsPrivateAndGoesAway) {
   fs::path p;
   {
-    dos::ScratchDir s("host_files");
+    host::ScratchDir s("host_files");
     p = s.path();
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all);
     test_support::write_file(p / "X", "x");
@@ -100,7 +100,7 @@ TEST(HostFiles, ReadRegularFileRefusesTheRestWithoutWaiting) {
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = bytes_of("old");
-    const dos::ReadEnd end = dos::read_regular_file(c.path, bytes);
+    const host::ReadEnd end = host::read_regular_file(c.path, bytes);
     EXPECT_EQ(end.err, c.err) << c.path;
     EXPECT_EQ(end.not_regular, c.not_regular) << c.path;
     EXPECT_EQ(bytes, bytes_of(c.bytes)) << c.path;
@@ -113,9 +113,9 @@ TEST(HostFiles, ReadRegularFileHasALimit) {
   test_support::TempDir dir("host_files");
   dir.write("F", "12345");
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(dos::read_regular_file(dir / "F", bytes, 5).ok());
+  EXPECT_TRUE(host::read_regular_file(dir / "F", bytes, 5).ok());
   EXPECT_EQ(bytes, bytes_of("12345"));
-  const dos::ReadEnd end = dos::read_regular_file(dir / "F", bytes, 4);
+  const host::ReadEnd end = host::read_regular_file(dir / "F", bytes, 4);
   EXPECT_TRUE(end.too_large);
   EXPECT_EQ(end.err, 0);
   EXPECT_TRUE(bytes.empty());
@@ -130,7 +130,7 @@ TEST(HostFiles, LeftoversOfAKilledWriteGo) {
     dir.write(n, "x");
   fs::create_symlink(outside / "secret", dir / ".b.blk.l1n2k3");
   fs::create_directory(dir / ".b.blk.d1r2c3");
-  dos::remove_new_file_leftovers(dir / "b.blk");
+  host::remove_new_file_leftovers(dir / "b.blk");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
@@ -143,19 +143,19 @@ TEST(HostFiles, LeftoversOfAKilledWriteGo) {
 // stays, whether the replace worked or not.
 TEST(HostFiles, ReplaceFileKeepsTheModeAndLeavesNothingBehind) {
   test_support::TempDir dir("host_files");
-  EXPECT_EQ(dos::replace_file(dir / "NEW", bytes_of("new")), 0);
+  EXPECT_EQ(host::replace_file(dir / "NEW", bytes_of("new")), 0);
   EXPECT_EQ(fs::status(dir / "NEW").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   dir.write("OLD", "old contents");
   fs::permissions(dir / "OLD", fs::perms::owner_read | fs::perms::owner_write |
                                    fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(dos::replace_file(dir / "OLD", bytes_of("x")), 0);
+  EXPECT_EQ(host::replace_file(dir / "OLD", bytes_of("x")), 0);
   EXPECT_EQ(dir.read("OLD"), "x");
   EXPECT_EQ(fs::status(dir / "OLD").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
   fs::create_directory(dir / "D");
-  EXPECT_EQ(dos::replace_file(dir / "D", bytes_of("x")), EISDIR);
-  EXPECT_EQ(dos::replace_file(dir / "NO" / "NEW", bytes_of("x")), ENOENT);
+  EXPECT_EQ(host::replace_file(dir / "D", bytes_of("x")), EISDIR);
+  EXPECT_EQ(host::replace_file(dir / "NO" / "NEW", bytes_of("x")), ENOENT);
   EXPECT_EQ(entries(dir.path()), 3u);
 }
 
@@ -182,7 +182,7 @@ TEST_F(FullDisk, ReplaceFileRewritesInPlaceOrLeavesTheOldWhole) {
   fill();
   for (const auto& c : cases) {
     const fs::path p = dir_ / (std::string("F ") + c.what);
-    EXPECT_EQ(dos::replace_file(p, bytes_of(c.bytes)), c.err) << c.what;
+    EXPECT_EQ(host::replace_file(p, bytes_of(c.bytes)), c.err) << c.what;
     EXPECT_EQ(test_support::read_file(p), c.err ? old : c.bytes) << c.what;
   }
   EXPECT_EQ(entries(dir_), std::size(cases) + 1) << "no temporary file is left behind";
@@ -192,7 +192,7 @@ TEST_F(FullDisk, ReplaceFileOnADiskThatTakesNothingLeavesTheOldWhole) {
   const fs::path p = dir_ / "F";
   test_support::write_file(p, "old");
   read_only();
-  EXPECT_EQ(dos::replace_file(p, bytes_of("a longer new one")), EROFS);
+  EXPECT_EQ(host::replace_file(p, bytes_of("a longer new one")), EROFS);
   EXPECT_EQ(test_support::read_file(p), "old");
 }
 
@@ -211,13 +211,13 @@ TEST(HostFiles, WhatTheHostSaysOfAFile) {
                {"NONE", false, false},
                {"DANGLING", false, false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(dos::host_file_exists(dir / c.name), c.exists) << c.name;
-    EXPECT_EQ(dos::is_regular_host_file(dir / c.name), c.regular) << c.name;
-    EXPECT_EQ(dos::last_written(dir / c.name).has_value(), c.exists) << c.name;
+    EXPECT_EQ(host::host_file_exists(dir / c.name), c.exists) << c.name;
+    EXPECT_EQ(host::is_regular_host_file(dir / c.name), c.regular) << c.name;
+    EXPECT_EQ(host::last_written(dir / c.name).has_value(), c.exists) << c.name;
   }
   const fs::file_time_type t = fs::file_time_type::clock::now() - std::chrono::hours(50);
   fs::last_write_time(dir / "A", t);
-  const auto written = dos::last_written(dir / "A");
+  const auto written = host::last_written(dir / "A");
   ASSERT_TRUE(written);
   EXPECT_EQ(std::chrono::system_clock::to_time_t(*written),
             std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t)));
@@ -251,7 +251,7 @@ TEST(HostFiles, PrivateDirIsRefusedUnlessOnlyThisUserMayEnter) {
       {"NO/NEW", true,
        "cannot create " + (dir / "NO/NEW").string() + ": No such file or directory"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dos::private_dir(dir / c.name, c.create), c.why) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(host::private_dir(dir / c.name, c.create), c.why) << c.name;
   EXPECT_EQ(fs::status(dir / "NEW").permissions() & fs::perms::all, fs::perms::owner_all);
 }
 

@@ -1,6 +1,6 @@
 // Lock files: one holder at a time, a planted entry never followed, a dead
 // holder's lock gone with it; the private runtime directory.
-#include "dos/lock_file.h"
+#include "host/lock_file.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -28,7 +28,7 @@ using test_support::read_file;
 
 TEST(FileLock, OneHolderAtATime) {
   test_support::TempDir dir("lock");
-  dos::FileLock a, b;
+  host::FileLock a, b;
   ASSERT_EQ(a.take(dir / "X.LCK", false), 0);
   EXPECT_EQ(b.take(dir / "X.LCK", false), EWOULDBLOCK);
   EXPECT_FALSE(b.held());
@@ -51,16 +51,16 @@ TEST(FileLock, PlantedEntriesAreNeverFollowedNorRemoved) {
   };
   const Case cases[] = {{"L.LCK", ELOOP}, {"D.LCK", ELOOP}, {"DIR.LCK", EISDIR}, {"F.LCK", EINVAL}};
   for (const auto& c : cases) {
-    dos::FileLock l;
+    host::FileLock l;
     EXPECT_EQ(l.take(dir / c.name, false), c.err) << c.name;
-    EXPECT_TRUE(dos::not_a_file(c.err)) << c.name;
+    EXPECT_TRUE(host::not_a_file(c.err)) << c.name;
   }
   EXPECT_EQ(read_file(dir / "IMG"), "image");
   EXPECT_TRUE(fs::is_symlink(dir / "L.LCK"));
   EXPECT_TRUE(fs::is_symlink(dir / "D.LCK"));
   EXPECT_FALSE(fs::exists(dir / "NONE")) << "a dangling link's target is not made";
   EXPECT_TRUE(fs::is_directory(dir / "DIR.LCK"));
-  EXPECT_FALSE(dos::not_a_file(EACCES));
+  EXPECT_FALSE(host::not_a_file(EACCES));
 }
 
 // A file made gets the mode asked whatever the umask; one found keeps its
@@ -75,7 +75,7 @@ TEST(FileLock, TheModeOfAFileMadeAndOfOneFound) {
   };
   const Case cases[] = {{"A.LCK", 0444, 0444}, {"B.LCK", 0440, 0440}, {"C.LCK", {}, 0600}};
   for (const auto& c : cases) {
-    dos::FileLock l;
+    host::FileLock l;
     ASSERT_EQ(l.take(dir / c.name, false, c.asked), 0) << c.name;
     struct stat st {};
     ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
@@ -98,7 +98,7 @@ TEST(FileLock, StartersAtOnceNeverShareIt) {
     for (int round = 0; round < kRounds; ++round) {
       fs::remove(p);
       if (link) fs::create_symlink("../NONE", p);
-      std::vector<dos::FileLock> locks(kStarters);
+      std::vector<host::FileLock> locks(kStarters);
       std::latch go(kStarters);
       std::vector<std::thread> starters;
       for (auto& l : locks)
@@ -124,7 +124,7 @@ TEST(FileLock, StartersAtOnceNeverShareIt) {
 TEST(FileLock, TheNameMustStillLeadToTheLockedFile) {
   test_support::TempDir dir("lock");
   const fs::path p = dir / "X.LCK";
-  dos::FileLock first, waiter, third;
+  host::FileLock first, waiter, third;
   ASSERT_EQ(first.take(p, false), 0);
   std::thread t([&] { waiter.take(p, true); });
   // Until the waiter is blocked on the lock (a "->" line of /proc/locks).
@@ -144,7 +144,7 @@ TEST(FileLock, ADeadHolderLeavesNoLock) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    dos::FileLock l;
+    host::FileLock l;
     if (l.take(p, false) != 0) _exit(1);
     raise(SIGKILL);
     _exit(2);
@@ -152,14 +152,14 @@ TEST(FileLock, ADeadHolderLeavesNoLock) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  dos::FileLock l;
+  host::FileLock l;
   EXPECT_EQ(l.take(p, false), 0);
 }
 
 TEST(FileLock, AProgramStartedByExecDoesNotHoldIt) {
   test_support::TempDir dir("lock");
   const fs::path p = dir / "X.LCK";
-  auto held = std::make_unique<dos::FileLock>();
+  auto held = std::make_unique<host::FileLock>();
   ASSERT_EQ(held->take(p, false), 0);
   // posix_spawn returns once the child has exec'd.
   pid_t child = 0;
@@ -167,7 +167,7 @@ TEST(FileLock, AProgramStartedByExecDoesNotHoldIt) {
   char* argv[] = {arg0, arg1, nullptr};
   ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
   held.reset();
-  dos::FileLock l;
+  host::FileLock l;
   EXPECT_EQ(l.take(p, false), 0);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
@@ -183,18 +183,18 @@ TEST(RuntimeDir, PrivateXdgDirElseTempDir) {
   fs::permissions(dir / "open", fs::perms::all);
   fs::path out;
   setenv("XDG_RUNTIME_DIR", (dir / "xdg").c_str(), 1);
-  EXPECT_EQ(dos::runtime_dir(out), "");
+  EXPECT_EQ(host::runtime_dir(out), "");
   EXPECT_EQ(out, dir / "xdg" / "xelo1");
   // A runtime directory others may enter is passed over.
   setenv("XDG_RUNTIME_DIR", (dir / "open").c_str(), 1);
   setenv("TMPDIR", (dir / "open").c_str(), 1);
-  EXPECT_EQ(dos::runtime_dir(out), "");
+  EXPECT_EQ(host::runtime_dir(out), "");
   EXPECT_EQ(out, dir / "open" / ("xelo1-" + std::to_string(getuid())));
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_all);
   // Someone else's entry at that name is not used.
   fs::remove(out);
   fs::create_symlink(dir / "xdg", out);
-  EXPECT_NE(dos::runtime_dir(out), "");
+  EXPECT_NE(host::runtime_dir(out), "");
   unsetenv("TMPDIR");
   if (old_xdg)
     setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);

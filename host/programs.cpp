@@ -1,4 +1,4 @@
-#include "dos/programs.h"
+#include "host/programs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/dos_internal.h"
+#include "host/child_process.h"
 
 extern char** environ;
 
-namespace dos {
+namespace host {
 
 namespace fs = std::filesystem;
 
@@ -102,4 +102,4 @@ int run_program(const fs::path& p, const std::vector<std::string>& args, std::st
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-}  // namespace dos
+}  // namespace host

@@ -1,7 +1,7 @@
 // The worksheet file: opened by name, never emptied, refused when it is no
 // regular file; appends that are whole or gone; a replace that leaves the
 // old file or the whole new one.
-#include "dos/sheet_file.h"
+#include "host/sheet_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::read_file;
 
-std::string read_all(const dos::SheetFile& f, uint64_t from) {
+std::string read_all(const host::SheetFile& f, uint64_t from) {
   std::string out;
   char buf[7];  // small, so reads are pieced together
   for (long n; (n = f.read_at(from + out.size(), buf, sizeof buf)) > 0;)
@@ -30,14 +30,14 @@ std::string read_all(const dos::SheetFile& f, uint64_t from) {
 
 TEST(SheetFile, OpensByNameAndNeverEmpties) {
   test_support::TempDir dir("sheet");
-  dos::SheetFile f;
+  host::SheetFile f;
   EXPECT_EQ(f.open(dir / "S.CSV", false), ENOENT);
   ASSERT_EQ(f.open(dir / "S.CSV", true), 0);
   ASSERT_EQ(f.append("A,B\r\n", 0), 0);
   ASSERT_EQ(f.open(dir / "S.CSV", true), 0);
   EXPECT_EQ(read_all(f, 0), "A,B\r\n");
   EXPECT_EQ(read_all(f, 2), "B\r\n");
-  dos::HostFileId id;
+  host::HostFileId id;
   uint64_t size = 0;
   ASSERT_EQ(f.stat(id, size), 0);
   EXPECT_EQ(size, 5u);
@@ -47,7 +47,7 @@ TEST(SheetFile, RefusesWhatIsNoRegularFile) {
   test_support::TempDir dir("sheet");
   fs::create_directory(dir / "D.CSV");
   ASSERT_EQ(::mkfifo((dir / "F.CSV").c_str(), 0600), 0);
-  dos::SheetFile f;
+  host::SheetFile f;
   EXPECT_EQ(f.open(dir / "D.CSV", true), EISDIR);
   EXPECT_EQ(f.open(dir / "F.CSV", true), EINVAL) << "a FIFO neither hangs nor is written";
   EXPECT_FALSE(f.is_open());
@@ -63,13 +63,13 @@ TEST(SheetFile, TellsWhatStandsInsteadOfAFile) {
   const std::pair<const char*, const char*> cases[] = {
       {"D.CSV", "a directory"}, {"F.CSV", "a FIFO"}, {"N.CSV", "a device"}, {"R.CSV", ""}};
   for (const auto& [name, what] : cases) {
-    dos::SheetFile f;
+    host::SheetFile f;
     f.open(dir / name, false);
     EXPECT_STREQ(f.not_regular(), what) << name;
   }
   if (geteuid() == 0) return;  // permissions do not stop root
   fs::permissions(dir / "R.CSV", fs::perms(0444));
-  dos::SheetFile f;
+  host::SheetFile f;
   EXPECT_EQ(f.open(dir / "R.CSV", false), EROFS) << "read, not written";
   fs::permissions(dir / "R.CSV", fs::perms(0));
   EXPECT_EQ(f.open(dir / "R.CSV", false), EACCES) << "not even read";
@@ -98,7 +98,7 @@ class SizeLimit {
 
 TEST(SheetFile, AWriteThatFallsShortLeavesNothingOfIt) {
   test_support::TempDir dir("sheet");
-  dos::SheetFile f;
+  host::SheetFile f;
   ASSERT_EQ(f.open(dir / "S.CSV", true), 0);
   ASSERT_EQ(f.append("NAME\r\n", 0), 0);
   {
@@ -118,12 +118,12 @@ TEST(SheetFile, ReplaceBesideKeepsTheModeAndTellsTheNewFile) {
   test_support::TempDir dir("sheet");
   dir.write("S.CSV", "old\r\n");
   fs::permissions(dir / "S.CSV", fs::perms(0640));
-  dos::SheetFile f;
+  host::SheetFile f;
   ASSERT_EQ(f.open(dir / "S.CSV", false), 0);
-  dos::HostFileId before, after;
+  host::HostFileId before, after;
   uint64_t size = 0;
   ASSERT_EQ(f.stat(before, size), 0);
-  ASSERT_EQ(dos::replace_beside(dir / "S.CSV", "new\r\n"), 0);
+  ASSERT_EQ(host::replace_beside(dir / "S.CSV", "new\r\n"), 0);
   EXPECT_EQ(read_all(f, 0), "old\r\n") << "an open file is the old one still";
   ASSERT_EQ(f.open(dir / "S.CSV", false), 0);
   ASSERT_EQ(f.stat(after, size), 0);
@@ -140,7 +140,7 @@ TEST(SheetFile, ReplaceRemovesWhatAKilledReplaceLeft) {
   dir.write("S.CSV", "old\r\n");
   dir.write(".S.CSV.a1B2c3", "half");
   dir.write(".S.CSV.keep", "not one");
-  ASSERT_EQ(dos::replace_beside(dir / "S.CSV", "new\r\n"), 0);
+  ASSERT_EQ(host::replace_beside(dir / "S.CSV", "new\r\n"), 0);
   EXPECT_FALSE(fs::exists(dir / ".S.CSV.a1B2c3"));
   EXPECT_TRUE(fs::exists(dir / ".S.CSV.keep"));
 }
@@ -150,7 +150,7 @@ TEST(SheetFile, ReplaceThroughALinkReplacesItsTarget) {
   fs::create_directory(dir / "data");
   dir.write("data/S.CSV", "old\r\n");
   fs::create_symlink(dir / "data/S.CSV", dir / "L.CSV");
-  ASSERT_EQ(dos::replace_beside(dir / "L.CSV", "new\r\n"), 0);
+  ASSERT_EQ(host::replace_beside(dir / "L.CSV", "new\r\n"), 0);
   EXPECT_TRUE(fs::is_symlink(dir / "L.CSV"));
   EXPECT_EQ(read_file(dir / "data/S.CSV"), "new\r\n");
 }
@@ -160,11 +160,11 @@ TEST(SheetFile, AFailedReplaceLeavesTheOldFile) {
   dir.write("S.CSV", "old\r\n");
   {
     SizeLimit limit(3);
-    EXPECT_EQ(dos::replace_beside(dir / "S.CSV", "a new sheet\r\n"), EFBIG);
+    EXPECT_EQ(host::replace_beside(dir / "S.CSV", "a new sheet\r\n"), EFBIG);
   }
   EXPECT_EQ(read_file(dir / "S.CSV"), "old\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  EXPECT_EQ(dos::replace_beside(dir / "NONE.CSV", "x"), ENOENT);
+  EXPECT_EQ(host::replace_beside(dir / "NONE.CSV", "x"), ENOENT);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+namespace host {
 
 // Which file a name stands for: its device and inode.
 struct HostFileId {
@@ -93,4 +93,4 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-}  // namespace dos
+}  // namespace host

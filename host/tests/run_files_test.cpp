@@ -1,7 +1,7 @@
 // A run's files: a name of its own for each run, alive while a process of
 // it holds the lock (across an exec too), found ended once none does, and
 // swept with its files.
-#include "dos/run_files.h"
+#include "host/run_files.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -24,13 +24,13 @@ using test_support::read_file;
 
 std::set<std::string> ended_names(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& r : dos::RunFiles::ended(dir, "qf")) names.insert(r.file("blk").string());
+  for (const auto& r : host::RunFiles::ended(dir, "qf")) names.insert(r.file("blk").string());
   return names;
 }
 
 TEST(RunFiles, EachRunHasANameOfItsOwnAndLivesWhileHeld) {
   test_support::TempDir dir("runs");
-  dos::RunFiles a, b;
+  host::RunFiles a, b;
   ASSERT_EQ(a.create(dir.path(), "qf", "/home/a"), 0);
   ASSERT_EQ(b.create(dir.path(), "qf", "/home/b"), 0);
   EXPECT_NE(a.file("blk"), b.file("blk"));
@@ -47,14 +47,14 @@ TEST(RunFiles, AnEndedRunIsFoundOnceAndSweptWithItsFiles) {
   test_support::TempDir dir("runs");
   fs::path block;
   {
-    dos::RunFiles gone;
+    host::RunFiles gone;
     ASSERT_EQ(gone.create(dir.path(), "qf", "/home/x"), 0);
     block = gone.file("blk");
     dir.write(block.filename().string(), "block");
   }  // as when its process ends
   dir.write("other.lock", "");
   dir.write("qf-TOOLONG.lock", "");
-  std::vector<dos::RunFiles> ended = dos::RunFiles::ended(dir.path(), "qf");
+  std::vector<host::RunFiles> ended = host::RunFiles::ended(dir.path(), "qf");
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].file("blk"), block);
   EXPECT_EQ(ended[0].note(), "/home/x");
@@ -70,7 +70,7 @@ TEST(RunFiles, AnEndedRunIsFoundOnceAndSweptWithItsFiles) {
 // program its lock descriptor was kept for.
 TEST(RunFiles, TheLockLastsAcrossAnExec) {
   test_support::TempDir dir("runs");
-  auto run = std::make_unique<dos::RunFiles>();
+  auto run = std::make_unique<host::RunFiles>();
   ASSERT_EQ(run->create(dir.path(), "qf", ""), 0);
   const std::string block = run->file("blk").string();
   ASSERT_GE(run->keep_across_exec(), 0);
@@ -87,7 +87,7 @@ TEST(RunFiles, TheLockLastsAcrossAnExec) {
 
 TEST(RunFiles, AdoptedThroughTheInheritedDescriptorOnly) {
   test_support::TempDir dir("runs");
-  dos::RunFiles run;
+  host::RunFiles run;
   ASSERT_EQ(run.create(dir.path(), "qf", "/home/a"), 0);
   const int fd = run.keep_across_exec();
   ASSERT_GE(fd, 0);
@@ -103,7 +103,7 @@ TEST(RunFiles, AdoptedThroughTheInheritedDescriptorOnly) {
       {run.file("blk"), STDERR_FILENO, EBADF},  // another file's
   };
   for (const auto& c : cases) {
-    dos::RunFiles r;
+    host::RunFiles r;
     EXPECT_EQ(r.adopt(c.file, "qf", c.fd), c.err) << c.file << " " << c.fd;
     EXPECT_FALSE(r.held());
   }
@@ -111,16 +111,16 @@ TEST(RunFiles, AdoptedThroughTheInheritedDescriptorOnly) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    dos::RunFiles r;
+    host::RunFiles r;
     _exit(r.adopt(run.file("blk"), "qf", fd) == 0 && r.note() == "/home/a" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  dos::RunFiles other;
+  host::RunFiles other;
   ASSERT_EQ(other.create(dir.path(), "qf", ""), 0);
   const int other_fd = other.keep_across_exec();
-  dos::RunFiles r;
+  host::RunFiles r;
   EXPECT_EQ(r.adopt(run.file("blk"), "qf", other_fd), EBADF) << "another run's lock";
 }
 

@@ -1,4 +1,4 @@
-#include "dos/lock_file.h"
+#include "host/lock_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/dos_internal.h"
-#include "dos/host_files.h"
+#include "host/file_pieces.h"
+#include "host/host_files.h"
 
 namespace fs = std::filesystem;
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::string runtime_file(const fs::path& host, fs::path& out) {
   return "";
 }
 
-}  // namespace dos
+}  // namespace host

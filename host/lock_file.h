@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace dos {
+namespace host {
 
 // An exclusive lock (flock) on a lock file, held until this goes, release()
 // is called or the process ends: the kernel lets go of a dead process's
@@ -67,4 +67,4 @@ std::string runtime_dir(std::filesystem::path& out);
 // the same. Returns "" or why there is none.
 std::string runtime_file(const std::filesystem::path& host, std::filesystem::path& out);
 
-}  // namespace dos
+}  // namespace host

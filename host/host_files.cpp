@@ -1,4 +1,4 @@
-#include "dos/host_files.h"
+#include "host/host_files.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dos/dos_internal.h"
+#include "host/file_pieces.h"
 
-namespace dos {
+namespace host {
 namespace fs = std::filesystem;
 
 namespace {
@@ -346,4 +346,4 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(path_, ec);
 }
 
-}  // namespace dos
+}  // namespace host

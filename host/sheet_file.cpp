@@ -1,4 +1,4 @@
-#include "dos/sheet_file.h"
+#include "host/sheet_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <memory>
 
-#include "dos/dos_internal.h"
-#include "dos/host_files.h"
+#include "host/file_pieces.h"
+#include "host/host_files.h"
 
-namespace dos {
+namespace host {
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,4 +179,4 @@ int replace_span_beside(const fs::path& name, const SheetFile& from, uint64_t si
   return flush_dir_of(p);
 }
 
-}  // namespace dos
+}  // namespace host

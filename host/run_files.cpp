@@ -1,4 +1,4 @@
-#include "dos/run_files.h"
+#include "host/run_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <random>
 #include <system_error>
 
-#include "dos/dos_internal.h"
-#include "dos/host_files.h"
+#include "host/file_pieces.h"
+#include "host/host_files.h"
 
 namespace fs = std::filesystem;
 
-namespace dos {
+namespace host {
 
 namespace {
 
@@ -131,4 +131,4 @@ void RunFiles::remove(std::initializer_list<std::string_view> exts) {
   lock_.release();
 }
 
-}  // namespace dos
+}  // namespace host

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/lock_file.h"
+#include "host/lock_file.h"
 
-namespace dos {
+namespace host {
 
 class RunFiles {
  public:
@@ -46,4 +46,4 @@ class RunFiles {
   FileLock lock_;
 };
 
-}  // namespace dos
+}  // namespace host
