@@ -52,7 +52,7 @@ void whole_pages(ImageDef& img) {
       (static_cast<int>(img.lines.size()) + imagedef::kPageLines - 1) / imagedef::kPageLines;
   img.pages = std::min(std::max(img.pages, filled), imagedef::kMaxPages);
   img.lines.resize(static_cast<size_t>(imagedef::kPageLines * img.pages));
-  for (auto& line : img.lines) line = core::fit(line, imagedef::kLineWidth);
+  for (auto& line : img.lines) line.resize(imagedef::kLineWidth, ' ');
 }
 
 }  // namespace
@@ -85,11 +85,18 @@ std::string file_bytes(const ImageDef& img) {
 }
 
 int first_rewritten_record(std::string_view bytes, const Loaded& l) {
-  const std::string again = file_bytes(l.image);
-  const auto [at, _] = std::mismatch(bytes.begin(), bytes.end(), again.begin(), again.end());
-  if (at == bytes.end() && bytes.size() == again.size()) return 0;
-  const size_t offset = static_cast<size_t>(at - bytes.begin());
-  return l.decoded.record_at(std::min(offset, bytes.empty() ? 0 : bytes.size() - 1));
+  // Each record as the writer puts it, with its CR LF, against the file.
+  size_t at = 0;
+  for (const std::string& rec : imagedef::records(l.image)) {
+    const std::string_view here = bytes.substr(at);
+    const size_t same = static_cast<size_t>(
+        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+    at += same;
+    if (same < rec.size() || bytes.substr(at, 2) != "\r\n") break;
+    at += 2;
+  }
+  if (at == bytes.size()) return 0;
+  return l.decoded.record_at(std::min(at, bytes.size() - 1));
 }
 
 std::string to_utf8(std::string_view cp437) {
