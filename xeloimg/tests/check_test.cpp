@@ -216,6 +216,19 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
        },
        {"T.IMG:37: error: field name \"Q\\x00\": a letter A-Z first, then letters, digits or _",
         "T.IMG:40: warning: field Q\\x00: unknown check \"@←[2J\""}},
+      {"the last record without its line end",
+       [] {
+         const std::string bytes = file_bytes(base());
+         return bytes.substr(0, bytes.size() - 2);
+       },
+       {"T.IMG:40: warning: not as the designer writes it; an import writes the designer's form"}},
+      {"line ends without CR",
+       [] {
+         std::string bytes;
+         for (const auto& r : records(file_bytes(base()))) bytes += r + "\n";
+         return bytes;
+       },
+       {"T.IMG:1: warning: not as the designer writes it; an import writes the designer's form"}},
       {"byte 13 inside a line",
        [] { return line_with_byte('\r'); },
        {"T.IMG:5: error: byte 13 inside line 3 at column 40"}},
