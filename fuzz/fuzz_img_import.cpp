@@ -1,11 +1,13 @@
 // xelo-img's import over any text as JSON: a refusal, or an image file that
-// the designer's reader takes, that comes back byte for byte, and whose
-// export an import takes again (the limits hold for what was written).
+// the codec reads back to the same image with no error check reports (but
+// the designer's own), that comes back byte for byte, and whose export an
+// import takes again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "xeloimg/check.h"
 #include "xeloimg/image.h"
 #include "xeloimg/json.h"
 
@@ -19,13 +21,15 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  xeloimg::Image img;
+  xeloimg::ImageDef img;
   if (!xeloimg::from_json(text, img).empty()) return 0;
   const std::string bytes = xeloimg::file_bytes(img);
   const xeloimg::Loaded l = xeloimg::load(bytes);
-  check(l.read);
+  check(l.read());
+  check(xeloimg::first_change(img, l.image).empty());
   check(xeloimg::file_bytes(l.image) == bytes);
-  xeloimg::Image again;
+  for (const auto& f : xeloimg::check_image(bytes, l)) check(!f.error || f.designers);
+  xeloimg::ImageDef again;
   check(xeloimg::from_json(xeloimg::to_json(l.image), again).empty());
   return 0;
 }

@@ -224,6 +224,13 @@ bool is_tag(const std::string& low) {
          low == kExternalTag || low == kRangeTag;
 }
 
+bool odd_bounds(const Check& c) {
+  if (c.kind != CheckKind::kBounds) return false;
+  const std::string& low = c.low.text;
+  return (!low.empty() && low[0] == '@') || low.find(kNoCheck) != std::string::npos ||
+         c.high.text.find(kNoCheck) != std::string::npos;
+}
+
 std::string stored_value(const std::string& text) {
   return stored_text(bound_of(text));
 }

@@ -86,6 +86,10 @@ Check stored_check(const std::string& low, const std::string& high, int req);
 // The texts of field_low that name a check (the tags and the no-check
 // marker): a field with another LOW has bounds, but for a stamp.
 bool is_tag(const std::string& low);
+// A pair read as bounds that no bound prompt gives: a LOW that begins as
+// the tags do, or a side holding the no-check marker (a check left half
+// asked). Tools keep such a pair as it stands rather than as bounds.
+bool odd_bounds(const Check& c);
 // One value as a bound is stored (the markers put on), and as the reader
 // takes any stored value (the markers taken off).
 std::string stored_value(const std::string& text);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/host_files.h"
-#include "imagefile/imagefile.h"
 #include "xeloimg/check.h"
 #include "xeloimg/image.h"
 #include "xeloimg/json.h"
@@ -22,7 +21,7 @@ constexpr const char* kVersion = "xelo-img (XELO1 for Linux) " XELO_VERSION;
 constexpr int kClean = 0, kErrors = 1, kFailed = 2;
 constexpr int kSetImages = 6;
 // The designer's own limit: a larger file is one its reader refuses.
-constexpr size_t kMaxImageBytes = imagefile::kMaxImageFileBytes;
+constexpr size_t kMaxImageBytes = size_t{1} << 20;
 constexpr size_t kMaxJsonBytes = size_t{16} << 20;
 
 struct Io {
@@ -41,33 +40,34 @@ struct Opened {
   host::HostFileId id;
 };
 
-Opened open_image(const std::string& file, SetReader& reader, int image_number) {
+// field_base: the fields of the images of its set before it.
+Opened open_image(const std::string& file, int field_base = 0) {
   Opened o;
   o.why = host::read_host_file(file, o.bytes, kMaxImageBytes, &o.id);
   if (o.why.empty() && !looks_like_image(o.bytes))
     o.why = o.bytes.empty() ? "an empty file, not an image file" : "not an image file";
-  if (o.why.empty()) o.loaded = reader.read(o.bytes, image_number);
+  if (o.why.empty()) o.loaded = load(o.bytes, field_base);
   return o;
 }
 
 // The image of a file for show, export and html; a message when the file
 // cannot be read or the reader refuses it.
-std::optional<Image> image_of(const std::string& file, const Io& io, host::HostFileId& id,
-                              std::string* bytes = nullptr) {
-  SetReader reader;
-  Opened o = open_image(file, reader, 1);
+std::optional<ImageDef> image_of(const std::string& file, const Io& io, host::HostFileId& id,
+                                 Opened* opened = nullptr) {
+  Opened o = open_image(file);
   if (!o.why.empty()) {
     io.fail(file, o.why);
     return std::nullopt;
   }
-  if (!o.loaded.read) {
+  if (!o.loaded.read()) {
     for (const auto& f : check_image(o.bytes, o.loaded))
       if (f.error) io.say(finding_line(file, f));
     return std::nullopt;
   }
   id = o.id;
-  if (bytes) *bytes = std::move(o.bytes);
-  return std::move(o.loaded.image);
+  ImageDef img = o.loaded.image;
+  if (opened) *opened = std::move(o);
+  return img;
 }
 
 // Writes text to the named file, or to standard output for "" or "-"; never
@@ -116,11 +116,11 @@ nlohmann::ordered_json findings_json(const std::string& file, const Opened& o,
 int do_check(const std::vector<std::string>& files, bool json, bool as_set, const Io& io) {
   int status = kClean;
   auto all = nlohmann::ordered_json::array();
-  SetReader set_reader;
+  int set_fields = 0;  // the fields of the set's images read so far
   for (size_t i = 0; i < files.size(); ++i) {
-    SetReader lone;
     const int number = as_set ? static_cast<int>(i) + 1 : 1;
-    const Opened o = open_image(files[i], as_set ? set_reader : lone, number);
+    const Opened o = open_image(files[i], as_set ? set_fields : 0);
+    if (o.loaded.read()) set_fields += static_cast<int>(o.loaded.image.fields.size());
     std::vector<Finding> fs;
     if (!o.why.empty()) {
       io.fail(files[i], o.why);
@@ -142,23 +142,16 @@ int do_check(const std::vector<std::string>& files, bool json, bool as_set, cons
   return status;
 }
 
-// The first record that an import would write otherwise than the file has it.
-int first_changed_record(const std::string& a, const std::string& b) {
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  return record_at(a, i);
-}
-
 int do_export(const std::string& file, const std::string& to, const Io& io) {
-  std::string bytes;
+  Opened o;
   host::HostFileId id;
-  const auto img = image_of(file, io, id, &bytes);
+  const auto img = image_of(file, io, id, &o);
   if (!img) return kFailed;
-  if (file_bytes(*img) != bytes)
-    io.say(file + ":" + std::to_string(first_changed_record(bytes, file_bytes(*img))) +
+  if (const int at = first_rewritten_record(o.bytes, o.loaded))
+    io.say(file + ":" + std::to_string(at) +
            ": warning: not as the designer writes it; an import writes the designer's form");
   const std::string json = to_json(*img);
-  Image back;
+  ImageDef back;
   if (const std::string why = from_json(json, back); !why.empty())
     io.say(file + ": warning: beyond what the designer allows; an import refuses it: " + why);
   return emit(to, json, io, id) ? kClean : kFailed;
@@ -171,17 +164,12 @@ int do_import(const std::string& file, const std::string& to, const Io& io) {
     io.fail(file, why);
     return kFailed;
   }
-  Image img;
+  ImageDef img;
   if (const std::string why = from_json(text, img); !why.empty()) {
     io.fail(file, why + "; nothing written");
     return kFailed;
   }
-  const std::string bytes = file_bytes(img);
-  if (!load(bytes).read) {
-    io.fail(file, "the designer could not read the image it gives; nothing written");
-    return kFailed;
-  }
-  return emit(to, bytes, io, id) ? kClean : kFailed;
+  return emit(to, file_bytes(img), io, id) ? kClean : kFailed;
 }
 
 int do_html(const std::string& file, const std::string& to, const Io& io) {

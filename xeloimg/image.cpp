@@ -6,31 +6,12 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/keys.h"
-#include "console/screen.h"
 #include "console/utf8.h"
-#include "core/context.h"
 #include "core/text.h"
-#include "dos/dos.h"
-#include "host/host_files.h"
-#include "imagefile/convert.h"
-#include "imagefile/imagefile.h"
-#include "imagefile/legend.h"
+#include "imagedef/convert.h"
 
 namespace xeloimg {
 namespace {
-
-constexpr int kCopyFile = 9;
-constexpr int kSetImages = 6;
-const char* const kDriveName = "IMAGE";
-// The designer's colours as the menu program hands them over by default.
-constexpr int kBackground = 1, kText = 7;
-
-// Enter, forever: the reader's failure screen always gets its key.
-class EndlessKeys : public console::KeyInput {
- public:
-  console::PcKey read_key() override { return console::PcKey{13, 28}; }
-};
 
 // The first record of bytes and the second, without line ends.
 std::pair<std::string_view, std::string_view> first_records(std::string_view bytes) {
@@ -63,82 +44,29 @@ Inverse make_inverse() {
   return inv;
 }
 
+// The designer shows and writes whole pages: the lines an older file's
+// count left short of a page are blank, and a line past the tenth page (the
+// table's spare one) is on none.
+void whole_pages(ImageDef& img) {
+  const int filled =
+      (static_cast<int>(img.lines.size()) + imagedef::kPageLines - 1) / imagedef::kPageLines;
+  img.pages = std::min(std::max(img.pages, filled), imagedef::kMaxPages);
+  img.lines.resize(static_cast<size_t>(imagedef::kPageLines * img.pages));
+  for (auto& line : img.lines) line.resize(imagedef::kLineWidth, ' ');
+}
+
 }  // namespace
 
-struct SetReader::Parts {
-  Parts() : dir("xelo-img"), dos(dir.path(), &screen), c(screen, keys, dos) {
-    c.hb.set_text(core::Item::image_name, kDriveName);
-  }
-  host::ScratchDir dir;
-  console::Screen screen;
-  EndlessKeys keys;
-  dos::Dos dos;
-  core::Context c;
-};
-
-SetReader::SetReader() : p_(std::make_unique<Parts>()) {}
-SetReader::~SetReader() = default;
-
-Loaded SetReader::read(std::string_view bytes, int image_number) {
-  core::Context& c = p_->c;
+Loaded load(std::string_view bytes, int field_base) {
   Loaded out;
-  const std::string name = std::string(kDriveName) + ".IMG";
-  if (c.dos.open_output(kCopyFile, name) != 0 || c.dos.write_text(kCopyFile, bytes) != 0) {
-    c.dos.close(kCopyFile);
-    out.error = dos::kErrDeviceFault;
-    return out;
-  }
-  c.dos.close(kCopyFile);
-  // Past the sixth image, the last slot starts where the set stands.
-  if (image_number > kSetImages) {
-    c.img.field_total[kSetImages - 1] = c.img.field_total[kSetImages];
-    image_number = kSetImages;
-  }
-  c.hb.set_int(core::Item::image_number, static_cast<int16_t>(image_number));
-  imagefile::ReadTrace trace;
-  int result = 0;
-  const bool went_on = imagefile::SCR(c, kDriveName, 0, result, &trace);
-  out.reads = std::move(trace.reads);
-  out.line_records = trace.line_records;
-  const int slot = c.image_slot();
-  out.field_base = c.img.field_base[slot];
-  out.read = went_on && result == 0;
-  if (!out.read) {
-    out.error = result != 0 ? result : trace.error;
-    return out;
-  }
-  Image& img = out.image;
-  img.pages = std::max(c.img.page_count, (out.line_records + 19) / 20);
-  for (int i = 1; i <= 20 * img.pages; ++i)
-    img.lines.push_back(core::fit(c.img.image_line[static_cast<size_t>(i)], core::kLineWidth));
-  const auto& t = c.ft;
-  for (int k = out.field_base + 1; k <= c.img.field_total[slot]; ++k) {
-    img.fields.push_back(Field{t.field_name[k], t.field_type[k], t.field_line[k], t.field_col[k],
-                               t.field_len[k], t.field_sheet_col[k], t.field_req[k], t.field_low[k],
-                               t.field_high[k], t.field_help[k]});
+  out.field_base = std::clamp(field_base, 0, imagedef::kMaxFields);
+  out.decoded = imagedef::decode(bytes, {imagedef::kMaxFields - out.field_base});
+  if (out.read()) {
+    out.image = std::move(out.decoded.image);
+    out.decoded.image = {};
+    whole_pages(out.image);
   }
   return out;
-}
-
-console::Screen designer_page(const Image& img, int page) {
-  console::Screen screen;
-  EndlessKeys keys;
-  dos::Dos dos("", nullptr);  // the page touches no file
-  core::Context c(screen, keys, dos);
-  c.hb.set_int(core::Item::background_colour, kBackground);
-  c.hb.set_int(core::Item::text_colour, kText);
-  c.img.page_offset = 20 * (page - 1);
-  for (int r = 1; r <= 20; ++r) {
-    const size_t i = static_cast<size_t>(c.img.page_offset + r - 1);
-    if (i < img.lines.size()) c.img.image_line[i + 1] = img.lines[i];
-  }
-  imagefile::SHOWPAGE(c);
-  return screen;
-}
-
-Loaded load(std::string_view bytes) {
-  SetReader r;
-  return r.read(bytes, 1);
 }
 
 bool looks_like_image(std::string_view bytes) {
@@ -152,79 +80,25 @@ bool looks_like_image(std::string_view bytes) {
   return !count.empty() && std::all_of(count.begin(), count.end(), is_digit);
 }
 
-void to_table(const Image& img, core::FieldTable& t) {
-  t.clear_all();
-  const int n = std::min<int>(static_cast<int>(img.fields.size()), core::kMaxFields);
-  for (int k = 1; k <= n; ++k) {
-    const Field& f = img.fields[static_cast<size_t>(k - 1)];
-    t.field_name[k] = f.name;
-    t.field_type[k] = f.type;
-    t.field_line[k] = static_cast<int16_t>(f.line);
-    t.field_col[k] = static_cast<int16_t>(f.col);
-    t.field_len[k] = static_cast<int16_t>(f.len);
-    t.field_sheet_col[k] = static_cast<int16_t>(f.sheet_col);
-    t.field_req[k] = static_cast<int16_t>(f.req);
-    t.field_low[k] = f.low;
-    t.field_high[k] = f.high;
-    t.field_help[k] = f.help;
+std::string file_bytes(const ImageDef& img) {
+  return imagedef::encode(img);
+}
+
+int first_rewritten_record(std::string_view bytes, const Loaded& l) {
+  // Each record as the writer puts it, with its CR LF, against the file.
+  size_t at = 0;
+  bool whole = true;
+  for (const std::string& rec : imagedef::records(l.image)) {
+    const std::string_view here = bytes.substr(at);
+    const size_t same = static_cast<size_t>(
+        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+    at += same;
+    whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
+    if (!whole) break;
+    at += 2;
   }
-  t.field_count = t.current_field = n;
-}
-
-std::string file_bytes(const Image& img) {
-  std::array<std::string, core::kImageLines + 1> lines{};
-  for (size_t i = 0; i < img.lines.size() && i < static_cast<size_t>(core::kImageLines); ++i)
-    lines[i + 1] = img.lines[i];
-  auto t = std::make_unique<core::FieldTable>();
-  to_table(img, *t);
-  std::string out;
-  for (const auto& rec : imagefile::image_records(lines, img.pages, *t, t->current_field))
-    out += rec + "\r\n";
-  return out;
-}
-
-CheckKind check_kind(const Field& f) {
-  const std::string& lo = f.low;
-  const std::string& hi = f.high;
-  if (f.req == 'S') return hi.empty() ? CheckKind::kStamp : CheckKind::kOther;
-  if (lo == core::kNoBound && hi == core::kNoBound) return CheckKind::kNone;
-  if (lo.empty() && hi.empty()) return CheckKind::kUnset;
-  if (lo == "@UNIQUE" && hi.empty()) return CheckKind::kUnique;
-  if (lo == "@LIST@") return CheckKind::kList;
-  if (lo == "@VERIFY") return CheckKind::kExternal;
-  if (lo == "@RANGE") return CheckKind::kRange;
-  if (imagefile::is_check_tag(lo) || (!lo.empty() && lo[0] == '@') ||
-      lo.find(core::kNoBound) != std::string::npos || hi.find(core::kNoBound) != std::string::npos)
-    return CheckKind::kOther;
-  return CheckKind::kBounds;
-}
-
-const char* check_kind_name(CheckKind k) {
-  switch (k) {
-    case CheckKind::kUnset:
-      return "unset";
-    case CheckKind::kNone:
-      return "none";
-    case CheckKind::kBounds:
-      return "bounds";
-    case CheckKind::kUnique:
-      return "unique";
-    case CheckKind::kList:
-      return "list";
-    case CheckKind::kExternal:
-      return "external";
-    case CheckKind::kRange:
-      return "range";
-    case CheckKind::kStamp:
-      return "stamp";
-    case CheckKind::kOther:
-      return "other";
-  }
-  return "other";
-}
-
-bool bound_marked(std::string_view v) {
-  return !v.empty() && (v[0] == '\x03' || v[0] == '\x04' || v == "\x05");
+  if (whole && at == bytes.size()) return 0;
+  return l.decoded.record_at(std::min(at, bytes.empty() ? 0 : bytes.size() - 1));
 }
 
 std::string to_utf8(std::string_view cp437) {
@@ -276,7 +150,7 @@ std::string in_quotes(std::string_view cp437, size_t width) {
 }
 
 std::string sheet_letters(int col) {
-  return col >= 1 && col <= 256 ? imagefile::colnam(col) : "";
+  return col >= 1 && col <= imagedef::kMaxColumn ? imagedef::colnam(col) : "";
 }
 
 }  // namespace xeloimg

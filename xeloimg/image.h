@@ -1,92 +1,45 @@
-// An image file as xelo-img works on it: read by the designer's own reader
-// over a private drive C:, held as plain values, written back through the
-// designer's record sequence.
+// An image file as xelo-img works on it: decoded from its bytes by the
+// image codec, held as the image definition, encoded back by it.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "console/screen.h"
-#include "core/field_table.h"
-#include "imagefile/imagefile.h"
+#include "imagedef/imagedef.h"
 
 namespace xeloimg {
 
-// One field as the field table holds it (texts are code page 437 bytes).
-struct Field {
-  std::string name, type;
-  int line = 0, col = 0, len = 0;
-  int sheet_col = 0;  // 1..256, 0 not chosen
-  int req = 0;        // character code of the requirement letter
-  std::string low, high, help;
-  bool operator==(const Field&) const = default;
-};
+using imagedef::FieldDef;
+using imagedef::ImageDef;
 
-struct Image {
-  int pages = 0;
-  std::vector<std::string> lines;  // 20 x pages, 80 bytes each
-  std::vector<Field> fields;
-  bool operator==(const Image&) const = default;
-};
-
-// What the reader made of a file.
+// What the codec made of a file.
 struct Loaded {
-  bool read = false;  // false: the reader refused the file
-  int error = 0;      // its error code then
-  // Byte offset of each read of the reader; the last one failed on a refusal.
-  std::vector<size_t> reads;
-  int line_records = 0;  // as the header asked
-  int field_base = 0;    // fields of earlier images of the set
-  Image image;
+  // The reads, where each began, and the error that stopped them.
+  imagedef::Decoded decoded;
+  // Once read: 20 lines of 80 characters a page, as many pages as the
+  // line records fill.
+  ImageDef image;
+  int field_base = 0;  // fields of earlier images of the set
+
+  bool read() const { return decoded.ok(); }
+  int error() const { return decoded.error.code; }
 };
 
-// The designer's reader SCR over a private drive C:, one context for a set
-// of images: image k's fields follow those of images 1..k-1, as in the
-// designer, so a set past 256 fields is refused where it passes.
-class SetReader {
- public:
-  SetReader();
-  ~SetReader();
-  SetReader(const SetReader&) = delete;
-  SetReader& operator=(const SetReader&) = delete;
-  // Reads bytes as image image_number of the set, the images read in turn
-  // from 1. The designer numbers images 1..6; any later one is read after
-  // the one before it all the same, so its fields count with the set's.
-  Loaded read(std::string_view bytes, int image_number = 1);
-
- private:
-  struct Parts;
-  std::unique_ptr<Parts> p_;
-};
-
-// Reads bytes as a lone image.
-Loaded load(std::string_view bytes);
+// Decodes bytes as an image whose set has field_base fields before it (the
+// table holds 256 in all).
+Loaded load(std::string_view bytes, int field_base = 0);
 
 // Whether bytes look like an image file at all: a page line ("*" and a
 // digit) or an older file's line count in record 2. An empty file is not.
 bool looks_like_image(std::string_view bytes);
 
 // The file the designer's writer makes of the image.
-std::string file_bytes(const Image& img);
+std::string file_bytes(const ImageDef& img);
 
-// Record number (from 1) of the byte at offset.
-using imagefile::record_at;
-
-// The field table of an image's fields, and back.
-void to_table(const Image& img, core::FieldTable& t);
-
-// The kind of a field's check, from field_low / field_high and the
-// requirement, as the dialog stores them.
-enum class CheckKind { kUnset, kNone, kBounds, kUnique, kList, kExternal, kRange, kStamp, kOther };
-CheckKind check_kind(const Field& f);
-const char* check_kind_name(CheckKind k);
-
-// Whether a stored value begins as the bound markers do (byte 3 or 4, or is
-// byte 5): the reader decodes such a value whatever the field's check.
-bool bound_marked(std::string_view v);
+// The first record of the file that an import of its image writes
+// otherwise, 0 when none; after the records, the last one.
+int first_rewritten_record(std::string_view bytes, const Loaded& l);
 
 // Code page 437 bytes as UTF-8 and back. Byte 0 is U+0000 and the control
 // bytes are their graphic forms, so every byte comes back. from_utf8
@@ -101,10 +54,6 @@ std::string visible(std::string_view utf8);
 // Code page 437 bytes in double quotes, made visible, cut with "»" past
 // `width` characters.
 std::string in_quotes(std::string_view cp437, size_t width = 80);
-
-// Rows 1..20 of the screen as the designer's SHOWPAGE draws page `page`
-// (from 1) in the default colours.
-console::Screen designer_page(const Image& img, int page);
 
 // The worksheet column as letters, "" for 0.
 std::string sheet_letters(int col);

@@ -4,10 +4,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/context.h"
-#include "core/field_table.h"
-#include "imagefile/convert.h"
-#include "imagefile/imagefile.h"
+#include "imagedef/convert.h"
+#include "xeloimg/check.h"
 #include "xeloimg/limits.h"
 
 namespace xeloimg {
@@ -17,7 +15,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "xelo-image";
 constexpr int kVersion = 1;
-constexpr int kMaxPages = 10;
+constexpr int kMaxPages = imagedef::kMaxPages;
+constexpr int kLineWidth = imagedef::kLineWidth;
 
 // A refused member: its path and what is wrong with it.
 struct Refusal : std::runtime_error {
@@ -34,38 +33,26 @@ std::vector<std::string> slots(const std::string& list, int len) {
 
 // The kind a field's check is exported as: its own while its values fit the
 // prompts at the field's length, else "other", which keeps them as they are.
-CheckKind json_kind(const Field& f) {
-  return check_fits(f) ? check_kind(f) : CheckKind::kOther;
-}
-
-Json check_json(const Field& f) {
-  const CheckKind k = json_kind(f);
-  Json j{{"kind", check_kind_name(k)}};
-  switch (k) {
-    case CheckKind::kBounds:
-    case CheckKind::kOther:
-      j["low"] = to_utf8(f.low);
-      j["high"] = to_utf8(f.high);
-      break;
-    case CheckKind::kList:
-      j["slots"] = slots(f.high, f.len);
-      break;
-    case CheckKind::kExternal:
-      j["file"] = to_utf8(f.high);
-      break;
-    case CheckKind::kRange:
-      j["name"] = to_utf8(f.high);
-      break;
-    case CheckKind::kStamp:
-      j["stamp"] = to_utf8(f.low);
-      break;
-    default:
-      break;
+Json check_json(const FieldDef& f) {
+  const std::string kind = export_kind(f);
+  const std::string low = imagedef::low_text(f.check), high = imagedef::high_text(f.check);
+  Json j{{"kind", kind}};
+  if (kind == "bounds" || kind == "other") {
+    j["low"] = to_utf8(low);
+    j["high"] = to_utf8(high);
+  } else if (kind == "list") {
+    j["slots"] = slots(high, f.len);
+  } else if (kind == "external") {
+    j["file"] = to_utf8(high);
+  } else if (kind == "range") {
+    j["name"] = to_utf8(high);
+  } else if (kind == "stamp") {
+    j["stamp"] = to_utf8(low);
   }
   return j;
 }
 
-Json field_json(const Field& f) {
+Json field_json(const FieldDef& f) {
   return Json{{"name", to_utf8(f.name)},
               {"type", to_utf8(f.type)},
               {"line", f.line},
@@ -148,28 +135,32 @@ std::string cut_text(const Members& m, const std::string& key, size_t width) {
   return v;
 }
 
-void read_list(const Members& b, Field& f) {
+// The texts the field table holds for a check, as a JSON check gives them.
+struct Texts {
+  std::string low, high;
+};
+
+void read_list(const Members& b, const FieldDef& f, Texts& t) {
   const int slots = list_slots(f.len);
   if (slots == 0) throw Refusal(b.at("slots"), "a list needs a field of at most 25 columns");
   const Json& s = b.get("slots");
   if (!s.is_array() || s.empty() || s.size() > static_cast<size_t>(slots))
     throw Refusal(b.at("slots"), "must be an array of 1 to " + std::to_string(slots) +
                                      " slots for a field of length " + std::to_string(f.len));
-  f.low = "@LIST@", f.high.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     const std::string path = b.at("slots") + "[" + std::to_string(i) + "]";
     const std::string slot = Members::cp437(s[i], path);
     if (slot.size() != static_cast<size_t>(f.len))
       throw Refusal(path, std::to_string(slot.size()) + " characters; a slot holds the field's " +
                               std::to_string(f.len));
-    f.high += slot;
+    t.high += slot;
   }
 }
 
-void read_bounds(const Members& b, Field& f) {
+void read_bounds(const Members& b, const FieldDef& f, Texts& t) {
   const size_t w = bound_width(f.type, f.len);
   for (const char* side : {"low", "high"}) {
-    std::string& v = std::string(side) == "low" ? f.low : f.high;
+    std::string& v = std::string(side) == "low" ? t.low : t.high;
     v = b.text(side);
     if (v.size() > w)
       throw Refusal(b.at(side), "longer than " + std::to_string(w) +
@@ -180,93 +171,111 @@ void read_bounds(const Members& b, Field& f) {
 // The values must make the check they are given as, within what its prompts
 // allow; "other" keeps what no kind describes, within what any field of its
 // type can hold.
-void same_kind(const std::string& kind, const Field& f, const std::string& path) {
-  const CheckKind made = check_kind(f);
+void same_kind(const std::string& kind, const FieldDef& f, const std::string& path) {
+  const std::string made = read_kind(f);
   if (f.req == 'S' && kind != "stamp" && kind != "other")
     throw Refusal(path, "a field of requirement S has a stamp for its check");
   if (kind == "other") {
-    if (made != CheckKind::kOther && check_fits(f))
-      throw Refusal(path, std::string("its values make a check of kind \"") +
-                              check_kind_name(made) + "\"; give it as that kind");
+    if (export_kind(f) != "other")
+      throw Refusal(path, "its values make a check of kind \"" + made + "\"; give it as that kind");
     if (const std::string why = loose_check_fault(f); !why.empty()) throw Refusal(path, why);
     return;
   }
-  if (check_kind_name(made) != kind)
-    throw Refusal(path, "its values make a check of kind \"" + std::string(check_kind_name(made)) +
-                            "\", not \"" + kind + "\"");
+  if (made != kind)
+    throw Refusal(path, "its values make a check of kind \"" + made + "\", not \"" + kind + "\"");
   if (!check_fits(f)) {
-    if (made == CheckKind::kBounds) throw Refusal(path, "a cell bound that names no cell");
-    if (made == CheckKind::kExternal) throw Refusal(path + ".file", "must end in .EXT");
-    if (made == CheckKind::kRange) throw Refusal(path + ".name", "must not be empty");
-    if (made == CheckKind::kStamp) throw Refusal(path + ".stamp", "must be \"1\" .. \"4\"");
+    if (made == "bounds") throw Refusal(path, "a cell bound that names no cell");
+    if (made == "external") throw Refusal(path + ".file", "must end in .EXT");
+    if (made == "range") throw Refusal(path + ".name", "must not be empty");
     throw Refusal(path, "does not fit the field");
   }
 }
 
-void read_check(const Json& j, const std::string& path, Field& f) {
-  const std::string kind =
-      Members(j, path, {"kind", "low", "high", "slots", "file", "name", "stamp"}).text("kind");
-  // Each kind with exactly its own members.
+// The check of a stamp field: the kind it is given.
+imagedef::Check stamp_check(const Members& b, const FieldDef& f, const std::string& path) {
+  if (f.req != 'S') throw Refusal(path, "a stamp needs requirement S");
+  const std::string kind = b.text("stamp");
+  if (!is_stamp_kind(kind)) throw Refusal(b.at("stamp"), "must be \"1\" .. \"4\"");
+  return imagedef::Check::stamp_of(kind[0] - '0');
+}
+
+// The texts of every kind but a stamp's, each kind with exactly its own
+// members.
+Texts check_texts(const Json& j, const std::string& kind, const std::string& path,
+                  const FieldDef& f) {
   const auto m = [&](std::set<std::string> known) {
     known.insert("kind");
     return Members(j, path, known);
   };
+  Texts t;
   if (kind == "none") {
     m({});
-    f.low = f.high = core::kNoBound;
+    t.low = t.high = imagedef::low_text(imagedef::Check::none());
   } else if (kind == "unset") {
     m({});
-    f.low = f.high = "";
   } else if (kind == "bounds") {
-    read_bounds(m({"low", "high"}), f);
+    read_bounds(m({"low", "high"}), f, t);
   } else if (kind == "other") {
     const Members b = m({"low", "high"});
-    f.low = cut_text(b, "low", kValueWidth);
-    f.high = cut_text(b, "high", kValueWidth);
+    t.low = cut_text(b, "low", kValueWidth);
+    t.high = cut_text(b, "high", kValueWidth);
   } else if (kind == "unique") {
     m({});
-    f.low = "@UNIQUE", f.high = "";
+    t.low = imagedef::low_text(imagedef::Check::unique());
   } else if (kind == "list") {
-    read_list(m({"slots"}), f);
+    t.low = imagedef::low_text(imagedef::Check::list(""));
+    read_list(m({"slots"}), f, t);
   } else if (kind == "external") {
-    f.low = "@VERIFY", f.high = cut_text(m({"file"}), "file", kValueWidth);
+    t.low = imagedef::low_text(imagedef::Check::external(""));
+    t.high = cut_text(m({"file"}), "file", kValueWidth);
   } else if (kind == "range") {
-    f.low = "@RANGE", f.high = cut_text(m({"name"}), "name", kRangeWidth);
-  } else if (kind == "stamp") {
-    f.low = m({"stamp"}).text("stamp"), f.high = "";
-    if (f.req != 'S') throw Refusal(path, "a stamp needs requirement S");
+    t.low = imagedef::low_text(imagedef::Check::range(""));
+    t.high = cut_text(m({"name"}), "name", kRangeWidth);
   } else {
     throw Refusal(path + ".kind", "unknown kind " + in_quotes(kind));
+  }
+  return t;
+}
+
+void read_check(const Json& j, const std::string& path, FieldDef& f) {
+  const std::string kind =
+      Members(j, path, {"kind", "low", "high", "slots", "file", "name", "stamp"}).text("kind");
+  if (kind == "stamp") {
+    f.check = stamp_check(Members(j, path, {"kind", "stamp"}), f, path);
+  } else {
+    const Texts t = check_texts(j, kind, path, f);
+    f.check = imagedef::check_of(t.low, t.high, f.req);
   }
   same_kind(kind, f, path);
 }
 
-// The reader decodes the bound markers in every value; a value stored as it
+// The codec takes the bound markers off every value; a value stored as it
 // stands must not begin with one, or it would come back otherwise.
-void keeps_values(const Field& f, const std::string& path) {
-  if (!imagefile::has_bound_check(f.low, f.req) && (bound_marked(f.low) || bound_marked(f.high)))
+void keeps_values(const FieldDef& f, const std::string& path) {
+  const std::string low = imagedef::low_text(f.check), high = imagedef::high_text(f.check);
+  if (!f.check.marked() && (imagedef::read_value(low) != low || imagedef::read_value(high) != high))
     throw Refusal(path, "a value begins with byte 3 or 4 or is byte 5, which read back as bounds");
-  if (!f.low.empty() && f.low.back() == '\x1a')
+  if (!low.empty() && low.back() == '\x1a')
     throw Refusal(path, "a value ends in byte 26, which the reader takes for the end of the file");
 }
 
-Field read_field(const Json& j, const std::string& path, int pages) {
+FieldDef read_field(const Json& j, const std::string& path, int pages) {
   const Members m(
       j, path,
       {"name", "type", "line", "column", "length", "sheet_column", "requirement", "help", "check"});
-  Field f;
+  FieldDef f;
   f.name = trimmed_text(m, "name", kNameWidth);
   if (!f.name.empty() && !is_field_name(f.name))
     throw Refusal(m.at("name"), "a letter A-Z first, then letters, digits or _");
   f.type = m.text("type");
   if (!is_field_type(f.type)) throw Refusal(m.at("type"), "must be \"A\", \"N\", \"I\" or \"D\"");
   if (pages == 0) throw Refusal(m.at("line"), "an image of no pages has no line for a field");
-  f.line = m.integer("line", 1, 20 * pages);
-  f.col = m.integer("column", 1, core::kLineWidth);
-  f.len = m.integer("length", 1, core::kLineWidth - f.col + 1);
+  f.line = m.integer("line", 1, imagedef::kPageLines * pages);
+  f.col = m.integer("column", 1, kLineWidth);
+  f.len = m.integer("length", 1, kLineWidth - f.col + 1);
   const std::string sheet = m.text("sheet_column");
-  f.sheet_col = sheet.empty() ? 0 : imagefile::colnum(sheet);
-  if (!sheet.empty() && (f.sheet_col == 0 || imagefile::colnam(f.sheet_col) != sheet))
+  f.sheet_col = sheet.empty() ? 0 : imagedef::colnum(sheet);
+  if (!sheet.empty() && (f.sheet_col == 0 || imagedef::colnam(f.sheet_col) != sheet))
     throw Refusal(m.at("sheet_column"), "must be \"\" or the letters A..IV");
   f.req = requirement(m);
   f.help = trimmed_text(m, "help", kHelpWidth);
@@ -277,36 +286,102 @@ Field read_field(const Json& j, const std::string& path, int pages) {
   return f;
 }
 
-Image read_image(const Json& j) {
+ImageDef read_image(const Json& j) {
   const Members m(j, "", {"format", "version", "pages", "lines", "fields"});
   if (m.text("format") != kFormat)
     throw Refusal("format", std::string("must be \"") + kFormat + "\"");
   m.integer("version", kVersion, kVersion);
-  Image img;
+  ImageDef img;
   img.pages = m.integer("pages", 0, kMaxPages);
+  const size_t line_count = static_cast<size_t>(imagedef::kPageLines * img.pages);
   const Json& lines = m.get("lines");
-  if (!lines.is_array() || lines.size() != static_cast<size_t>(20 * img.pages))
+  if (!lines.is_array() || lines.size() != line_count)
     throw Refusal("lines",
-                  "must be an array of 20 x pages lines (" + std::to_string(20 * img.pages) + ")");
+                  "must be an array of 20 x pages lines (" + std::to_string(line_count) + ")");
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string path = "lines[" + std::to_string(i) + "]";
     std::string line = Members::cp437(lines[i], path);
-    if (line.size() != static_cast<size_t>(core::kLineWidth))
+    if (line.size() != static_cast<size_t>(kLineWidth))
       throw Refusal(path, std::to_string(line.size()) + " characters; a line holds 80");
     img.lines.push_back(std::move(line));
   }
   const Json& fields = m.get("fields");
   if (!fields.is_array()) throw Refusal("fields", "must be an array");
-  if (fields.size() > static_cast<size_t>(core::kMaxFields))
+  if (fields.size() > static_cast<size_t>(imagedef::kMaxFields))
     throw Refusal("fields", "more than 256 fields");
   for (size_t k = 0; k < fields.size(); ++k)
     img.fields.push_back(read_field(fields[k], "fields[" + std::to_string(k) + "]", img.pages));
   return img;
 }
 
+// --- the image as a whole ---
+
+std::string field_path(size_t k, const char* member = nullptr) {
+  const std::string f = "fields[" + std::to_string(k) + "]";
+  return member ? f + "." + member : f;
+}
+
+// The member that a record of the image's own file holds.
+std::string member_of(int record, const ImageDef& img) {
+  static const char* const kMembers[imagedef::kFieldRecords] = {
+      nullptr, "column", "line", "sheet_column", "length", "name", "requirement", "check", "check"};
+  const int lines = imagedef::kPageLines * img.pages;
+  if (record <= 1) return "pages";
+  if (record == 2) return "fields";
+  if (record <= 2 + lines) return "lines[" + std::to_string(record - 3) + "]";
+  const int r = record - 3 - lines;
+  return field_path(static_cast<size_t>(r / imagedef::kFieldRecords),
+                    kMembers[r % imagedef::kFieldRecords]);
+}
+
+bool same_check(const imagedef::Check& a, const imagedef::Check& b) {
+  return a.kind == b.kind && imagedef::low_text(a) == imagedef::low_text(b) &&
+         imagedef::high_text(a) == imagedef::high_text(b) &&
+         imagedef::stored_low(a) == imagedef::stored_low(b) &&
+         imagedef::stored_high(a) == imagedef::stored_high(b);
+}
+
+// The first member of a field that reads back otherwise, nullptr none.
+const char* field_change(const FieldDef& a, const FieldDef& b) {
+  if (a.type != b.type) return "type";
+  if (a.line != b.line) return "line";
+  if (a.col != b.col) return "column";
+  if (a.len != b.len) return "length";
+  if (a.sheet_col != b.sheet_col) return "sheet_column";
+  if (a.req != b.req) return "requirement";
+  if (a.name != b.name) return "name";
+  if (a.help != b.help) return "help";
+  if (!same_check(a.check, b.check)) return "check";
+  return nullptr;
+}
+
 }  // namespace
 
-std::string to_json(const Image& img) {
+std::string first_change(const ImageDef& a, const ImageDef& b) {
+  if (a.pages != b.pages) return "pages";
+  if (a.lines.size() != b.lines.size()) return "lines";
+  for (size_t i = 0; i < a.lines.size(); ++i)
+    if (a.lines[i] != b.lines[i]) return "lines[" + std::to_string(i) + "]";
+  if (a.fields.size() != b.fields.size()) return "fields";
+  for (size_t k = 0; k < a.fields.size(); ++k)
+    if (const char* m = field_change(a.fields[k], b.fields[k])) return field_path(k, m);
+  return "";
+}
+
+std::string import_fault(const ImageDef& img) {
+  const std::string bytes = file_bytes(img);
+  const Loaded back = load(bytes);
+  if (!back.read())
+    return member_of(back.decoded.error.record, img) +
+           ": the designer's reader refuses it (error " + std::to_string(back.error()) + ")";
+  if (const std::string m = first_change(img, back.image); !m.empty())
+    return m + ": the image file gives it back otherwise";
+  for (const Finding& f : check_image(bytes, back))
+    if (f.error && !f.designers) return member_of(f.record, img) + ": " + f.text;
+  return "";
+}
+
+std::string to_json(const ImageDef& img) {
   Json lines = Json::array();
   for (const auto& l : img.lines) lines.push_back(to_utf8(l));
   Json fields = Json::array();
@@ -319,10 +394,12 @@ std::string to_json(const Image& img) {
   return j.dump(2) + "\n";
 }
 
-std::string from_json(std::string_view text, Image& img) {
+std::string from_json(std::string_view text, ImageDef& img) {
   try {
     const Json j = Json::parse(text.begin(), text.end());
-    img = read_image(j);
+    ImageDef read = read_image(j);
+    if (std::string why = import_fault(read); !why.empty()) return why;
+    img = std::move(read);
     return "";
   } catch (const Refusal& r) {
     return r.what();

@@ -4,28 +4,29 @@
 
 #include "core/constants.h"
 #include "core/text.h"
-#include "imagefile/convert.h"
+#include "imagedef/convert.h"
 
 namespace xeloimg {
 namespace {
 
+using imagedef::CheckKind;
+
 bool names_cell(const std::string& v) {
-  if (v.empty() || v[0] != '!') return true;
-  std::string code;
-  imagefile::CELCOD(v.substr(1), code);
-  return !code.empty();
+  return v.empty() || v[0] != '!' || !imagedef::celcod(v.substr(1)).empty();
 }
 
-bool bounds_fit(const Field& f) {
+bool bounds_fit(const FieldDef& f) {
   const size_t w = bound_width(f.type, f.len);
-  return f.low.size() <= w && f.high.size() <= w && names_cell(f.low) && names_cell(f.high);
+  const std::string low = imagedef::low_text(f.check), high = imagedef::high_text(f.check);
+  return low.size() <= w && high.size() <= w && names_cell(low) && names_cell(high);
 }
 
-bool list_fits(const Field& f) {
+bool list_fits(const FieldDef& f) {
   const int slots = list_slots(f.len);
   const size_t len = static_cast<size_t>(f.len);
-  return slots > 0 && !f.high.empty() && f.high.size() % len == 0 &&
-         f.high.size() <= static_cast<size_t>(slots) * len;
+  const std::string& list = f.check.text;
+  return slots > 0 && !list.empty() && list.size() % len == 0 &&
+         list.size() <= static_cast<size_t>(slots) * len;
 }
 
 bool ends_in_ext(const std::string& name) {
@@ -78,43 +79,53 @@ size_t longest_list() {
   return most;
 }
 
-bool check_fits(const Field& f) {
-  switch (check_kind(f)) {
+std::string read_kind(const FieldDef& f) {
+  const imagedef::Check& c = f.check;
+  // Whatever LOW holds, a stamp field's check is its stamp.
+  if (f.req == 'S') return imagedef::high_text(c).empty() ? "stamp" : "other";
+  switch (c.kind) {
+    case CheckKind::kUnset:
+      return "unset";
+    case CheckKind::kNone:
+      return "none";
     case CheckKind::kBounds:
-      return bounds_fit(f);
+      return imagedef::odd_bounds(c) ? "other" : "bounds";
+    case CheckKind::kUnique:
+      return c.text.empty() ? "unique" : "other";
     case CheckKind::kList:
-      return list_fits(f);
+      return "list";
     case CheckKind::kExternal:
-      return ends_in_ext(f.high) && f.high.size() <= kValueWidth;
+      return "external";
     case CheckKind::kRange:
-      return is_range_name(f.high);
-    case CheckKind::kStamp:
-      return is_stamp_kind(f.low);
+      return "range";
     default:
-      return true;
+      return "other";
   }
 }
 
-std::string loose_check_fault(const Field& f) {
+bool check_fits(const FieldDef& f) {
+  const std::string kind = read_kind(f);
+  if (kind == "bounds") return bounds_fit(f);
+  if (kind == "list") return list_fits(f);
+  if (kind == "external") return ends_in_ext(f.check.text) && f.check.text.size() <= kValueWidth;
+  if (kind == "range") return is_range_name(f.check.text);
+  if (kind == "stamp") return is_stamp_kind(imagedef::low_text(f.check));
+  return true;
+}
+
+std::string export_kind(const FieldDef& f) {
+  return check_fits(f) ? read_kind(f) : "other";
+}
+
+std::string loose_check_fault(const FieldDef& f) {
   size_t low = kValueWidth, high = kValueWidth;
-  switch (check_kind(f)) {
-    case CheckKind::kBounds:
-      low = high = widest_bound(f.type);
-      break;
-    case CheckKind::kList:
-      high = longest_list();
-      break;
-    case CheckKind::kRange:
-      high = kRangeWidth;
-      break;
-    case CheckKind::kStamp:
-      low = 1;
-      break;
-    default:
-      break;
-  }
-  if (f.low.size() > low) return longer("LOW", low);
-  if (f.high.size() > high) return longer("HIGH", high);
+  const std::string kind = read_kind(f);
+  if (kind == "bounds") low = high = widest_bound(f.type);
+  if (kind == "list") high = longest_list();
+  if (kind == "range") high = kRangeWidth;
+  if (kind == "stamp") low = 1;
+  if (imagedef::low_text(f.check).size() > low) return longer("LOW", low);
+  if (imagedef::high_text(f.check).size() > high) return longer("HIGH", high);
   return "";
 }
 

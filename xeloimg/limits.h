@@ -1,6 +1,6 @@
 // What the designer's reader, scan and field dialogs let a field hold: the
-// widths of its prompts and the letters of its tables. Import refuses what
-// lies outside them and check reports it.
+// widths of its prompts and the letters of its tables, and the name each
+// check goes by. Import refuses what lies outside them and check reports it.
 #pragma once
 
 #include <cstddef>
@@ -42,16 +42,26 @@ bool is_range_name(const std::string& name);
 // A stamp kind: "1" to "4".
 bool is_stamp_kind(const std::string& v);
 
+// The name of the check the field's texts make, as export and import give
+// it: "unset", "none", "bounds", "unique", "list", "external", "range",
+// "stamp" (any check of a field of requirement S without a HIGH), or
+// "other" for what none of them describes as it stands (a tag the dialogs
+// do not set, bounds no prompt gives, a unique check or a stamp with a
+// HIGH).
+std::string read_kind(const FieldDef& f);
+
 // Whether the field's check holds what its prompts give at the field's
 // present length: bounds within their width and naming a cell where they
 // name one, a list of whole slots, a file name ending in .EXT, a range name,
 // a stamp kind 1..4.
-bool check_fits(const Field& f);
+bool check_fits(const FieldDef& f);
+// read_kind while the check fits, else "other".
+std::string export_kind(const FieldDef& f);
 
 // Whether the values of a field's check stay within what any field of its
 // type can hold, whatever length its marks have had since the check was
 // asked (the designer keeps a field's check when its marks grow or shrink).
 // "" or what is wrong, naming LOW or HIGH.
-std::string loose_check_fault(const Field& f);
+std::string loose_check_fault(const FieldDef& f);
 
 }  // namespace xeloimg

@@ -1,17 +1,17 @@
 #include "xeloimg/render.h"
 
 #include <array>
-#include <set>
 
-#include "console/cp437.h"
-#include "console/screen.h"
 #include "core/text.h"
+#include "xeloimg/limits.h"
 
 namespace xeloimg {
 namespace {
 
-// The highlight colour the menu program hands over by default.
-constexpr int kHighlight = 15;
+// The colours the menu program hands over by default: the designer draws a
+// page's lines in the text colour on the background.
+constexpr int kHighlight = 15, kText = 7, kBackground = 1;
+constexpr int kPageAttr = kBackground * 16 + kText;
 constexpr int kRows = 20, kCols = 80;
 constexpr int kCellHeight = 20;
 
@@ -22,14 +22,14 @@ constexpr std::array<const char*, 16> kRgb = {
 // Their numbers among the terminal's eight (plus bright).
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool on_page(const Field& f, int page) {
+bool on_page(const FieldDef& f, int page) {
   return f.line >= 20 * (page - 1) + 1 && f.line <= 20 * page;
 }
 
 // Which cells of the page's rows the fields cover.
-std::array<std::array<bool, kCols>, kRows> field_cells(const Image& img, int page) {
+std::array<std::array<bool, kCols>, kRows> field_cells(const ImageDef& img, int page) {
   std::array<std::array<bool, kCols>, kRows> on{};
-  for (const Field& f : img.fields) {
+  for (const FieldDef& f : img.fields) {
     if (!on_page(f, page)) continue;
     const int r = f.line - 20 * (page - 1) - 1;
     for (int c = f.col - 1; c < f.col - 1 + f.len && c < kCols; ++c)
@@ -67,6 +67,13 @@ std::string escape_html(std::string_view s) {
   return out;
 }
 
+// Row r (1..20) of a page as the designer shows it: its line's 80
+// characters.
+std::string page_row(const ImageDef& img, int page, int r) {
+  const size_t i = static_cast<size_t>(kRows * (page - 1) + r - 1);
+  return core::fit(i < img.lines.size() ? img.lines[i] : "", kCols);
+}
+
 // A cell's character for a page drawn in a browser or a terminal.
 std::string cell_glyph(uint8_t byte) {
   return to_utf8(std::string(1, static_cast<char>(byte == 0 ? ' ' : byte)));
@@ -82,47 +89,34 @@ std::string shown(const std::string& s) {
 }
 
 // Where a field stands, as the designer's status line counts it.
-std::string place(const Field& f) {
+std::string place(const FieldDef& f) {
   return "page " + std::to_string((f.line - 1) / kRows + 1) + ", row " +
          std::to_string((f.line - 1) % kRows + 1) + ", column " + std::to_string(f.col);
 }
 
-std::string list_text(const Field& f) {
+std::string list_text(const FieldDef& f) {
   std::string out;
-  const size_t w = static_cast<size_t>(f.len > 0 ? f.len : 1);
-  for (size_t i = 0; i < f.high.size(); i += w) {
-    const std::string slot = core::trim(f.high.substr(i, w));
-    if (slot.empty()) continue;
-    out += (out.empty() ? "" : ", ") + text(slot);
-  }
+  for (const std::string& entry : f.check.entries(f.len))
+    out += (out.empty() ? "" : ", ") + text(entry);
   return out;
 }
 
-std::string check_text(const Field& f) {
-  switch (check_kind(f)) {
-    case CheckKind::kUnset:
-      return "no check chosen";
-    case CheckKind::kNone:
-      return "no check";
-    case CheckKind::kBounds:
-      return "bounds " + shown(f.low) + " to " + shown(f.high);
-    case CheckKind::kUnique:
-      return "unique";
-    case CheckKind::kList:
-      return "list " + list_text(f);
-    case CheckKind::kExternal:
-      return "external file " + text(f.high);
-    case CheckKind::kRange:
-      return "range " + text(f.high);
-    case CheckKind::kStamp:
-      return "date/time stamp " + text(f.low);
-    case CheckKind::kOther:
-      return "low " + shown(f.low) + " high " + shown(f.high);
-  }
-  return "";
+std::string check_text(const FieldDef& f) {
+  const std::string low = imagedef::low_text(f.check), high = imagedef::high_text(f.check);
+  const std::string kind = read_kind(f);
+  if (kind == "unset") return "no check chosen";
+  if (kind == "none") return "no check";
+  if (kind == "bounds") return "bounds " + shown(low) + " to " + shown(high);
+  if (kind == "unique") return "unique";
+  if (kind == "list") return "list " + list_text(f);
+  if (kind == "external") return "external file " + text(high);
+  if (kind == "range") return "range " + text(high);
+  if (kind == "stamp") return "date/time stamp " + text(low);
+  if (f.check.kind == imagedef::CheckKind::kDisplay && high.empty()) return "display field";
+  return "low " + shown(low) + " high " + shown(high);
 }
 
-void html_head(std::string& h, const std::string& title, const std::set<uint8_t>& attrs) {
+void html_head(std::string& h, const std::string& title) {
   h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" +
        escape_html(title) + "</title>\n<style>\n";
   h += "body{margin:16px;background:#fff;color:#000;font:14px sans-serif}\n";
@@ -136,27 +130,23 @@ void html_head(std::string& h, const std::string& title, const std::set<uint8_t>
        "px;border:2px solid #ffff55}\n.fld:hover{border-color:#ff55ff}\n";
   h += "h2{font-size:16px;margin:0 0 8px}\ntable{border-collapse:collapse;margin:8px 0 24px}\n";
   h += "td,th{border:1px solid #999;padding:2px 6px;text-align:left}\n";
-  for (uint8_t a : attrs)
-    h += ".a" + std::to_string(a) + "{color:" + kRgb[a & 15] + ";background:" + kRgb[(a >> 4) & 7] +
-         "}\n";
+  h += ".a" + std::to_string(kPageAttr) + "{color:" + kRgb[kText] +
+       ";background:" + kRgb[kBackground] + "}\n";
   h += "</style></head><body>\n";
 }
 
-// One row of the page: an element per run of cells in the same colours.
-void html_row(std::string& h, const console::Screen& s, int r) {
-  for (int c = 1; c <= kCols;) {
-    const uint8_t attr = s.at(r, c).attr;
-    h += "<span class=\"a" + std::to_string(attr) + "\">";
-    for (; c <= kCols && s.at(r, c).attr == attr; ++c) h += escape_html(cell_glyph(s.at(r, c).ch));
-    h += "</span>";
-  }
+// One row of the page: its cells in the page's colours, one element.
+void html_row(std::string& h, const std::string& row) {
+  h += "<span class=\"a" + std::to_string(kPageAttr) + "\">";
+  for (char ch : row) h += escape_html(cell_glyph(static_cast<uint8_t>(ch)));
+  h += "</span>";
 }
 
-void html_grid(std::string& h, const Image& img, int page, const console::Screen& s) {
+void html_grid(std::string& h, const ImageDef& img, int page) {
   h += "<div class=\"screen\">";
   // The outlines first: the rows are preformatted text, where a line end
   // after the last one would add a row.
-  for (const Field& f : img.fields) {
+  for (const FieldDef& f : img.fields) {
     if (!on_page(f, page)) continue;
     const int row = f.line - 20 * (page - 1);
     h += "<div class=\"fld\" style=\"left:" + std::to_string(f.col - 1) +
@@ -165,15 +155,15 @@ void html_grid(std::string& h, const Image& img, int page, const console::Screen
   }
   for (int r = 1; r <= kRows; ++r) {
     if (r > 1) h += "\n";
-    html_row(h, s, r);
+    html_row(h, page_row(img, page, r));
   }
   h += "</div>\n";
 }
 
-void html_table(std::string& h, const Image& img, int page) {
+void html_table(std::string& h, const ImageDef& img, int page) {
   h += "<table><tr><th>name</th><th>type</th><th>row</th><th>column</th><th>length</th>"
        "<th>worksheet</th><th>requirement</th><th>check</th><th>help</th></tr>\n";
-  for (const Field& f : img.fields) {
+  for (const FieldDef& f : img.fields) {
     if (!on_page(f, page)) continue;
     const std::string cells[] = {text(f.name),
                                  text(f.type),
@@ -193,7 +183,7 @@ void html_table(std::string& h, const Image& img, int page) {
 
 }  // namespace
 
-std::string describe(const Field& f) {
+std::string describe(const FieldDef& f) {
   std::string d = (f.name.empty() ? std::string("(no name)") : text(f.name)) + ": type " +
                   text(f.type) + ", " + place(f) + ", length " + std::to_string(f.len) +
                   ", worksheet column " +
@@ -203,44 +193,36 @@ std::string describe(const Field& f) {
   return d;
 }
 
-std::string show_page(const Image& img, int page, bool colour) {
-  const console::Screen s = designer_page(img, page);
+std::string show_page(const ImageDef& img, int page, bool colour) {
   const auto fields = field_cells(img, page);
   std::string out = "Page " + std::to_string(page) + " of " + std::to_string(img.pages) + "\n";
   for (int r = 1; r <= kRows; ++r) {
+    const std::string row = page_row(img, page, r);
     std::string line;
     int last = 0;  // the attribute of the cell before, 0 none yet
     for (int c = 1; c <= kCols; ++c) {
-      const console::Cell& cell = s.at(r, c);
       if (colour) {
         const bool mark = fields[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)];
-        const int fg = mark ? kHighlight : cell.attr & 15, bg = (cell.attr >> 4) & 7;
-        if (fg * 16 + bg + 1 != last) line += sgr(fg, bg);
-        last = fg * 16 + bg + 1;
+        const int fg = mark ? kHighlight : kText;
+        if (fg * 16 + kBackground + 1 != last) line += sgr(fg, kBackground);
+        last = fg * 16 + kBackground + 1;
       }
-      line += cell_glyph(cell.ch);
+      line += cell_glyph(static_cast<uint8_t>(row[static_cast<size_t>(c - 1)]));
     }
     out += colour ? line + "\x1b[0m\n" : core::trim_right(line) + "\n";
   }
-  for (const Field& f : img.fields)
+  for (const FieldDef& f : img.fields)
     if (on_page(f, page)) out += "  " + describe(f) + "\n";
   return out;
 }
 
-std::string html_page(const Image& img, const std::string& title) {
-  std::vector<console::Screen> screens;
-  std::set<uint8_t> attrs;
-  for (int p = 1; p <= img.pages; ++p) {
-    screens.push_back(designer_page(img, p));
-    for (int r = 1; r <= kRows; ++r)
-      for (int c = 1; c <= kCols; ++c) attrs.insert(screens.back().at(r, c).attr);
-  }
+std::string html_page(const ImageDef& img, const std::string& title) {
   std::string h;
-  html_head(h, title, attrs);
+  html_head(h, title);
   for (int p = 1; p <= img.pages; ++p) {
     h += "<h2>" + escape_html(title) + ": page " + std::to_string(p) + " of " +
          std::to_string(img.pages) + "</h2>\n";
-    html_grid(h, img, p, screens[static_cast<size_t>(p - 1)]);
+    html_grid(h, img, p);
     html_table(h, img, p);
   }
   if (img.pages == 0) h += "<h2>" + escape_html(title) + ": no pages</h2>\n";

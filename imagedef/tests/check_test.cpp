@@ -50,6 +50,30 @@ TEST(Check, ReadByItsTextsAndPrintedBack) {
   }
 }
 
+// Pairs read as bounds that no bound prompt gives, beside ones it does.
+TEST(Check, OddBoundsAreTheOnesNoPromptGives) {
+  const struct {
+    const char* what;
+    std::string low, high;
+    int req;
+    bool odd;
+  } cases[] = {
+      {"bounds", "1", "9", 'M', false},
+      {"field and cell", ">QTY", "!B2", 'O', false},
+      {"an unknown tag", "@FOO", "NONE", 'M', true},
+      {"an unknown tag alone", "@", "", 'M', true},
+      {"half asked", "5", M, 'O', true},
+      {"half asked, LOW", "x" + M, "9", 'O', true},
+      {"a tag", "@UNIQUE", "", 'M', false},
+      {"no check", M, M, 'M', false},
+      {"a stamp", "1", "", 'S', false},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    EXPECT_EQ(odd_bounds(check_of(tc.low, tc.high, tc.req)), tc.odd);
+  }
+}
+
 TEST(Check, BoundSidesByForm) {
   struct SideCase {
     std::string text;

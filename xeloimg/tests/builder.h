@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/field_table.h"
+#include "imagedef/check.h"
 #include "xeloimg/image.h"
 
 namespace xeloimg::testing {
+
+using Field = FieldDef;
+using Image = ImageDef;
 
 inline char mark_for(const std::string& type) {
   return type == "N" ? '#' : type == "I" ? '!' : type == "D" ? '&' : '%';
@@ -20,12 +23,17 @@ inline Field field(std::string name, std::string type, int line, int col, int le
   Field f;
   f.name = std::move(name), f.type = std::move(type);
   f.line = line, f.col = col, f.len = len, f.sheet_col = sheet, f.req = req;
-  f.low = f.high = core::kNoBound;
+  f.check = imagedef::Check::none();
   return f;
 }
 
-inline Field with_check(Field f, std::string low, std::string high) {
-  f.low = std::move(low), f.high = std::move(high);
+// The check the field table's LOW and HIGH texts make.
+inline void set_check(Field& f, const std::string& low, const std::string& high) {
+  f.check = imagedef::check_of(low, high, f.req);
+}
+
+inline Field with_check(Field f, const std::string& low, const std::string& high) {
+  set_check(f, low, high);
   return f;
 }
 

@@ -97,7 +97,7 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
       {"overlapping fields",
        [] {
          return file_bytes(base_with([](Image& i) {
-           i.fields[1].type = "A", i.fields[1].col = 8, i.fields[1].low = i.fields[1].high = "\x02";
+           i.fields[1].type = "A", i.fields[1].col = 8, set_check(i.fields[1], "\x02", "\x02");
            i.lines[2].replace(4, 19, "%%%%%%%%" + std::string(11, ' '));
          }));
        },
@@ -123,9 +123,8 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
        {"T.IMG:35: error: field QTY: worksheet column A is also that of field NAME"}},
       {"a stamp on a field that is not a date",
        [] {
-         return file_bytes(base_with([](Image& i) {
-           i.fields[0].req = 'S', i.fields[0].low = "1", i.fields[0].high = "";
-         }));
+         return file_bytes(
+             base_with([](Image& i) { i.fields[0].req = 'S', set_check(i.fields[0], "1", ""); }));
        },
        {"T.IMG:29: error: field NAME: a date/time stamp on a field that is not a date"}},
       {"an older file without a page line",
@@ -146,16 +145,18 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
        {"T.IMG:9: warning: line 7: marks \"%\" at columns 13-13 belong to no field",
         "T.IMG:9: warning: line 7: marks \"!\" at columns 14-14 belong to no field"}},
       {"a bound naming a missing field",
-       [] { return file_bytes(base_with([](Image& i) { i.fields[1].low = ">NOPE"; })); },
+       [] {
+         return file_bytes(base_with([](Image& i) { set_check(i.fields[1], ">NOPE", "100"); }));
+       },
        {"T.IMG:40: error: field QTY: LOW \">NOPE\" names no other field"}},
       {"a bound naming the field itself",
-       [] { return file_bytes(base_with([](Image& i) { i.fields[1].high = ">QTY"; })); },
+       [] { return file_bytes(base_with([](Image& i) { set_check(i.fields[1], "0", ">QTY"); })); },
        {"T.IMG:39: error: field QTY: HIGH \">QTY\" names no other field"}},
       {"a bound that is not a number",
-       [] { return file_bytes(base_with([](Image& i) { i.fields[1].high = "1.5x"; })); },
+       [] { return file_bytes(base_with([](Image& i) { set_check(i.fields[1], "0", "1.5x"); })); },
        {"T.IMG:39: error: field QTY: HIGH \"1.5x\" is not a number for type N"}},
       {"HIGH below LOW",
-       [] { return file_bytes(base_with([](Image& i) { i.fields[1].high = "-1"; })); },
+       [] { return file_bytes(base_with([](Image& i) { set_check(i.fields[1], "0", "-1"); })); },
        {"T.IMG:39: error: field QTY: HIGH must be >= LOW"}},
       {"a date bound that is not a date",
        [] {
@@ -184,7 +185,10 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
        },
        {"T.IMG:28: error: field NAME: a help text of 81 characters (at most 80)"}},
       {"a bound wider than its prompt",
-       [] { return file_bytes(base_with([](Image& i) { i.fields[1].high = "100000000000"; })); },
+       [] {
+         return file_bytes(
+             base_with([](Image& i) { set_check(i.fields[1], "0", "100000000000"); }));
+       },
        {"T.IMG:39: error: field QTY: HIGH \"100000000000\" is longer than the 11 characters of "
         "this field's LOW and HIGH prompts"}},
       {"a range name past its prompt",
@@ -206,13 +210,25 @@ TEST(Check, PlantedFaultsGiveTheirLines) {
       {"a terminal escape in a value",
        [] {
          return file_bytes(base_with([](Image& i) {
-           i.fields[1].low = "@\x1b[2J";
-           i.fields[1].high = "";
+           set_check(i.fields[1], "@\x1b[2J", "");
            i.fields[1].name = std::string("Q\0", 2);
          }));
        },
        {"T.IMG:37: error: field name \"Q\\x00\": a letter A-Z first, then letters, digits or _",
         "T.IMG:40: warning: field Q\\x00: unknown check \"@←[2J\""}},
+      {"the last record without its line end",
+       [] {
+         const std::string bytes = file_bytes(base());
+         return bytes.substr(0, bytes.size() - 2);
+       },
+       {"T.IMG:40: warning: not as the designer writes it; an import writes the designer's form"}},
+      {"line ends without CR",
+       [] {
+         std::string bytes;
+         for (const auto& r : records(file_bytes(base()))) bytes += r + "\n";
+         return bytes;
+       },
+       {"T.IMG:1: warning: not as the designer writes it; an import writes the designer's form"}},
       {"byte 13 inside a line",
        [] { return line_with_byte('\r'); },
        {"T.IMG:5: error: byte 13 inside line 3 at column 40"}},

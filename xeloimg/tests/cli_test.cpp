@@ -59,11 +59,11 @@ TEST_F(Cli, ExportThenImportGivesTheSameBytes) {
 // or shrank, a stamp field whose type was changed on the way.
 Image kept_work() {
   Field fresh = field("", "A", 2, 1, 3, 0, 0);
-  fresh.low = fresh.high = "";
+  fresh.check = {};
   Field grown = with_check(field("COLOUR", "A", 3, 1, 30, 1), "@LIST@", "RED  BLUE GREEN     ");
   Field shrunk = with_check(field("QTY", "N", 4, 1, 2, 2), "12345678901234", "NONE");
   Field stamp = with_check(field("WHEN", "D", 5, 1, 10, 3, 'S'), "", "");
-  Field midway = with_check(field("PRICE", "N", 6, 1, 8, 4), "5", core::kNoBound);
+  Field midway = with_check(field("PRICE", "N", 6, 1, 8, 4), "5", imagedef::kNoCheck);
   return image(1, {fresh, grown, shrunk, stamp, midway});
 }
 
