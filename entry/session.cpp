@@ -6,12 +6,22 @@
 #include "core/options.h"
 #include "core/text.h"
 #include "dos/host_files.h"
+#include "imagedef/imagedef.h"
 #include "records/csv_sheet.h"
 #include "records/sheets.h"
-#include "imagedef/imagedef.h"
 
 namespace entry {
 namespace {
+
+using records::CsvSheet;
+using records::database_sheet;
+using records::is_connection_string;
+using records::Moment;
+using records::parse_moment;
+using records::Ranges;
+using records::RangeSource;
+using records::read_ranges;
+using records::ReadLines;
 
 namespace fs = std::filesystem;
 

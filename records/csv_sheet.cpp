@@ -8,10 +8,10 @@
 
 #include "dos/host_files.h"
 #include "dos/lock_file.h"
-#include "records/charset.h"
 #include "imagedef/convert.h"
+#include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 namespace fs = std::filesystem;
@@ -450,4 +450,4 @@ StoreResult CsvSheet::replace(dos::SheetFile& f, const Record& record, int row) 
   return {StoreResult::Outcome::kStored, row, -1, ""};
 }
 
-}  // namespace entry
+}  // namespace records

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "records/fields.h"
 #include "entry/tests/image_fixture.h"
 #include "entry/tests/sheet_kinds.h"
+#include "records/fields.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using testing::bounds;
@@ -179,4 +179,4 @@ INSTANTIATE_TEST_SUITE_P(EachKind, Checks, ::testing::ValuesIn(testing::sheet_ki
                          testing::kind_name);
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

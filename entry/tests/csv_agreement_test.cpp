@@ -13,7 +13,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,4 +37,4 @@ TEST(CsvAgreement, EveryCorpusInputReadsAsTheReferenceReadsIt) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -10,7 +10,7 @@
 
 #include "entry/tests/image_fixture.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using testing::bounds;
@@ -89,4 +89,4 @@ TEST(BuildFields, FieldsInWords) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

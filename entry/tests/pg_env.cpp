@@ -2,6 +2,7 @@
 
 namespace {
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new entry_test::PgEnvironment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new records_test::PgEnvironment);
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "records/sheet.h"
 #include "entry/tests/memory_sheet.h"
+#include "records/sheet.h"
 
-namespace entry::testing {
+namespace records::testing {
 
 class SheetKind {
  public:
@@ -110,4 +110,4 @@ class ScriptedSheet : public Sheet {
   std::vector<Column> columns_;
 };
 
-}  // namespace entry::testing
+}  // namespace records::testing
