@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/tests/csv_agreement.h"
 #include "records/charset.h"
 #include "records/csv.h"
+#include "records/tests/csv_agreement.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "console/keys.h"
 #include "core/text.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/sheet_kinds.h"
 #include "tests/support/test_context.h"
 
 namespace entry {

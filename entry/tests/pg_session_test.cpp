@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "entry/session.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/pg_env.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/pg_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace entry {

@@ -18,10 +18,10 @@
 
 #include "core/text.h"
 #include "entry/form.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/pg_env.h"
-#include "entry/tests/pg_proxy.h"
 #include "records/pg_sheet.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/pg_env.h"
+#include "records/tests/pg_proxy.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/text.h"
-#include "entry/tests/image_fixture.h"
 #include "imagefile/imagefile.h"
 #include "records/sheets.h"
+#include "records/tests/image_fixture.h"
 #include "tests/support/io_meter.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/tests/csv_reference.h"
 #include "records/csv.h"
+#include "records/tests/csv_reference.h"
 
 namespace records::testing {
 

@@ -2,10 +2,10 @@
 // CSV file in a directory of the case's own.
 #include <filesystem>
 
-#include "entry/tests/sheet_kinds.h"
 #include "records/charset.h"
 #include "records/csv.h"
 #include "records/csv_sheet.h"
+#include "records/tests/sheet_kinds.h"
 #include "tests/support/temp_dir.h"
 
 namespace records::testing {

@@ -1,9 +1,9 @@
 // The database kind of sheet for the shared cases: the table "test" of the
 // binary's private cluster, made afresh for each case.
-#include "entry/tests/pg_env.h"
-#include "entry/tests/sheet_kinds.h"
 #include "records/charset.h"
 #include "records/pg_sheet.h"
+#include "records/tests/pg_env.h"
+#include "records/tests/sheet_kinds.h"
 
 namespace records::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/pg_env.h"
+#include "records/tests/pg_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/image_fixture.h"
+#include "records/tests/image_fixture.h"
 
 namespace records {
 namespace {

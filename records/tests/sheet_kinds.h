@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/memory_sheet.h"
 #include "records/sheet.h"
+#include "records/tests/memory_sheet.h"
 
 namespace records::testing {
 

@@ -1,4 +1,4 @@
-#include "entry/tests/pg_env.h"
+#include "records/tests/pg_env.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/sheet_kinds.h"
 #include "records/fields.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/sheet_kinds.h"
 
 namespace records {
 namespace {

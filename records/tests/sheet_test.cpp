@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/sheet_kinds.h"
 
 namespace records {
 namespace {
