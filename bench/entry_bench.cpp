@@ -54,15 +54,15 @@ Dir& shared_dir() {
 }
 
 // The unique columns: ID from 1, NAME too from 2.
-std::vector<entry::Column> columns(int unique) {
-  using K = entry::ValueKind;
+std::vector<records::Column> columns(int unique) {
+  using K = records::ValueKind;
   return {{"NAME", 1, K::kText, unique >= 2}, {"ID", 2, K::kInteger, unique >= 1},
           {"QTY", 3, K::kInteger, false},     {"PRICE", 4, K::kNumber, false},
           {"WHEN", 5, K::kDate, false},       {"NOTE", 6, K::kText, false}};
 }
 
-entry::Lookups lookups() {
-  entry::Lookups l;
+records::Lookups lookups() {
+  records::Lookups l;
   l.cells = {{3, 2}, {3, 50000}};  // bounds from cells
   return l;
 }
@@ -73,8 +73,9 @@ size_t heap_in_use() {
   return m.uordblks + m.hblkhd;
 }
 
-entry::Record record(int id) {
-  return entry::Record{{"A new customer, Ltd", std::to_string(id), "7", "12.5", "2026-12-25", ""}};
+records::Record record(int id) {
+  return records::Record{
+      {"A new customer, Ltd", std::to_string(id), "7", "12.5", "2026-12-25", ""}};
 }
 
 void BM_StartOnAHundredThousandRows(benchmark::State& state) {
@@ -82,7 +83,7 @@ void BM_StartOnAHundredThousandRows(benchmark::State& state) {
   size_t heap = 0;
   for (auto _ : state) {
     const size_t before = heap_in_use();
-    auto s = std::make_unique<entry::CsvSheet>(shared_dir().sheet);
+    auto s = std::make_unique<records::CsvSheet>(shared_dir().sheet);
     const std::string why = s->open(columns(unique), lookups(), 0);
     if (!why.empty()) state.SkipWithError(why.c_str());
     heap = heap_in_use() - before;
@@ -98,7 +99,7 @@ BENCHMARK(BM_StartOnAHundredThousandRows)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmar
 // rows (state.range(0) of them) come between two stores and are read.
 void BM_StoreIntoAHundredThousandRows(benchmark::State& state) {
   Dir d;
-  entry::CsvSheet mine(d.sheet), other(d.sheet);
+  records::CsvSheet mine(d.sheet), other(d.sheet);
   if (!mine.open(columns(1), lookups(), 0).empty() || !other.open(columns(1), lookups(), 0).empty())
     state.SkipWithError("cannot open the sheet");
   int id = 500000;
@@ -106,8 +107,8 @@ void BM_StoreIntoAHundredThousandRows(benchmark::State& state) {
     state.PauseTiming();
     for (int k = 0; k < state.range(0); ++k) other.store(record(++id), 0, {});
     state.ResumeTiming();
-    const entry::StoreResult r = mine.store(record(++id), 0, {});
-    if (r.outcome != entry::StoreResult::Outcome::kStored) state.SkipWithError("not stored");
+    const records::StoreResult r = mine.store(record(++id), 0, {});
+    if (r.outcome != records::StoreResult::Outcome::kStored) state.SkipWithError("not stored");
   }
   state.counters["others_rows"] = static_cast<double>(state.range(0));
 }
@@ -115,7 +116,7 @@ BENCHMARK(BM_StoreIntoAHundredThousandRows)->Arg(0)->Arg(10)->Unit(benchmark::kM
 
 // A value looked up in the unique column as the cursor leaves the field.
 void BM_UniqueLookup(benchmark::State& state) {
-  entry::CsvSheet s(shared_dir().sheet);
+  records::CsvSheet s(shared_dir().sheet);
   if (!s.open(columns(1), lookups(), 0).empty()) state.SkipWithError("cannot open");
   int i = 0;
   for (auto _ : state)

@@ -30,10 +30,10 @@
 
 namespace {
 
-using entry::Column;
-using entry::PgSheet;
-using entry::StoreResult;
-using entry::ValueKind;
+using records::Column;
+using records::PgSheet;
+using records::StoreResult;
+using records::ValueKind;
 
 const std::vector<Column> kColumns = {
     {"CODE", 1, ValueKind::kText, true},      {"CLERK", 2, ValueKind::kInteger, false},
@@ -53,7 +53,7 @@ std::string code(int who, int i) {
   return "K" + std::to_string(who) + "-" + std::to_string(i);
 }
 
-entry::Record record(int who, int i) {
+records::Record record(int who, int i) {
   return {{code(who, i), std::to_string(who), std::to_string(i) + ".25", "2024-02-29",
            "a note of some length, as clerks type them", "2024-03-01", "12:34:56"}};
 }
@@ -159,9 +159,9 @@ Run run_clerks(const Options& o) {
 
 // "" when the table holds every record once; otherwise what is wrong.
 std::string check_table(const Options& o) {
-  entry::PgConnection c;
+  records::PgConnection c;
   if (std::string why = c.connect(o.conninfo); !why.empty()) return why;
-  entry::PgResult r =
+  records::PgResult r =
       c.exec("SELECT code, clerk::text, xelo_record_id::text FROM " + std::string(kTable));
   if (!r.ok()) return r.error();
   std::set<std::string> codes, ids;
@@ -215,10 +215,10 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) return 2;
-  std::unique_ptr<entry_test::PgCluster> cluster;
+  std::unique_ptr<records_test::PgCluster> cluster;
   if (o.conninfo.empty()) {
-    cluster = std::make_unique<entry_test::PgCluster>(
-        entry_test::ClusterOptions{true, std::max(40, o.clerks + 10)});
+    cluster = std::make_unique<records_test::PgCluster>(
+        records_test::ClusterOptions{true, std::max(40, o.clerks + 10)});
     if (!cluster->why().empty()) {
       std::printf("no server: %s\n", cluster->why().c_str());
       return 77;
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
                 cluster->query("SELECT version()").c_str());
   }
   {
-    entry::PgConnection c;
+    records::PgConnection c;
     if (std::string why = c.connect(o.conninfo); !why.empty()) {
       std::printf("%s\n", why.c_str());
       return 77;

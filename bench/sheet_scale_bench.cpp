@@ -70,16 +70,16 @@ void make_sheet(const fs::path& p, int records) {
 }
 
 // The unique columns: ID from 1, NAME too from 2.
-std::vector<entry::Column> columns(int unique) {
-  using K = entry::ValueKind;
+std::vector<records::Column> columns(int unique) {
+  using K = records::ValueKind;
   return {{"NAME", 1, K::kText, unique >= 2, 30}, {"ID", 2, K::kInteger, unique >= 1, 8},
           {"QTY", 3, K::kInteger, false, 4},      {"PRICE", 4, K::kNumber, false, 8},
           {"WHEN", 5, K::kDate, false, 10},       {"NOTE", 6, K::kText, false, 30}};
 }
 
-entry::Record record(int id, int qty) {
-  return entry::Record{{"Customer " + std::to_string(id) + ", new", std::to_string(id),
-                        std::to_string(qty), "12.5", "2026-12-25", "stored by the bench"}};
+records::Record record(int id, int qty) {
+  return records::Record{{"Customer " + std::to_string(id) + ", new", std::to_string(id),
+                          std::to_string(qty), "12.5", "2026-12-25", "stored by the bench"}};
 }
 
 struct Sheets {
@@ -93,7 +93,7 @@ struct Sheets {
   fs::path copy(int rows, const std::string& what) {
     const fs::path p = dir / (what + std::to_string(rows) + ".CSV");
     fs::copy_file(of(rows), p, fs::copy_options::overwrite_existing);
-    fs::remove(entry::CsvSheet::lock_path(p));
+    fs::remove(records::CsvSheet::lock_path(p));
     // On the disk before the clock runs: the first flush is not the copy's.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     ::fsync(fd);
@@ -134,7 +134,7 @@ void start(benchmark::State& state, int rows, int unique) {
   std::vector<double> mine, stand_in;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    entry::CsvSheet s(sheet);
+    records::CsvSheet s(sheet);
     const std::string why = s.open(columns(unique), {}, 0);
     mine.push_back(ms_since(t0));
     if (!why.empty()) state.SkipWithError(why.c_str());
@@ -172,7 +172,7 @@ void stores(benchmark::State& state, int rows, int unique) {
   std::vector<double> first, later, stand_in, first_cpu, later_cpu;
   int id = 10000000;
   for (auto _ : state) {
-    entry::CsvSheet s(sheet);
+    records::CsvSheet s(sheet);
     if (!s.open(columns(unique), {}, 0).empty()) state.SkipWithError("cannot open the sheet");
     // The disk's first flush after the start's long read costs whoever
     // comes first, the stand-in as much as a store: it is not timed.
@@ -182,10 +182,10 @@ void stores(benchmark::State& state, int rows, int unique) {
       ++id;
       const double c0 = cpu_ms();
       const auto t0 = Clock::now();
-      const entry::StoreResult r = s.store(record(id, k), 0, {});
+      const records::StoreResult r = s.store(record(id, k), 0, {});
       const double ms = ms_since(t0);
       (k == 0 ? first_cpu : later_cpu).push_back(cpu_ms() - c0);
-      if (r.outcome != entry::StoreResult::Outcome::kStored) state.SkipWithError("not stored");
+      if (r.outcome != records::StoreResult::Outcome::kStored) state.SkipWithError("not stored");
       (k == 0 ? first : later).push_back(ms);
       all += ms;
       stand_in.push_back(stand_in_store(other, other_lock, row_text(id, k)));
@@ -237,14 +237,14 @@ void edit(benchmark::State& state, int rows, int unique) {
   std::vector<double> mine, stand_in;
   int qty = 0;
   for (auto _ : state) {
-    entry::CsvSheet s(sheet);
+    records::CsvSheet s(sheet);
     if (!s.open(columns(unique), {}, row).empty()) state.SkipWithError("cannot open the sheet");
     const std::vector<std::string> v = s.edit_values();
-    entry::Record r;
+    records::Record r;
     for (const std::string& x : v) r.values.emplace_back(x);
     r.values[2] = std::to_string(++qty % 50);
     const auto t0 = Clock::now();
-    if (s.store(r, row, {}).outcome != entry::StoreResult::Outcome::kStored)
+    if (s.store(r, row, {}).outcome != records::StoreResult::Outcome::kStored)
       state.SkipWithError("not stored");
     mine.push_back(ms_since(t0));
     const std::string bytes = row_text(row, qty % 50);
@@ -259,7 +259,7 @@ void edit(benchmark::State& state, int rows, int unique) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
-    entry::CsvSheet s(argv[2]);
+    records::CsvSheet s(argv[2]);
     if (!s.open(columns(std::atoi(argv[3])), {}, 0).empty()) return 1;
     std::printf("%ld\n", own_peak_kb());
     return 0;

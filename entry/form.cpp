@@ -7,12 +7,32 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
-#include "records/checks.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
+#include "records/checks.h"
 
 namespace entry {
 namespace {
+
+using imagedef::kDateOfAdd;
+using imagedef::kDateOfEdit;
+using imagedef::kTimeOfAdd;
+using records::Bound;
+using records::CheckKind;
+using records::describe;
+using records::Field;
+using records::form_value;
+using records::iso_date;
+using records::iso_time;
+using records::kind_words;
+using records::Moment;
+using records::normal_value;
+using records::Record;
+using records::StoreResult;
+using records::StoreWait;
+using records::takes;
+using records::Verdict;
+using records::When;
 
 using console::KeyEvent;
 namespace key = console::key;

@@ -16,11 +16,11 @@ namespace entry {
 
 struct FormRun {
   core::Context& c;  // screen, keys, colours and the image's pages
-  const std::vector<Field>& fields;
-  Sheet& sheet;
-  int edit_row = 0;                  // 0: new records, one after another
-  std::function<Moment()> now;       // the clock of the stamps
-  std::function<void()> flush = {};  // shows the screen while a store waits
+  const std::vector<records::Field>& fields;
+  records::Sheet& sheet;
+  int edit_row = 0;                      // 0: new records, one after another
+  std::function<records::Moment()> now;  // the clock of the stamps
+  std::function<void()> flush = {};      // shows the screen while a store waits
 };
 
 enum class FormEnd {

@@ -13,6 +13,16 @@
 namespace entry {
 namespace {
 
+using records::CsvSheet;
+using records::database_sheet;
+using records::is_connection_string;
+using records::Moment;
+using records::parse_moment;
+using records::Ranges;
+using records::RangeSource;
+using records::read_ranges;
+using records::ReadLines;
+
 namespace fs = std::filesystem;
 
 constexpr int kExternalFile = 30;  // as the designer's existence check opens it

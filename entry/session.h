@@ -59,13 +59,13 @@ class Session {
   KeyRelay keys;
   dos::Dos dos;  // drive C: is the image's directory
   core::Context c;
-  std::vector<Field> fields;
-  std::unique_ptr<Sheet> sheet;
+  std::vector<records::Field> fields;
+  std::unique_ptr<records::Sheet> sheet;
   std::filesystem::path sheet_path;  // a CSV sheet's file
   int edit_row = 0;
-  std::optional<Moment> fixed_now;
+  std::optional<records::Moment> fixed_now;
 
-  Moment now() const;
+  records::Moment now() const;
 };
 
 }  // namespace entry

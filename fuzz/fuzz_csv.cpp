@@ -12,20 +12,22 @@
 
 #include "records/charset.h"
 #include "records/csv.h"
-#include "entry/tests/csv_agreement.h"
+#include "records/tests/csv_agreement.h"
 
 namespace {
 
 struct Read {
   bool ok = false;
   std::string why;
-  std::vector<entry::CsvRecord> recs;
+  std::vector<records::CsvRecord> recs;
 };
 
 Read read_in_pieces(std::string_view text, size_t cut) {
   Read r;
-  entry::CsvReader reader;
-  const entry::CsvReader::Sink keep = [&r](const entry::CsvRecord& rec) { r.recs.push_back(rec); };
+  records::CsvReader reader;
+  const records::CsvReader::Sink keep = [&r](const records::CsvRecord& rec) {
+    r.recs.push_back(rec);
+  };
   r.ok = reader.feed(text.substr(0, cut), keep) && reader.feed(text.substr(cut), keep) &&
          reader.finish(keep);
   r.why = reader.error();
@@ -39,25 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t limit = size == 0 ? 1 : 1 + data[0] % 64;
   for (const size_t cut : {size, size / 2, size / 3})
     for (const uint64_t max : {UINT64_MAX, limit})
-      if (!entry::testing::disagreement(text, cut, max).empty()) std::abort();
+      if (!records::testing::disagreement(text, cut, max).empty()) std::abort();
   const Read whole = read_in_pieces(text, size);
   const Read split = read_in_pieces(text, size / 2);
   if (whole.ok != split.ok || whole.why != split.why) std::abort();
   if (whole.recs.size() != split.recs.size()) std::abort();
   uint64_t at = 0;
   for (size_t i = 0; i < whole.recs.size(); ++i) {
-    const entry::CsvRecord& r = whole.recs[i];
+    const records::CsvRecord& r = whole.recs[i];
     if (r.cells != split.recs[i].cells || r.end != split.recs[i].end) std::abort();
     if (r.begin < at || r.end <= r.begin || r.end > size || r.cells.empty()) std::abort();
     at = r.end;
     for (const std::string& c : r.cells) {
-      if (!entry::valid_utf8(c)) std::abort();
-      if (entry::from_utf8(c).size() > c.size()) std::abort();
+      if (!records::valid_utf8(c)) std::abort();
+      if (records::from_utf8(c).size() > c.size()) std::abort();
     }
-    std::vector<entry::CsvRecord> back;
+    std::vector<records::CsvRecord> back;
     std::string why;
     // After a first line: at a file's start a byte-order mark is no cell's.
-    if (!entry::read_csv("x\r\n" + entry::csv_record(r.cells), back, why)) std::abort();
+    if (!records::read_csv("x\r\n" + records::csv_record(r.cells), back, why)) std::abort();
     if (back.size() != 2 || back[1].cells != r.cells) std::abort();
   }
   if (!whole.ok && whole.why.rfind("line ", 0) != 0) std::abort();

@@ -11,9 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  entry::Ranges ranges;
+  records::Ranges ranges;
   std::string why;
-  if (!entry::read_ranges(text, ranges, why)) {
+  if (!records::read_ranges(text, ranges, why)) {
     if (why.rfind("line ", 0) != 0) std::abort();
     return 0;
   }
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (std::islower(static_cast<unsigned char>(ch))) std::abort();
     if (r.first.col < 1 || r.last.col > 256 || r.first.row < 1 || r.last.row > 8192) std::abort();
     if (r.first.col > r.last.col || r.first.row > r.last.row) std::abort();
-    entry::Ranges one;
-    if (!entry::read_ranges(name + "=" + entry::range_name(r), one, why)) std::abort();
+    records::Ranges one;
+    if (!records::read_ranges(name + "=" + records::range_name(r), one, why)) std::abort();
     if (one.at(name) != r) std::abort();
   }
   return 0;

@@ -7,7 +7,7 @@
 #include "console/utf8.h"
 #include "core/text.h"
 
-namespace entry {
+namespace records {
 
 std::string to_utf8(std::string_view cp437) {
   std::string out;
@@ -100,4 +100,4 @@ std::string outside_cp437(std::string_view s) {
   return out;
 }
 
-}  // namespace entry
+}  // namespace records

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace entry {
+namespace records {
 
 // Code page 437 text as UTF-8; control bytes as their graphic forms, so
 // every byte survives.
@@ -28,4 +28,4 @@ constexpr size_t kQuotedChars = 60;
 std::string outside_utf8(std::string_view utf8);
 std::string outside_cp437(std::string_view cp437);
 
-}  // namespace entry
+}  // namespace records

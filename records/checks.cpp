@@ -1,10 +1,10 @@
 #include "records/checks.h"
 
 #include "core/text.h"
-#include "records/charset.h"
 #include "imagedef/convert.h"
+#include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 Verdict fail(std::string message) {
@@ -115,4 +115,4 @@ Verdict check_field(const std::vector<Field>& fields, size_t i,
   return kPass;
 }
 
-}  // namespace entry
+}  // namespace records

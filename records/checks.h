@@ -9,7 +9,7 @@
 #include "records/fields.h"
 #include "records/sheet.h"
 
-namespace entry {
+namespace records {
 
 // When a check runs: as the cursor leaves the field, or at the store. On
 // leaving, a bound from a field after this one or from a field still empty
@@ -27,4 +27,4 @@ Verdict check_field(const std::vector<Field>& fields, size_t i,
                     const std::vector<std::string>& values, const Sheet& sheet, When when,
                     int edit_row);
 
-}  // namespace entry
+}  // namespace records

@@ -6,7 +6,7 @@
 #include "console/utf8.h"
 #include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -423,4 +423,4 @@ std::string csv_record(const std::vector<std::string>& cells) {
   return out + "\r\n";
 }
 
-}  // namespace entry
+}  // namespace records

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace entry {
+namespace records {
 
 // One record as it stands in the file: its bytes, the line end included
 // (none for a last record without one).
@@ -119,4 +119,4 @@ std::string csv_cell(std::string_view cell);
 // A record as written, with its CR LF.
 std::string csv_record(const std::vector<std::string>& cells);
 
-}  // namespace entry
+}  // namespace records

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
-#include "records/charset.h"
 #include "host/host_files.h"
 #include "host/lock_file.h"
 #include "imagedef/convert.h"
+#include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 namespace fs = std::filesystem;
@@ -450,4 +450,4 @@ StoreResult CsvSheet::replace(host::SheetFile& f, const Record& record, int row)
   return {StoreResult::Outcome::kStored, row, -1, ""};
 }
 
-}  // namespace entry
+}  // namespace records

@@ -17,7 +17,7 @@
 #include "records/unique_index.h"
 #include "host/sheet_file.h"
 
-namespace entry {
+namespace records {
 
 class CsvSheet : public Sheet {
  public:
@@ -103,4 +103,4 @@ class CsvSheet : public Sheet {
   uint64_t edit_begin_ = 0, edit_end_ = 0;
 };
 
-}  // namespace entry
+}  // namespace records

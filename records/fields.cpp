@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "imagedef/convert.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 std::string field_words(const Field& f) {
@@ -250,4 +250,4 @@ std::string listed(const std::vector<std::string>& entries) {
   return s;
 }
 
-}  // namespace entry
+}  // namespace records

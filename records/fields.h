@@ -10,13 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "imagedef/check.h"
+#include "imagedef/imagedef.h"
 #include "records/ranges.h"
 #include "records/sheet.h"
 #include "records/values.h"
-#include "imagedef/check.h"
-#include "imagedef/imagedef.h"
 
-namespace entry {
+namespace records {
 
 using imagedef::CheckKind;
 using imagedef::kDateOfAdd;
@@ -90,4 +90,4 @@ std::string takes(const Field& f);
 // The entries of a list as a message names them: "A, B, C".
 std::string listed(const std::vector<std::string>& entries);
 
-}  // namespace entry
+}  // namespace records

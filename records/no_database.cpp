@@ -1,7 +1,7 @@
 // The database kind where this build has no libpq.
 #include "records/sheets.h"
 
-namespace entry {
+namespace records {
 
 std::unique_ptr<Sheet> database_sheet(const std::string&, const std::string&, std::string& why) {
   why =
@@ -10,4 +10,4 @@ std::unique_ptr<Sheet> database_sheet(const std::string&, const std::string&, st
   return nullptr;
 }
 
-}  // namespace entry
+}  // namespace records

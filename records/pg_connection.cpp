@@ -12,7 +12,7 @@
 
 #include "core/text.h"
 
-namespace entry {
+namespace records {
 
 namespace {
 
@@ -335,4 +335,4 @@ std::string PgConnection::quote(const std::string& identifier) const {
   return out;
 }
 
-}  // namespace entry
+}  // namespace records

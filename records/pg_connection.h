@@ -13,7 +13,7 @@
 struct pg_conn;
 struct pg_result;
 
-namespace entry {
+namespace records {
 
 // A query parameter; nullopt is SQL NULL.
 using PgParam = std::optional<std::string>;
@@ -118,4 +118,4 @@ class PgConnection {
   std::vector<Backend> abandoned_;  // not yet ended at the server
 };
 
-}  // namespace entry
+}  // namespace records

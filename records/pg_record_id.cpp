@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace entry {
+namespace records {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string new_record_id(std::string& out) {
   return "";
 }
 
-}  // namespace entry
+}  // namespace records

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace entry {
+namespace records {
 
 // A random (version 4) UUID in its text form, from the kernel's random
 // source. "" or why none could be made.
 std::string new_record_id(std::string& out);
 
-}  // namespace entry
+}  // namespace records

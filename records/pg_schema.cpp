@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 
-namespace entry {
+namespace records {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string table_misfit(const std::string& table, const std::vector<Column>& co
   return "";
 }
 
-}  // namespace entry
+}  // namespace records

@@ -7,7 +7,7 @@
 
 #include "records/sheet.h"
 
-namespace entry {
+namespace records {
 
 // The program's own columns: longer than a field name may be, so no field
 // is ever named so.
@@ -44,4 +44,4 @@ struct PgTableInfo {
 std::string table_misfit(const std::string& table, const std::vector<Column>& columns,
                          const PgTableInfo& info);
 
-}  // namespace entry
+}  // namespace records

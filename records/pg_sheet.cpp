@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "core/text.h"
+#include "imagedef/convert.h"
 #include "records/charset.h"
 #include "records/pg_record_id.h"
 #include "records/sheets.h"
-#include "imagedef/convert.h"
 
-namespace entry {
+namespace records {
 
 namespace {
 
@@ -433,4 +433,4 @@ StoreResult PgSheet::outcome(const PgResult& r, int row) const {
   return failed("Not stored: " + r.error());
 }
 
-}  // namespace entry
+}  // namespace records

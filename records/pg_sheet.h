@@ -19,7 +19,7 @@
 #include "records/pg_schema.h"
 #include "records/sheet.h"
 
-namespace entry {
+namespace records {
 
 class PgSheet : public Sheet {
  public:
@@ -103,4 +103,4 @@ class PgSheet : public Sheet {
   mutable PgAnswer answer_ = PgAnswer::kAnswered;  // of the last statement
 };
 
-}  // namespace entry
+}  // namespace records

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "records/charset.h"
 #include "imagedef/convert.h"
+#include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 constexpr size_t kMaxName = 15;  // as the designer's range-name prompt takes it
@@ -75,4 +75,4 @@ bool read_ranges(std::string_view text, Ranges& out, std::string& why) {
   return true;
 }
 
-}  // namespace entry
+}  // namespace records

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace entry {
+namespace records {
 
 struct CellRef {
   int col = 0;  // 1..256
@@ -42,4 +42,4 @@ using Ranges = std::map<std::string, CellRange>;
 // name defined twice.
 bool read_ranges(std::string_view text, Ranges& out, std::string& why);
 
-}  // namespace entry
+}  // namespace records

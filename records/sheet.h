@@ -15,7 +15,7 @@
 #include "records/ranges.h"
 #include "records/values.h"
 
-namespace entry {
+namespace records {
 
 // One column of the sheet: a field of the image.
 struct Column {
@@ -101,4 +101,4 @@ class Sheet {
   virtual std::string name() const = 0;
 };
 
-}  // namespace entry
+}  // namespace records

@@ -1,6 +1,6 @@
 #include "records/sheets.h"
 
-namespace entry {
+namespace records {
 
 bool is_connection_string(std::string_view s) {
   if (s.rfind("postgresql://", 0) == 0 || s.rfind("postgres://", 0) == 0) return true;
@@ -12,4 +12,4 @@ bool is_connection_string(std::string_view s) {
   return i != std::string_view::npos && s[i] == '=';
 }
 
-}  // namespace entry
+}  // namespace records

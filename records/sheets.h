@@ -8,7 +8,7 @@
 
 #include "records/sheet.h"
 
-namespace entry {
+namespace records {
 
 // A connection URI (postgresql://, postgres://) or key=value text (it
 // begins with a keyword of lower-case letters and underscores and "=").
@@ -21,4 +21,4 @@ bool is_connection_string(std::string_view sheet);
 std::unique_ptr<Sheet> database_sheet(const std::string& conninfo, const std::string& table,
                                       std::string& why);
 
-}  // namespace entry
+}  // namespace records

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace entry {
+namespace records {
 namespace {
 
 // Tags fill at most four fifths of the table, so a probe is short.
@@ -57,4 +57,4 @@ void UniqueIndex::add(uint64_t hash, uint32_t row) {
   }
 }
 
-}  // namespace entry
+}  // namespace records

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace entry {
+namespace records {
 
 // A growing array that never moves what it holds: blocks of fixed size,
 // so a row added after a million others copies nothing.
@@ -78,4 +78,4 @@ class UniqueIndex {
   size_t tags_ = 0, values_ = 0;
 };
 
-}  // namespace entry
+}  // namespace records

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "imagedef/values.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 bool digit(char ch) {
@@ -212,4 +212,4 @@ std::string iso_time(const Moment& m) {
   return buf;
 }
 
-}  // namespace entry
+}  // namespace records

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace entry {
+namespace records {
 
 // How this program reads a year of two digits.
 constexpr int kTwoDigitCentury = 1900;
@@ -66,4 +66,4 @@ std::optional<Moment> parse_moment(std::string_view s);
 std::string iso_date(const Moment& m);  // YYYY-MM-DD
 std::string iso_time(const Moment& m);  // HH:MM:SS
 
-}  // namespace entry
+}  // namespace records

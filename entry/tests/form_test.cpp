@@ -13,17 +13,25 @@
 
 #include "console/keys.h"
 #include "core/text.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/sheet_kinds.h"
 #include "tests/support/test_context.h"
 
 namespace entry {
 namespace {
 
+using records::build_fields;
+using records::columns_of;
+using records::Field;
+using records::lookups_of;
+using records::Moment;
+using records::Sheet;
+using records::StoreResult;
+
 using console::KeyEvent;
 namespace key = console::key;
-using testing::bounds;
-using testing::FieldDef;
+using records::testing::bounds;
+using records::testing::FieldDef;
 
 constexpr int kBackground = 1, kText = 7, kHighlight = 15, kPrompt = 14, kError = 12;
 const uint8_t kInput = console::make_attr(kBackground, kText);
@@ -61,22 +69,22 @@ std::vector<FieldDef> image() {
       bounds({"QTY", "N", 3, 10, 5, "B", 'O'}, "1", "99"),
       bounds({"LEVEL", "I", 4, 10, 3, "C", 'O'}, "NONE", ">MAXLVL"),
       {"MAXLVL", "I", 5, 10, 3, "D", 'O'},
-      testing::unique({"ID", "I", 6, 10, 4, "E", 'O'}),
+      records::testing::unique({"ID", "I", 6, 10, 4, "E", 'O'}),
       {"NOTE", "A", 7, 10, 8, "F", 'D'},
-      testing::stamp({"ADDED", "D", 8, 10, 10, "G", 'S'}, 3),
-      testing::stamp({"EDITED", "D", 9, 10, 10, "H", 'S'}, 2),
+      records::testing::stamp({"ADDED", "D", 8, 10, 10, "G", 'S'}, 3),
+      records::testing::stamp({"EDITED", "D", 9, 10, 10, "H", 'S'}, 2),
       {"BORN", "D", 45, 10, 10, "I", 'O'},  // page 3; page 2 has no field
   };
 }
 
-class FormTest : public testing::EachKind {
+class FormTest : public records::testing::EachKind {
  protected:
   FormTest()
       : t_("entry_form", {kBackground, kText, kHighlight, kPrompt, kError},
            [](const console::Screen& s, console::ScriptedKeys& k) {
              return std::make_unique<Watched>(s, k);
            }) {
-    const auto table = testing::defs_of(image());
+    const auto table = records::testing::defs_of(image());
     std::string why;
     EXPECT_TRUE(build_fields(table, {}, {}, fields_, why)) << why;
     auto& lines = c_.img.image_line;
@@ -94,7 +102,7 @@ class FormTest : public testing::EachKind {
       for (KeyEvent e : k.ev) t_.keys.add(e);
     kind().fill(columns_of(fields_), records_);
     sheet_ = kind().sheet();
-    scripted_ = std::make_unique<testing::ScriptedSheet>(*sheet_);
+    scripted_ = std::make_unique<records::testing::ScriptedSheet>(*sheet_);
     scripted_->outcomes = outcomes_;
     scripted_->waited = waited_;
     name_ = sheet_->name();
@@ -127,11 +135,11 @@ class FormTest : public testing::EachKind {
   test_support::TestContext t_;
   core::Context& c_ = t_.c;
   std::vector<Field> fields_;
-  testing::Rows records_;  // what the sheet holds from row 2 before the run
+  records::testing::Rows records_;  // what the sheet holds from row 2 before the run
   std::deque<StoreResult::Outcome> outcomes_;
   bool waited_ = false;
   std::unique_ptr<Sheet> sheet_;
-  std::unique_ptr<testing::ScriptedSheet> scripted_;
+  std::unique_ptr<records::testing::ScriptedSheet> scripted_;
   std::string name_;  // the sheet's, for messages
   int flushes_ = 0;
 };
@@ -302,8 +310,8 @@ TEST_P(FormTest, EditingShowsNothingChangedUntilTyped) {
   EXPECT_EQ(run({key::Esc}, 2), FormEnd::kLeft) << "nothing changed: no question";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, FormTest, ::testing::ValuesIn(testing::sheet_kinds()),
-                         testing::kind_name);
+INSTANTIATE_TEST_SUITE_P(EachKind, FormTest, ::testing::ValuesIn(records::testing::sheet_kinds()),
+                         records::testing::kind_name);
 
 }  // namespace
 }  // namespace entry

@@ -10,18 +10,20 @@
 #include <vector>
 
 #include "entry/session.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/pg_env.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/pg_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace entry {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::FieldDef;
-using testing::image_bytes;
+using records::CellRange;
 
-class PgStart : public entry_test::PgTest {
+namespace fs = std::filesystem;
+using records::testing::FieldDef;
+using records::testing::image_bytes;
+
+class PgStart : public records_test::PgTest {
  protected:
   std::unique_ptr<Session> start(std::vector<std::string> args, std::string& why) {
     Options o;
@@ -42,7 +44,7 @@ class PgStart : public entry_test::PgTest {
 
 TEST_F(PgStart, TheTableOfTheImagesNameAndTheRangesBesideTheImage) {
   ASSERT_EQ(db().sql("DROP TABLE IF EXISTS ord; DROP TABLE IF EXISTS other"), "");
-  dir_.write("ORD.IMG", image_bytes({code_, testing::range(town_, "TOWNS")}));
+  dir_.write("ORD.IMG", image_bytes({code_, records::testing::range(town_, "TOWNS")}));
   dir_.write("ORD.RNG", "TOWNS=B2:B9\n");
   std::string why;
   const auto s = start({"--sheet", db().conninfo()}, why);
@@ -79,10 +81,10 @@ TEST_F(PgStart, WhatCannotServeIsRefusedAndNothingWritten) {
       {{code_, town_},
        {"--sheet", uri, "--table", "bad"},
        "The column \"town\" of table \"bad\" is date (field TOWN), not text."},
-      {{testing::bounds(code_, "!C2", "NONE")},
+      {{records::testing::bounds(code_, "!C2", "NONE")},
        {"--sheet", uri},
        "The cell C2 of a bound cannot be read from table ord: no field fills column C"},
-      {{testing::bounds(code_, "NONE", "!A1")},
+      {{records::testing::bounds(code_, "NONE", "!A1")},
        {"--sheet", uri},
        "The cell A1 of a bound cannot be read from table ord: row 1 holds the field names"},
       {{code_}, {"--sheet", uri, "--row", "2"}, "table ord does not exist yet, so it has no row 2"},

@@ -19,20 +19,20 @@
 #include "core/text.h"
 #include "entry/form.h"
 #include "records/pg_sheet.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/pg_env.h"
-#include "entry/tests/pg_proxy.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/pg_env.h"
+#include "records/tests/pg_proxy.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context.h"
 
 namespace {
 
-using entry::Column;
-using entry::PgSheet;
-using entry::Record;
-using entry::StoreResult;
-using entry::ValueKind;
-using entry_test::PgProxy;
+using records::Column;
+using records::PgSheet;
+using records::Record;
+using records::StoreResult;
+using records::ValueKind;
+using records_test::PgProxy;
 using Outcome = StoreResult::Outcome;
 
 const std::vector<Column> kColumns = {
@@ -50,7 +50,7 @@ Record rec(const std::string& code, const std::string& clerk = "", const std::st
   return Record{{code, clerk, qty}};
 }
 
-class PgStoreTest : public entry_test::PgTest {
+class PgStoreTest : public records_test::PgTest {
  protected:
   std::string fresh_table() {
     const std::string t = own_table();
@@ -208,7 +208,7 @@ TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAStore) {
     ASSERT_EQ(s.store(rec("FIRST"), 0, {}).outcome, Outcome::kStored);
     proxy.stall_at("INSERT INTO", c.when);
     int asked = 0;
-    entry::StoreWait wait;
+    records::StoreWait wait;
     wait.server = [&] { return ++asked == 3 && c.give_up; };
     const auto start = std::chrono::steady_clock::now();
     const StoreResult first = s.store(rec("X", "", "7"), 0, wait);
@@ -241,7 +241,7 @@ TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAStore) {
 TEST_F(PgStoreTest, AConnectionLostBetweenStoresIsMadeAgain) {
   const std::string table = fresh_table();
   PgSheet s(db().conninfo(), table);
-  entry::Lookups l;
+  records::Lookups l;
   l.cells = {{1, 2}};
   ASSERT_EQ(s.open(kColumns, l, 0), "");
   ASSERT_EQ(s.store(rec("A"), 0, {}).outcome, Outcome::kStored);
@@ -291,15 +291,15 @@ class KeysWithActs : public console::KeyInput {
 };
 
 // The form of the records of kColumns.
-std::vector<entry::Field> clerk_form() {
-  const auto defs = entry::testing::defs_of({
-      entry::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
+std::vector<records::Field> clerk_form() {
+  const auto defs = records::testing::defs_of({
+      records::testing::unique({"CODE", "A", 1, 10, 6, "A", 'M'}),
       {"CLERK", "I", 2, 10, 3, "B", 'O'},
       {"QTY", "N", 3, 10, 5, "C", 'O'},
   });
-  std::vector<entry::Field> fields;
+  std::vector<records::Field> fields;
   std::string why;
-  EXPECT_TRUE(entry::build_fields(defs, {}, {}, fields, why)) << why;
+  EXPECT_TRUE(records::build_fields(defs, {}, {}, fields, why)) << why;
   return fields;
 }
 
@@ -316,9 +316,9 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
   ASSERT_TRUE(proxy.listening());
   test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
   auto& keys = static_cast<KeysWithActs&>(*t.filtered);
-  const std::vector<entry::Field> fields = clerk_form();
+  const std::vector<records::Field> fields = clerk_form();
   PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
-  ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
+  ASSERT_EQ(s.open(records::columns_of(fields), records::lookups_of(fields), 0), "");
   // The first record's store meets the cut: committed, its answer lost,
   // the server stopped. Before the second F10 it is started again.
   proxy.cut_at("INSERT INTO", PgProxy::Cut::kAfterAnswer, [&] { db().stop("immediate"); });
@@ -328,7 +328,7 @@ TEST_F(PgStoreTest, TheServerStoppedDuringAClerksStoreThenStarted) {
                                                  console::key::Esc};
   for (const auto& k : script) t.keys.add(k);
   keys.acts[3] = [&] { ASSERT_TRUE(db().start()); };
-  entry::FormRun run{t.c, fields, s, 0, [] { return entry::Moment{2026, 12, 25, 10, 30, 0}; }};
+  entry::FormRun run{t.c, fields, s, 0, [] { return records::Moment{2026, 12, 25, 10, 30, 0}; }};
   EXPECT_EQ(entry::run_form(run), entry::FormEnd::kLeft);
   ASSERT_EQ(keys.seen.size(), 5u);
   const std::string refused = core::trim_right(keys.seen[3].row_text(25));
@@ -360,10 +360,10 @@ TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAClerksStore) {
     test_support::TestContext t("entry_pg_form", {}, keys_with_acts());
     auto& keys = static_cast<KeysWithActs&>(*t.filtered);
     keys.typed.text(c.typed);
-    const std::vector<entry::Field> fields = clerk_form();
+    const std::vector<records::Field> fields = clerk_form();
     PgSheet s("host=" + dir.path().string() + " dbname=xelo user=xelo", table);
     s.set_answer_wait(std::chrono::seconds(c.typed.empty() ? 1 : 30));
-    ASSERT_EQ(s.open(entry::columns_of(fields), entry::lookups_of(fields), 0), "");
+    ASSERT_EQ(s.open(records::columns_of(fields), records::lookups_of(fields), 0), "");
     proxy.stall_at("INSERT INTO", PgProxy::Cut::kBefore);
     const std::vector<console::KeyEvent> script = {console::key::Ch('X'), console::key::Ch('1'),
                                                    console::key::F(10),  // no answer
@@ -371,7 +371,7 @@ TEST_F(PgStoreTest, TheServerStopsAnsweringDuringAClerksStore) {
                                                    console::key::Esc};
     for (const auto& k : script) t.keys.add(k);
     keys.acts[3] = [&] { proxy.resume(); };
-    entry::FormRun run{t.c, fields, s, 0, [] { return entry::Moment{2026, 12, 25, 10, 30, 0}; }};
+    entry::FormRun run{t.c, fields, s, 0, [] { return records::Moment{2026, 12, 25, 10, 30, 0}; }};
     EXPECT_EQ(entry::run_form(run), entry::FormEnd::kLeft);
     ASSERT_EQ(keys.seen.size(), 5u);
     ASSERT_TRUE(keys.waiting);

@@ -16,17 +16,20 @@
 #include <vector>
 
 #include "core/text.h"
-#include "records/sheets.h"
-#include "entry/tests/image_fixture.h"
 #include "imagefile/imagefile.h"
+#include "records/sheets.h"
+#include "records/tests/image_fixture.h"
 #include "tests/support/io_meter.h"
 #include "tests/support/temp_dir.h"
 
 namespace entry {
 namespace {
 
+using records::CellRange;
+using records::is_connection_string;
+
 namespace fs = std::filesystem;
-using testing::FieldDef;
+using records::testing::FieldDef;
 
 TEST(Options, TheCommandLine) {
   Options o;
@@ -69,7 +72,7 @@ TEST(Options, TheCommandLine) {
   }
 }
 
-using testing::image_bytes;
+using records::testing::image_bytes;
 
 TEST(Options, ASheetIsADatabaseByItsConnectionStringElseAFile) {
   const std::pair<const char*, bool> cases[] = {
@@ -118,8 +121,9 @@ class Start : public ::testing::Test {
 };
 
 TEST_F(Start, AnImageWithEverythingItNeedsStarts) {
-  dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT"),
-                                     testing::range({"TOWN", "A", 2, 7, 5, "B", 'O'}, "TOWNS")}));
+  dir_.write("ORD.IMG",
+             image_bytes({records::testing::external(code_, "C:CODES.EXT"),
+                          records::testing::range({"TOWN", "A", 2, 7, 5, "B", 'O'}, "TOWNS")}));
   dir_.write("CODES.EXT", "AB\r\nCD\r\n");
   dir_.write("ORD.RNG", "towns=C2:C9\n");
   dir_.write("ORD.CSV", "CODE,TOWN\r\n");
@@ -147,19 +151,19 @@ TEST_F(Start, WhatCannotServeIsRefusedAndNothingWritten) {
       {"", {}, {}, "DIR/ORD.IMG: No such file or directory"},
       {"*1\r\n 0 \r\n", {}, {}, "ORD.IMG: the designer's reader refuses it at record 3 (error 62)"},
       {image_bytes({}), {}, {}, "ORD.IMG: the image has no fields"},
-      {image_bytes({testing::stamp({"WHEN", "D", 1, 1, 10, "A", 'S'}, 1)}),
+      {image_bytes({records::testing::stamp({"WHEN", "D", 1, 1, 10, "A", 'S'}, 1)}),
        {},
        {},
        "ORD.IMG: the image has no field to type: every field is display-only or a stamp"},
-      {image_bytes({testing::external(code_, "C:CODES.EXT")}),
+      {image_bytes({records::testing::external(code_, "C:CODES.EXT")}),
        {},
        {},
        "ORD.IMG: field CODE: cannot read the external file C:CODES.EXT: No such file"},
-      {image_bytes({testing::range(code_, "TOWNS")}),
+      {image_bytes({records::testing::range(code_, "TOWNS")}),
        {{"ORD.RNG", "OTHER=A1\n"}},
        {},
        "ORD.IMG: field CODE: range TOWNS is not defined in ORD.RNG"},
-      {image_bytes({testing::range(code_, "TOWNS")}),
+      {image_bytes({records::testing::range(code_, "TOWNS")}),
        {},
        {},
        "ORD.IMG: field CODE: range TOWNS is checked, and there is no ranges file ORD.RNG"},
@@ -224,7 +228,7 @@ TEST_F(Start, AHugeSheetOrCheckFileIsRefusedUnread) {
   for (const Case& c : cases) {
     fs::remove_all(dir_.path());
     fs::create_directory(dir_.path());
-    dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+    dir_.write("ORD.IMG", image_bytes({records::testing::external(code_, "C:CODES.EXT")}));
     dir_.write("CODES.EXT", "AB\r\n");
     dir_.write(c.file, c.head);
     fs::resize_file(dir_ / c.file, uint64_t{2} << 30);
@@ -266,7 +270,7 @@ TEST_F(WhatStands, EachRefusalSaysWhatFailedAndWhy) {
       {"a read-only disk",
        [this](const fs::path& p, const std::string& bytes) {
          if (!read_only_disk()) return false;
-         dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+         dir_.write("ORD.IMG", image_bytes({records::testing::external(code_, "C:CODES.EXT")}));
          dir_.write("CODES.EXT", "AB\r\n");
          test_support::write_file(p, bytes);
          return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
@@ -308,7 +312,7 @@ TEST_F(WhatStands, EachRefusalSaysWhatFailedAndWhy) {
       fs::remove_all(outside_.path());
       fs::create_directory(dir_.path());
       fs::create_directory(outside_.path());
-      dir_.write("ORD.IMG", image_bytes({testing::external(code_, "C:CODES.EXT")}));
+      dir_.write("ORD.IMG", image_bytes({records::testing::external(code_, "C:CODES.EXT")}));
       if (sheet) dir_.write("CODES.EXT", "AB\r\n");
       const char* name = sheet ? "ORD.CSV" : "CODES.EXT";
       if (!k.make(dir_ / name, sheet ? "CODE\r\n" : "AB\r\n")) {

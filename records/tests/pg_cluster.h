@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-namespace entry_test {
+namespace records_test {
 
 namespace fs = std::filesystem;
 
@@ -229,4 +229,4 @@ class PgCluster {
   int reaper_pipe_ = -1;
 };
 
-}  // namespace entry_test
+}  // namespace records_test

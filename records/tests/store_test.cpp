@@ -17,7 +17,7 @@
 #include "records/tests/pg_cluster.h"
 #endif
 
-namespace entry {
+namespace records {
 namespace {
 
 std::vector<Field> order_fields() {
@@ -54,7 +54,7 @@ TEST(StoreAlone, IntoACsvSheet) {
 
 #ifdef XELO_HAVE_PG
 TEST(StoreAlone, IntoAClustersTable) {
-  entry_test::PgCluster db;
+  records_test::PgCluster db;
   if (db.why().find("skipped") != std::string::npos) GTEST_SKIP() << db.why();
   ASSERT_EQ(db.why(), "");
   ASSERT_TRUE(db.running() || db.start());
@@ -67,4 +67,4 @@ TEST(StoreAlone, IntoAClustersTable) {
 #endif
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -8,7 +8,7 @@
 #include "imagedef/convert.h"
 #include "imagedef/imagedef.h"
 
-namespace entry::testing {
+namespace records::testing {
 
 struct FieldDef {
   std::string name, type;
@@ -78,4 +78,4 @@ inline std::string image_bytes(const std::vector<FieldDef>& defs) {
   return imagedef::encode(image);
 }
 
-}  // namespace entry::testing
+}  // namespace records::testing

@@ -11,7 +11,7 @@
 #include "records/sheet.h"
 #include "records/values.h"
 
-namespace entry::testing {
+namespace records::testing {
 
 // rows[0] is row 1; cells by column from A, stored form.
 using Rows = std::vector<std::vector<std::string>>;
@@ -87,4 +87,4 @@ class MemorySheet : public Sheet {
   int edit_row_ = 0;
 };
 
-}  // namespace entry::testing
+}  // namespace records::testing

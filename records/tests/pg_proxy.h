@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace entry_test {
+namespace records_test {
 
 class PgProxy {
  public:
@@ -258,4 +258,4 @@ class PgProxy {
   std::thread thread_;
 };
 
-}  // namespace entry_test
+}  // namespace records_test

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "records/csv.h"
-#include "entry/tests/csv_reference.h"
+#include "records/tests/csv_reference.h"
 
-namespace entry::testing {
+namespace records::testing {
 
 struct CsvOutcome {
   bool ok = false;
@@ -58,4 +58,4 @@ inline std::string disagreement(std::string_view text, size_t cut, uint64_t max_
   return "";
 }
 
-}  // namespace entry::testing
+}  // namespace records::testing

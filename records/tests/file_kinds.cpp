@@ -5,10 +5,10 @@
 #include "records/charset.h"
 #include "records/csv.h"
 #include "records/csv_sheet.h"
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/sheet_kinds.h"
 #include "tests/support/temp_dir.h"
 
-namespace entry::testing {
+namespace records::testing {
 namespace {
 
 class MemoryKind : public SheetKind {
@@ -74,4 +74,4 @@ std::vector<KindMaker> sheet_kinds() {
           {"csv", [] { return std::make_unique<CsvKind>(); }}};
 }
 
-}  // namespace entry::testing
+}  // namespace records::testing

@@ -10,7 +10,7 @@
 
 #include "records/charset.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -214,4 +214,4 @@ TEST(Charset, CodePage437AsUtf8AndBack) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -21,14 +21,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: pg_cluster_run COMMAND [ARG...]\n");
     return 2;
   }
-  entry_test::PgCluster db;
+  records_test::PgCluster db;
   if (!db.why().empty()) {
     std::printf("%s\n", db.why().c_str());
     return db.why().find("skipped") != std::string::npos ? 77 : 1;
   }
   const std::string host = db.dir().string();
   const char* old_path = getenv("PATH");
-  const std::string path = entry_test::pg_bin_dir().string() + ":" + (old_path ? old_path : "");
+  const std::string path = records_test::pg_bin_dir().string() + ":" + (old_path ? old_path : "");
   setenv("XELO_PG_CONNINFO", db.conninfo().c_str(), 1);
   setenv("XELO_PG_URI", ("postgresql:///xelo?host=" + host + "&user=xelo").c_str(), 1);
   setenv("XELO_PG_HOST", host.c_str(), 1);

@@ -2,13 +2,13 @@
 // binary's private cluster, made afresh for each case.
 #include "records/charset.h"
 #include "records/pg_sheet.h"
-#include "entry/tests/pg_env.h"
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/pg_env.h"
+#include "records/tests/sheet_kinds.h"
 
-namespace entry::testing {
+namespace records::testing {
 namespace {
 
-using entry_test::PgEnvironment;
+using records_test::PgEnvironment;
 
 class PgKind : public SheetKind {
  public:
@@ -56,7 +56,7 @@ class PgKind : public SheetKind {
   }
 
  private:
-  static entry_test::PgCluster& db() { return PgEnvironment::cluster(); }
+  static records_test::PgCluster& db() { return PgEnvironment::cluster(); }
   int field_at(int col) const {
     for (size_t k = 0; k < columns_.size(); ++k)
       if (columns_[k].sheet_col == col) return static_cast<int>(k);
@@ -71,4 +71,4 @@ std::vector<KindMaker> sheet_kinds() {
   return {{"postgresql", [] { return std::make_unique<PgKind>(); }}};
 }
 
-}  // namespace entry::testing
+}  // namespace records::testing

@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/pg_env.h"
+#include "records/tests/pg_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using entry::CellRange;
-using entry::CellRef;
-using entry::Column;
-using entry::Lookups;
-using entry::PgSheet;
-using entry::Record;
-using entry::StoreResult;
-using entry::ValueKind;
-using entry_test::PgTest;
+using records::CellRange;
+using records::CellRef;
+using records::Column;
+using records::Lookups;
+using records::PgSheet;
+using records::Record;
+using records::StoreResult;
+using records::ValueKind;
+using records_test::PgTest;
 using Outcome = StoreResult::Outcome;
 using Values = std::vector<std::string>;
 
@@ -124,7 +124,7 @@ TEST_F(PgSheetTest, KeepalivesUnlessTheConnectionStringSetsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.conninfo);
-    entry::PgConnection conn;
+    records::PgConnection conn;
     ASSERT_EQ(conn.connect(c.conninfo), "");
     EXPECT_EQ(conn.setting("keepalives"), "1");
     EXPECT_EQ(conn.setting("keepalives_idle"), c.idle);
@@ -294,7 +294,7 @@ TEST_F(PgSheetTest, CellsAreFieldColumnsFromRowTwo) {
   for (const Case& c : cases) l.cells.push_back(c.cell);
   PgSheet s(db().conninfo(), own_table());
   ASSERT_EQ(open(s, image_columns(), l), "");
-  for (const Case& c : cases) EXPECT_EQ(s.cell(c.cell), c.value) << entry::cell_name(c.cell);
+  for (const Case& c : cases) EXPECT_EQ(s.cell(c.cell), c.value) << records::cell_name(c.cell);
   ASSERT_EQ(db().sql("UPDATE " + own_table() + " SET code = 'A1b' WHERE xelo_row_number = 2"), "");
   EXPECT_EQ(s.cell({1, 2}), "A1") << "as read at the start";
   EXPECT_EQ(s.refresh(), "");
@@ -367,7 +367,7 @@ TEST_F(PgSheetTest, RangesAreFieldColumnsFromRowTwo) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(s.in_range(c.range, c.kind, c.value), c.in)
-        << entry::range_name(c.range) << " " << c.value;
+        << records::range_name(c.range) << " " << c.value;
   const std::pair<CellRange, std::string> refused[] = {
       {{{1, 1}, {2, 4}}, "row 1"},
       {{{3, 2}, {6, 4}}, "column E"},
@@ -377,7 +377,7 @@ TEST_F(PgSheetTest, RangesAreFieldColumnsFromRowTwo) {
     Lookups one;
     one.ranges = {{range, ValueKind::kText}};
     const std::string why = open(t, image_columns(), one);
-    EXPECT_NE(why.find("The range " + entry::range_name(range) + " cannot be read"),
+    EXPECT_NE(why.find("The range " + records::range_name(range) + " cannot be read"),
               std::string::npos)
         << why;
     EXPECT_NE(why.find(said), std::string::npos) << why;

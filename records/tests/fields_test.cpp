@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/image_fixture.h"
+#include "records/tests/image_fixture.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using testing::bounds;
@@ -89,4 +89,4 @@ TEST(BuildFields, FieldsInWords) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

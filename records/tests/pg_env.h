@@ -13,7 +13,7 @@
 #include "records/pg_sheet.h"
 #include "records/tests/pg_cluster.h"
 
-namespace entry {
+namespace records {
 
 inline void PrintTo(StoreResult::Outcome k, std::ostream* os) {
   *os << (k == StoreResult::Outcome::kStored  ? "stored"
@@ -21,9 +21,9 @@ inline void PrintTo(StoreResult::Outcome k, std::ostream* os) {
                                               : "failed");
 }
 
-}  // namespace entry
+}  // namespace records
 
-namespace entry_test {
+namespace records_test {
 
 class PgEnvironment : public ::testing::Environment {
  public:
@@ -56,4 +56,4 @@ class PgTest : public ::testing::Test {
   }
 };
 
-}  // namespace entry_test
+}  // namespace records_test

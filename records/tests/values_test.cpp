@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace entry {
+namespace records {
 namespace {
 
 using K = ValueKind;
@@ -103,9 +103,9 @@ TEST(Values, KindOfAField) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records
 
-namespace entry {
+namespace records {
 namespace {
 
 TEST(NormalValue, AsTheFieldKeepsIt) {
@@ -135,4 +135,4 @@ TEST(NormalValue, AsTheFieldKeepsIt) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace entry {
+namespace records {
 namespace {
 
 TEST(Ranges, NamesAndTheirCells) {
@@ -55,4 +55,4 @@ TEST(Ranges, Cells) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "records/sheet.h"
-#include "entry/tests/memory_sheet.h"
+#include "records/tests/memory_sheet.h"
 
-namespace entry::testing {
+namespace records::testing {
 
 class SheetKind {
  public:
@@ -110,4 +110,4 @@ class ScriptedSheet : public Sheet {
   std::vector<Column> columns_;
 };
 
-}  // namespace entry::testing
+}  // namespace records::testing

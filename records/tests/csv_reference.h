@@ -13,7 +13,7 @@
 #include "records/charset.h"
 #include "records/csv.h"
 
-namespace entry::reference {
+namespace records::reference {
 
 class ReferenceReader {
  public:
@@ -188,4 +188,4 @@ inline bool ReferenceReader::finish(const Sink& sink) {
   return end_record(false, sink);
 }
 
-}  // namespace entry::reference
+}  // namespace records::reference

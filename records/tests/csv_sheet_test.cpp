@@ -15,7 +15,7 @@
 #include "host/sheet_file.h"
 #include "tests/support/temp_dir.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using Outcome = StoreResult::Outcome;
@@ -265,4 +265,4 @@ TEST_F(CsvSheetTest, AStoreSaysWhenItWaits) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

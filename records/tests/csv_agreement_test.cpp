@@ -1,7 +1,7 @@
 // The bulk CSV reader against the byte-at-a-time reader it replaced, over
 // every input of the fuzz target's corpus: whole and cut anywhere in two,
 // with and without a limit on a record, finished or left open.
-#include "entry/tests/csv_agreement.h"
+#include "records/tests/csv_agreement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,4 +37,4 @@ TEST(CsvAgreement, EveryCorpusInputReadsAsTheReferenceReadsIt) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace entry {
+namespace records {
 namespace {
 
 std::vector<uint32_t> rows_of(const UniqueIndex& x, uint64_t hash) {
@@ -38,4 +38,4 @@ TEST(UniqueIndex, EveryRowOfATagIsVisitedAndTheTableGrowsWithoutLoss) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "records/fields.h"
-#include "entry/tests/image_fixture.h"
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/image_fixture.h"
+#include "records/tests/sheet_kinds.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using testing::bounds;
@@ -179,4 +179,4 @@ INSTANTIATE_TEST_SUITE_P(EachKind, Checks, ::testing::ValuesIn(testing::sheet_ki
                          testing::kind_name);
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

@@ -13,8 +13,8 @@
 
 namespace {
 
-using entry::Column;
-using entry::ValueKind;
+using records::Column;
+using records::ValueKind;
 
 TEST(PgConnectionString, APasswordInItIsRefusedAndNeverRepeated) {
   struct Case {
@@ -41,7 +41,7 @@ TEST(PgConnectionString, APasswordInItIsRefusedAndNeverRepeated) {
       {"nosuchkey=1", "cannot be read"},
   };
   for (const Case& c : cases) {
-    const std::string why = entry::PgConnection::refused(c.conninfo);
+    const std::string why = records::PgConnection::refused(c.conninfo);
     if (c.said.empty()) {
       EXPECT_EQ(why, "") << c.conninfo;
       continue;
@@ -59,7 +59,7 @@ TEST(PgRecordId, RandomVersionFourUuids) {
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {
     std::string id;
-    ASSERT_EQ(entry::new_record_id(id), "");
+    ASSERT_EQ(records::new_record_id(id), "");
     EXPECT_TRUE(std::regex_match(id, form)) << id;
     seen.insert(id);
   }
@@ -79,8 +79,8 @@ TEST(PgSchema, ColumnsOfTheFields) {
       {{"EDITTIME", 7, ValueKind::kTime, false}, "edittime", "time without time zone"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(entry::column_name(c.column), c.name);
-    EXPECT_EQ(entry::column_type(c.column), c.type) << c.name;
+    EXPECT_EQ(records::column_name(c.column), c.name);
+    EXPECT_EQ(records::column_type(c.column), c.type) << c.name;
   }
 }
 
@@ -102,7 +102,7 @@ TEST(PgSchema, FieldsThatCannotBeColumns) {
       {{{"xelo_record_id", 1, ValueKind::kText, false}}, "program's own"},
   };
   for (const Case& c : cases) {
-    const std::string why = entry::columns_problem(c.columns);
+    const std::string why = records::columns_problem(c.columns);
     if (c.said.empty())
       EXPECT_EQ(why, "");
     else
@@ -113,8 +113,8 @@ TEST(PgSchema, FieldsThatCannotBeColumns) {
 TEST(PgSchema, WhetherATableFits) {
   const std::vector<Column> fields = {{"CODE", 1, ValueKind::kText, true},
                                       {"TIME", 2, ValueKind::kTime, false}};
-  using entry::PgColumnInfo;
-  using entry::PgTableInfo;
+  using records::PgColumnInfo;
+  using records::PgTableInfo;
   const PgTableInfo fits{{{"xelo_row_number", "bigint", true},
                           {"xelo_record_id", "uuid", false},
                           {"code", "text", false},
@@ -152,7 +152,8 @@ TEST(PgSchema, WhetherATableFits) {
       {"unique field without constraint", with([](PgTableInfo& t) { t.unique.pop_back(); }),
        "The column \"code\" of table \"t\" has no UNIQUE constraint (field CODE)."},
   };
-  for (const Case& c : cases) EXPECT_EQ(entry::table_misfit("t", fields, c.info), c.said) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(records::table_misfit("t", fields, c.info), c.said) << c.what;
 }
 
 }  // namespace

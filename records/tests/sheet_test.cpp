@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/tests/sheet_kinds.h"
+#include "records/tests/sheet_kinds.h"
 
-namespace entry {
+namespace records {
 namespace {
 
 using Outcome = StoreResult::Outcome;
@@ -131,4 +131,4 @@ INSTANTIATE_TEST_SUITE_P(EachKind, SheetTest, ::testing::ValuesIn(testing::sheet
                          testing::kind_name);
 
 }  // namespace
-}  // namespace entry
+}  // namespace records

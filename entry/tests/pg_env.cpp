@@ -1,7 +1,0 @@
-#include "entry/tests/pg_env.h"
-
-namespace {
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new entry_test::PgEnvironment);
-
-}  // namespace
