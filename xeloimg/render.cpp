@@ -116,7 +116,8 @@ std::string check_text(const FieldDef& f) {
   return "low " + shown(low) + " high " + shown(high);
 }
 
-void html_head(std::string& h, const std::string& title) {
+// The page's colours get their class when there is a page to draw.
+void html_head(std::string& h, const std::string& title, bool pages) {
   h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" +
        escape_html(title) + "</title>\n<style>\n";
   h += "body{margin:16px;background:#fff;color:#000;font:14px sans-serif}\n";
@@ -130,8 +131,9 @@ void html_head(std::string& h, const std::string& title) {
        "px;border:2px solid #ffff55}\n.fld:hover{border-color:#ff55ff}\n";
   h += "h2{font-size:16px;margin:0 0 8px}\ntable{border-collapse:collapse;margin:8px 0 24px}\n";
   h += "td,th{border:1px solid #999;padding:2px 6px;text-align:left}\n";
-  h += ".a" + std::to_string(kPageAttr) + "{color:" + kRgb[kText] +
-       ";background:" + kRgb[kBackground] + "}\n";
+  if (pages)
+    h += ".a" + std::to_string(kPageAttr) + "{color:" + kRgb[kText] +
+         ";background:" + kRgb[kBackground] + "}\n";
   h += "</style></head><body>\n";
 }
 
@@ -218,7 +220,7 @@ std::string show_page(const ImageDef& img, int page, bool colour) {
 
 std::string html_page(const ImageDef& img, const std::string& title) {
   std::string h;
-  html_head(h, title);
+  html_head(h, title, img.pages > 0);
   for (int p = 1; p <= img.pages; ++p) {
     h += "<h2>" + escape_html(title) + ": page " + std::to_string(p) + " of " +
          std::to_string(img.pages) + "</h2>\n";
