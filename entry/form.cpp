@@ -10,29 +10,26 @@
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
 #include "records/checks.h"
+#include "records/record.h"
 
 namespace entry {
 namespace {
 
-using imagedef::kDateOfAdd;
-using imagedef::kDateOfEdit;
-using imagedef::kTimeOfAdd;
-using records::Bound;
-using records::CheckKind;
+using records::bad_value;
+using records::check_leaving;
+using records::check_record;
 using records::describe;
+using records::failed_words;
 using records::Field;
-using records::form_value;
-using records::iso_date;
-using records::iso_time;
-using records::kind_words;
 using records::Moment;
-using records::normal_value;
-using records::Record;
+using records::record_of;
+using records::RecordCheck;
+using records::stored_words;
 using records::StoreResult;
 using records::StoreWait;
+using records::taken_words;
 using records::takes;
 using records::Verdict;
-using records::When;
 
 using console::KeyEvent;
 namespace key = console::key;
@@ -42,16 +39,6 @@ enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave };
 constexpr int kMessageRow = 25;
 constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
 constexpr char kStayAtEnd[] = "/C:-1/";
-
-bool needs_sheet(const Field& f) {
-  if (f.check == CheckKind::kUnique || f.check == CheckKind::kRange) return true;
-  return f.check == CheckKind::kBounds &&
-         (f.low.form == Bound::Form::kCell || f.high.form == Bound::Form::kCell);
-}
-
-std::string bad_value(const Field& f, const std::string& value) {
-  return f.name + ": " + value + " is not " + kind_words(f.kind);
-}
 
 class Form {
  public:
@@ -86,9 +73,6 @@ class Form {
   bool store(FormEnd& end);
   bool give_up(bool& shown);
   bool checked(std::vector<std::string>& values);
-  Record record_of(const std::vector<std::string>& values,
-                   const std::vector<std::string>& stamps) const;
-  void stamp(std::vector<std::string>& values, std::vector<std::string>& stored) const;
   bool ask_leave();
   bool differs() const;
   void new_record();
@@ -296,22 +280,21 @@ void Form::keep(size_t i, const std::string& buffer) {
 
 bool Form::normalise(size_t i, std::string& value) {
   std::string normal = value;
-  const bool ok = normal_value(f_[i].type, f_[i].len, normal);
+  const Verdict v = records::normalise(f_[i], normal);
   values_[i] = normal;
   draw_field(i);
-  if (ok) {
+  if (v.ok) {
     value = normal;
     return true;
   }
   core::BELL(c_);
-  say(bad_value(f_[i], normal), true);
+  say(v.message, true);
   reentry_ = kStayAtEnd;
   return false;
 }
 
 bool Form::leave_check(size_t i) {
-  if (needs_sheet(f_[i])) r_.sheet.refresh();  // a failure is the store's to tell
-  const Verdict v = check_field(f_, i, values_, r_.sheet, When::kLeave, r_.edit_row);
+  const Verdict v = check_leaving(f_, i, values_, r_.sheet, r_.edit_row);
   if (!v.ok) {
     core::BELL(c_);
     say(v.message, true);
@@ -377,58 +360,34 @@ bool Form::ask_leave() {
   }
 }
 
-void Form::stamp(std::vector<std::string>& values, std::vector<std::string>& stored) const {
-  const Moment now = r_.now();
-  for (size_t i = 0; i < f_.size(); ++i) {
-    const Field& f = f_[i];
-    if (f.req != 'S') continue;
-    // The time of adding stays as the row was added.
-    if (r_.edit_row > 0 && (f.stamp == kDateOfAdd || f.stamp == kTimeOfAdd)) continue;
-    const bool date = f.stamp == kDateOfEdit || f.stamp == kDateOfAdd;
-    stored[i] = date ? iso_date(now) : iso_time(now);
-    values[i] = form_value(f.kind, stored[i]);
-  }
-}
-
 // Every field again, in data-entry order: the first that fails gets the
-// cursor.
+// cursor. Each is shown normalised as it is checked.
 bool Form::checked(std::vector<std::string>& values) {
-  r_.sheet.refresh();
-  for (size_t i = 0; i < f_.size(); ++i) {
+  const RecordCheck r = check_record(f_, values, r_.sheet, r_.edit_row);
+  const size_t last = r.field < 0 ? f_.size() : static_cast<size_t>(r.field) + 1;
+  for (size_t i = 0; i < last; ++i) {
     if (!f_[i].typed()) continue;
-    std::string v = values[i];
-    if (!normalise(i, v)) {
-      go_to(static_cast<int>(i));
-      return false;
-    }
-    values[i] = v;
-    const Verdict verdict = check_field(f_, i, values, r_.sheet, When::kStore, r_.edit_row);
-    if (!verdict.ok) {
-      go_to(static_cast<int>(i));
-      core::BELL(c_);
-      say(verdict.message, true);
-      reentry_ = kStayAtEnd;
-      return false;
-    }
+    values_[i] = values[i];
+    draw_field(i);
   }
-  return true;
-}
-
-Record Form::record_of(const std::vector<std::string>& values,
-                       const std::vector<std::string>& stamps) const {
-  Record rec;
-  rec.values.resize(f_.size());
-  for (size_t i = 0; i < f_.size(); ++i) {
-    const Field& f = f_[i];
-    if (f.typed()) rec.values[i] = stored_form(f.kind, core::trim(values[i]));
-    if (f.req == 'S' && !stamps[i].empty()) rec.values[i] = stamps[i];
+  if (r.field < 0) return true;
+  if (r.value) {
+    core::BELL(c_);
+    say(r.message, true);
+    reentry_ = kStayAtEnd;
+    go_to(r.field);
+    return false;
   }
-  return rec;
+  go_to(r.field);
+  core::BELL(c_);
+  say(r.message, true);
+  reentry_ = kStayAtEnd;
+  return false;
 }
 
 bool Form::store(FormEnd& end) {
   std::vector<std::string> values = values_, stamps(f_.size());
-  stamp(values, stamps);
+  stamp(f_, r_.now(), r_.edit_row, values, stamps);
   if (!checked(values)) return false;
   StoreWait wait;
   wait.clerk = [this](bool waiting) {
@@ -438,14 +397,14 @@ bool Form::store(FormEnd& end) {
   };
   bool shown = false;
   wait.server = [this, &shown] { return give_up(shown); };
-  const StoreResult res = r_.sheet.store(record_of(values, stamps), r_.edit_row, wait);
+  const StoreResult res = r_.sheet.store(record_of(f_, values, stamps), r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
       if (r_.edit_row > 0) {
         end = FormEnd::kStored;
         return true;
       }
-      message_ = "Row " + std::to_string(res.row) + " stored in " + r_.sheet.name() + ".";
+      message_ = stored_words(res, r_.sheet.name());
       message_error_ = false;
       new_record();
       return true;
@@ -454,9 +413,7 @@ bool Form::store(FormEnd& end) {
       const auto i = static_cast<size_t>(res.column);
       go_to(res.column);
       core::BELL(c_);
-      say("Unique: " + core::trim(values_[i]) + " was stored meanwhile in column " +
-              imagefile::colnam(f_[i].sheet_col) + " (" + f_[i].name + ")",
-          true);
+      say(taken_words(f_[i], values_[i]), true);
       reentry_ = kStayAtEnd;
       return false;
     }
@@ -464,7 +421,7 @@ bool Form::store(FormEnd& end) {
       break;
   }
   core::BELL(c_);
-  say(res.words.empty() ? "The record was not stored." : res.words, true);
+  say(failed_words(res), true);
   return false;
 }
 
