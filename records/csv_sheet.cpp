@@ -84,12 +84,10 @@ void CsvSheet::forget() {
   rows_ = 0;
   open_line_ = ends_in_cr_ = false;
   header_error_.clear();
-  for (UniqueIndex& u : unique_) u.clear();
+  cache_.forget();
   row_begin_.clear();
-  if (any_unique_) row_begin_.push_back(0);  // rows count from 1
+  if (cache_.any_unique()) row_begin_.push_back(0);  // rows count from 1
   file_.close();
-  for (auto& [c, v] : cells_) v.clear();
-  for (RangeIndex& r : ranges_) r.keys.clear();
   edit_cells_.clear();
   edit_begin_ = edit_end_ = 0;
 }
@@ -98,13 +96,7 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
                            int edit_row) {
   cols_ = columns;
   edit_row_ = edit_row;
-  unique_.clear();
-  unique_.resize(cols_.size());
-  any_unique_ = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return c.unique; });
-  for (const CellRef& c : lookups.cells) {
-    if (cells_.emplace(c, "").second) cells_by_row_[c.row].push_back(c);
-  }
-  for (const auto& r : lookups.ranges) ranges_.push_back({r.cells, r.kind, {}});
+  cache_.keep(cols_, lookups, true);
   forget();
   host::SheetFile f;
   if (const int err = f.open(path_, false); err != 0) {
@@ -165,12 +157,11 @@ std::string CsvSheet::read_new(const host::SheetFile& f, bool locked) {
   if (size == offset_) return "";
   // The whole sheet anew: the index is made the size it will be, so it is
   // never grown (and held twice) while the rows come.
-  if (any_unique_ && rows_ == 0) {
+  if (cache_.any_unique() && rows_ == 0) {
     const uint64_t most = rows_at_most(f, size);
-    for (size_t i = 0; i < unique_.size(); ++i)
-      if (cols_[i].unique) unique_[i].reserve(static_cast<size_t>(most) + most / 8 + 64);
+    cache_.reserve_unique(static_cast<size_t>(most) + most / 8 + 64);
   }
-  if (!file_.is_open() && any_unique_)
+  if (!file_.is_open() && cache_.any_unique())
     if (const int err = file_.open_same(f); err != 0) return words("cannot read", err);
   if (std::string why = read_span(f, offset_, size, locked); !why.empty()) return why;
   char end = 0;
@@ -227,69 +218,20 @@ std::string CsvSheet::read_span(const host::SheetFile& f, uint64_t from, uint64_
   return why;
 }
 
-namespace {
-
-bool printable_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char ch) { return ch >= 32 && ch < 127; });
-}
-
-// The key a sheet's cell stands for, as value_key gives it for the cell
-// in the form's characters: a plain text cell needs no copy.
-std::optional<std::string_view> cell_key(ValueKind kind, std::string_view utf8,
-                                         std::string& scratch) {
-  const bool ascii = printable_ascii(utf8);
-  if (ascii && (kind == ValueKind::kText || kind == ValueKind::kTime)) {
-    const size_t b = utf8.find_first_not_of(' ');
-    if (b == std::string_view::npos) return std::string_view();
-    return utf8.substr(b, utf8.find_last_not_of(' ') - b + 1);
-  }
-  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)));
-  if (!k) return std::nullopt;
-  scratch = std::move(*k);
-  return std::string_view(scratch);
-}
-
-uint64_t key_hash(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
-}
-
-}  // namespace
-
 void CsvSheet::take(const CsvSpan& rec) {
   const int row = ++rows_;
   open_line_ = !rec.terminated;
-  if (any_unique_) row_begin_.push_back(rec.begin);
+  if (cache_.any_unique()) row_begin_.push_back(rec.begin);
+  const auto cell_at = [&](int col) { return csv_cell_at(rec, col, scratch_); };
   if (row == 1) {
     csv_cells(rec, header_cells_);
     check_header(header_cells_);
-  } else {
-    for (size_t i = 0; i < cols_.size(); ++i) {
-      if (!cols_[i].unique) continue;
-      const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch_);
-      if (c.empty()) continue;
-      if (const auto k = cell_key(cols_[i].kind, c, cell_scratch_))
-        unique_[i].add(key_hash(*k), static_cast<uint32_t>(row));
-    }
   }
-  if (!cells_by_row_.empty())
-    if (const auto it = cells_by_row_.find(row); it != cells_by_row_.end())
-      for (const CellRef& c : it->second) cells_[c] = from_utf8(csv_cell_at(rec, c.col, scratch_));
-  if (!ranges_.empty()) take_ranges(rec, row);
+  cache_.take(row, cell_at);
   if (row == edit_row_) {
     csv_cells(rec, edit_cells_);
     edit_begin_ = rec.begin;
     edit_end_ = rec.end;
-  }
-}
-
-void CsvSheet::take_ranges(const CsvSpan& rec, int row) {
-  for (RangeIndex& r : ranges_) {
-    if (row < r.cells.first.row || row > r.cells.last.row) continue;
-    for (int col = r.cells.first.col; col <= r.cells.last.col; ++col) {
-      const std::string_view c = csv_cell_at(rec, col, scratch_);
-      if (c.empty()) continue;
-      if (auto k = value_key(r.kind, from_utf8(c))) ++r.keys[*k];
-    }
   }
 }
 
@@ -303,10 +245,8 @@ bool CsvSheet::row_holds(size_t i, uint32_t row, const std::string& key) const {
   CsvSpan rec;
   rec.bytes = row_bytes_;
   rec.terminated = !row_bytes_.empty() && row_bytes_.back() == '\n';
-  std::string scratch, keep;
-  const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch);
-  const auto k = cell_key(cols_[i].kind, c, keep);
-  return !c.empty() && k && *k == key;
+  std::string scratch;
+  return cache_.cell_is(i, csv_cell_at(rec, cols_[i].sheet_col, scratch), key);
 }
 
 void CsvSheet::check_header(const std::vector<std::string>& cells) {
@@ -332,28 +272,20 @@ int CsvSheet::next_row() const {
 }
 
 std::string CsvSheet::cell(CellRef c) const {
-  const auto it = cells_.find(c);
-  return it == cells_.end() ? "" : it->second;
+  return cache_.cell(c);
 }
 
 bool CsvSheet::held(int column, const std::string& value, int except_row) const {
   const auto i = static_cast<size_t>(column);
-  if (i >= cols_.size() || !cols_[i].unique) return false;
-  const auto key = value_key(cols_[i].kind, value);
-  if (!key) return false;
   // The row being edited does not count against its own value.
   const bool skip = except_row > 0 && except_row == edit_row_ && !edit_cells_.empty();
-  return unique_[i].any(key_hash(*key), [&](uint32_t row) {
-    return !(skip && static_cast<int>(row) == except_row) && row_holds(i, row, *key);
+  return cache_.held(i, value, [&](uint32_t row, const std::string& key) {
+    return !(skip && static_cast<int>(row) == except_row) && row_holds(i, row, key);
   });
 }
 
 bool CsvSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
-  const auto key = value_key(kind, value);
-  if (!key) return false;
-  for (const RangeIndex& r : ranges_)
-    if (r.cells == range && r.kind == kind) return r.keys.count(*key) > 0;
-  return false;
+  return cache_.in_range(range, kind, value);
 }
 
 std::vector<std::string> CsvSheet::edit_values() const {

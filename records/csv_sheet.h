@@ -7,15 +7,14 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "host/sheet_file.h"
 #include "records/csv.h"
 #include "records/sheet.h"
+#include "records/sheet_cache.h"
 #include "records/unique_index.h"
-#include "host/sheet_file.h"
 
 namespace records {
 
@@ -40,13 +39,6 @@ class CsvSheet : public Sheet {
   int rows() const { return rows_; }
 
  private:
-  using Counts = std::unordered_map<std::string, int>;
-  struct RangeIndex {
-    CellRange cells;
-    ValueKind kind;
-    Counts keys;
-  };
-
   void forget();
   // Reads from where the last read ended to the end of the file. Without
   // the lock a record not yet ended is left for later: another clerk may
@@ -57,7 +49,6 @@ class CsvSheet : public Sheet {
   uint64_t rows_at_most(const host::SheetFile& f, uint64_t size) const;
   class Taker;
   void take(const CsvSpan& rec);
-  void take_ranges(const CsvSpan& rec, int row);
   // Whether row holds key in unique column i, as the file read holds it.
   bool row_holds(size_t i, uint32_t row, const std::string& key) const;
   void check_header(const std::vector<std::string>& cells);
@@ -87,18 +78,14 @@ class CsvSheet : public Sheet {
   bool ends_in_cr_ = false;  // ... and ends in a carriage return
   std::string header_error_;
 
-  // The unique columns' values by hash, and where each row begins, to
-  // compare a value found again in the file read (file_).
-  std::vector<UniqueIndex> unique_;  // by column; empty for one that is not unique
-  bool any_unique_ = false;
-  Blocks<uint64_t> row_begin_;  // by row, from 1 (index 0 unused)
+  // The cells, ranges and unique values kept, and where each row begins,
+  // to compare a unique value found again in the file read (file_).
+  SheetCache cache_;
+  Blocks<uint64_t> row_begin_;  // by row, from 1 (index 0 unused); with unique columns
   host::SheetFile file_;
   mutable std::string row_bytes_, cell_scratch_;
   std::string scratch_;
   std::vector<std::string> header_cells_;
-  std::map<CellRef, std::string> cells_;
-  std::unordered_map<int, std::vector<CellRef>> cells_by_row_;
-  std::vector<RangeIndex> ranges_;
   std::vector<std::string> edit_cells_;  // as the file holds them
   uint64_t edit_begin_ = 0, edit_end_ = 0;
 };

@@ -65,10 +65,7 @@ std::string PgSheet::open(const std::vector<Column>& columns, const Lookups& loo
     return cols_[static_cast<size_t>(a)].sheet_col < cols_[static_cast<size_t>(b)].sheet_col;
   });
   if (std::string why = lookups_problem(lookups); !why.empty()) return why;
-  cells_.clear();
-  for (const CellRef& c : lookups.cells) cells_[c] = "";
-  ranges_.clear();
-  for (const auto& r : lookups.ranges) ranges_.push_back({r.cells, r.kind, {}});
+  cache_.keep(cols_, lookups, false);
   edit_row_ = edit_row;
   record_id_.clear();
   if (std::string why = conn_.connect(conninfo_); !why.empty()) return why;
@@ -233,11 +230,25 @@ std::string PgSheet::read_last_row() {
   return "";
 }
 
+// Result column 1 + j holds columns[j]; NULL and a column not asked for
+// are empty.
+std::function<std::string_view(int)> PgSheet::cell_reader(const PgResult& r, int i,
+                                                          const std::vector<int>& columns) const {
+  return [this, &r, i, &columns, text = std::string()](int sheet_col) mutable {
+    for (size_t j = 0; j < columns.size(); ++j)
+      if (cols_[static_cast<size_t>(columns[j])].sheet_col == sheet_col) {
+        text = r.value(i, static_cast<int>(j) + 1).value_or("");
+        return std::string_view(text);
+      }
+    return std::string_view();
+  };
+}
+
 std::string PgSheet::read_cells() {
-  if (cells_.empty()) return "";
+  if (cache_.cells().empty()) return "";
   std::vector<int> cols;
   std::string rows;
-  for (const auto& [c, v] : cells_) {
+  for (const auto& [c, v] : cache_.cells()) {
     const int k = column_at(c.col);
     if (std::find(cols.begin(), cols.end(), k) == cols.end()) cols.push_back(k);
     rows += (rows.empty() ? "{" : ",") + std::to_string(c.row);
@@ -248,36 +259,28 @@ std::string PgSheet::read_cells() {
   if (table_gone(r)) return "";
   if (!r.ok()) return "The cells of the bounds cannot be read from " + name() + ": " + r.error();
   // A cell of no row is empty.
-  for (auto& [c, v] : cells_) v.clear();
-  for (int i = 0; i < r.rows(); ++i) {
-    const int row = row_number(r.text(i, 0));
-    for (size_t j = 0; j < cols.size(); ++j) {
-      const auto it = cells_.find({cols_[static_cast<size_t>(cols[j])].sheet_col, row});
-      if (it != cells_.end()) it->second = from_table(r.value(i, static_cast<int>(j) + 1));
-    }
-  }
+  cache_.clear_cells();
+  for (int i = 0; i < r.rows(); ++i)
+    cache_.take_cells(row_number(r.text(i, 0)), cell_reader(r, i, cols));
   return "";
 }
 
 std::string PgSheet::read_ranges() {
-  for (RangeKeys& range : ranges_) {
+  for (size_t k = 0; k < cache_.range_count(); ++k) {
+    const CellRange& range = cache_.range_cells(k);
     std::vector<int> cols;
-    for (const int k : by_sheet_col_)
-      if (range.cells.holds({cols_[static_cast<size_t>(k)].sheet_col, range.cells.first.row}))
-        cols.push_back(k);
-    PgResult r = run(
-        "SELECT " + text_of(cols) + " FROM " + q_table_ + " WHERE " + q_row_ + " BETWEEN $1 AND $2",
-        {std::to_string(range.cells.first.row), std::to_string(range.cells.last.row)});
+    for (const int c : by_sheet_col_)
+      if (range.holds({cols_[static_cast<size_t>(c)].sheet_col, range.first.row}))
+        cols.push_back(c);
+    PgResult r = run("SELECT " + q_row_ + ", " + text_of(cols) + " FROM " + q_table_ + " WHERE " +
+                         q_row_ + " BETWEEN $1 AND $2",
+                     {std::to_string(range.first.row), std::to_string(range.last.row)});
     if (table_gone(r)) return "";
     if (!r.ok())
-      return "The range " + range_name(range.cells) + " cannot be read from " + name() + ": " +
-             r.error();
-    range.keys.clear();
+      return "The range " + range_name(range) + " cannot be read from " + name() + ": " + r.error();
+    cache_.clear_range(k);
     for (int i = 0; i < r.rows(); ++i)
-      for (size_t j = 0; j < cols.size(); ++j)
-        if (auto k = value_key(range.kind, from_table(r.value(i, static_cast<int>(j)))))
-          range.keys.push_back(std::move(*k));
-    std::sort(range.keys.begin(), range.keys.end());
+      cache_.take_range(k, row_number(r.text(i, 0)), cell_reader(r, i, cols));
   }
   return "";
 }
@@ -291,8 +294,7 @@ std::string PgSheet::refresh() {
   if (why.empty() && exists_) why = read_ranges();
   if (!exists_) {
     // A table dropped meanwhile holds nothing; the next store makes it again.
-    for (auto& [c, v] : cells_) v.clear();
-    for (RangeKeys& r : ranges_) r.keys.clear();
+    cache_.forget();
   }
   return why;
 }
@@ -302,8 +304,7 @@ int PgSheet::next_row() const {
 }
 
 std::string PgSheet::cell(CellRef c) const {
-  const auto it = cells_.find(c);
-  return it == cells_.end() ? "" : it->second;
+  return cache_.cell(c);
 }
 
 bool PgSheet::held(int column, const std::string& value, int except_row) const {
@@ -327,12 +328,7 @@ bool PgSheet::held(int column, const std::string& value, int except_row) const {
 }
 
 bool PgSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
-  const auto key = value_key(kind, value);
-  if (!key) return false;
-  for (const RangeKeys& r : ranges_)
-    if (r.cells == range && r.kind == kind)
-      return std::binary_search(r.keys.begin(), r.keys.end(), *key);
-  return false;
+  return cache_.in_range(range, kind, value);
 }
 
 std::vector<std::string> PgSheet::edit_values() const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "records/pg_connection.h"
 #include "records/pg_schema.h"
 #include "records/sheet.h"
+#include "records/sheet_cache.h"
 
 namespace records {
 
@@ -57,12 +59,6 @@ class PgSheet : public Sheet {
   void set_answer_wait(std::chrono::milliseconds limit) { conn_.set_answer_wait(limit); }
 
  private:
-  struct RangeKeys {
-    CellRange cells;
-    ValueKind kind;
-    std::vector<std::string> keys;  // sorted
-  };
-
   PgResult run(const std::string& sql, const std::vector<PgParam>& params = {}) const;
   std::string quote_names();
   std::string lookups_problem(const Lookups& lookups) const;
@@ -74,6 +70,9 @@ class PgSheet : public Sheet {
   std::string read_edit_row();
   std::string read_cells();
   std::string read_ranges();
+  // Row i of r by worksheet column, as the cache takes a row.
+  std::function<std::string_view(int)> cell_reader(const PgResult& r, int i,
+                                                   const std::vector<int>& columns) const;
   std::string read_last_row();
   // Whether r failed for want of the table, which is then no longer known.
   bool table_gone(const PgResult& r);
@@ -95,8 +94,7 @@ class PgSheet : public Sheet {
   bool exists_ = false;
   int edit_row_ = 0;
   int last_row_ = 0;  // the highest row number seen
-  std::map<CellRef, std::string> cells_;
-  std::vector<RangeKeys> ranges_;
+  SheetCache cache_;  // the cells and ranges; uniqueness is the server's
   std::vector<std::optional<std::string>> edit_cells_;  // as the table holds them
   std::string record_id_;
   ServerWait server_wait_;                         // a store's, while it runs
