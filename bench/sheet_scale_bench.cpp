@@ -168,6 +168,11 @@ double stand_in_store(const fs::path& file, const fs::path& lock, const std::str
 
 void stores(benchmark::State& state, int rows, int unique) {
   const fs::path sheet = sheets().copy(rows, "STORE");
+  // A sheet in use has its lock file from its first store ever; making that
+  // file is the file system's cost of one store in a sheet's life, not of
+  // the first store of each clerk's run, which is what is measured here.
+  ::close(
+      ::open(records::CsvSheet::lock_path(sheet).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
   const fs::path other = sheets().dir / "APPEND.CSV", other_lock = sheets().dir / "APPEND.lock";
   std::vector<double> first, later, stand_in, first_cpu, later_cpu;
   int id = 10000000;
