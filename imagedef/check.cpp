@@ -33,6 +33,15 @@ std::string unmarked(const std::string& stored) {
   return "!" + colnam(col) + std::to_string(row);
 }
 
+// "NONE" in any letter case.
+bool is_none(std::string_view text) {
+  constexpr std::string_view kNone = "NONE";
+  if (text.size() != kNone.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != kNone[i] && text[i] != kNone[i] - 'A' + 'a') return false;
+  return true;
+}
+
 Check with_text(CheckKind kind, std::string text) {
   Check c;
   c.kind = kind;
@@ -49,7 +58,7 @@ std::string Bound::operand() const {
 Bound bound_of(const std::string& text) {
   Bound b;
   b.text = text;
-  if (upper_ascii(text) == "NONE") {
+  if (is_none(text)) {
     b.form = Bound::Form::kNone;
   } else if (!text.empty() && text[0] == '>') {
     b.form = Bound::Form::kField;
@@ -212,10 +221,10 @@ std::string stored_high(const Check& c) {
 
 Check stored_check(const std::string& low, const std::string& high, int req) {
   Check c = check_of(unmarked(low), unmarked(high), req);
-  if (c.marked()) {
-    c.low = stored_bound(low);
-    c.high = stored_bound(high);
-  }
+  // Bounds read from the unmarked texts already are the stored ones, but
+  // for a cell, whose code stays as the file has it.
+  if (c.marked() && !low.empty() && low[0] == kCellMark) c.low = stored_bound(low);
+  if (c.marked() && !high.empty() && high[0] == kCellMark) c.high = stored_bound(high);
   return c;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "imagedef/convert.h"
@@ -57,6 +58,7 @@ class Reader {
     out_.error.record = static_cast<int>(out_.reads.size());
   }
   bool at_end() const { return pos_ >= d_.size(); }
+  size_t left() const { return at_end() ? 0 : d_.size() - pos_; }
 
   // The records are views into the bytes; only what is kept is copied.
   std::string_view line() {
@@ -156,6 +158,7 @@ void read_header(Reader& r, Decoded& out) {
 // file) is taken as it stands, so no line shifts, and the first such line
 // is kept for the warning.
 void read_lines(Reader& r, Decoded& out) {
+  out.image.lines.reserve(static_cast<size_t>(out.line_records));
   for (int i = 1; i <= out.line_records && !r.failed(); ++i) {
     std::string_view s = r.line();
     if (r.failed()) return;
@@ -201,6 +204,8 @@ void read_field(Reader& r, FieldDef& f, std::string_view type) {
 
 // Field records up to the end of the file.
 void read_fields(Reader& r, Decoded& out, int room) {
+  // The nine records of a field take at least 16 bytes.
+  out.image.fields.reserve(std::min(static_cast<size_t>(room), r.left() / 16 + 1));
   while (!r.failed() && !r.at_end()) {
     const std::string_view type = r.item();
     if (!r.failed() && type == std::string_view(&kEndOfFile, 1) && r.at_end()) break;
@@ -223,6 +228,8 @@ void append_line_record(std::string& out, std::string_view line) {
   const size_t from = out.size();
   out.append(line.substr(0, kLineWidth));
   out.resize(from + kLineWidth, ' ');
+  const char* rec = out.data() + from;
+  if (!std::memchr(rec, '\n', kLineWidth) && !std::memchr(rec, '\r', kLineWidth)) return;
   for (size_t i = from; i < out.size(); ++i)
     if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
 }
@@ -280,6 +287,8 @@ int Decoded::record_at(size_t offset) const {
 Decoded decode(std::string_view bytes, const DecodeOptions& options) {
   if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.remove_suffix(1);
   Decoded out;
+  // No record is shorter than its line end.
+  out.reads.reserve(bytes.size() / 8 + 8);
   Reader r(bytes, out);
   read_header(r, out);
   read_lines(r, out);
@@ -318,8 +327,12 @@ size_t first_difference(std::string_view bytes, const ImageDef& image) {
   std::string rec;
   write_records(image, rec, [&](size_t) {
     const std::string_view here = bytes.substr(at);
-    const size_t same = static_cast<size_t>(
-        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+    const size_t same =
+        here.substr(0, rec.size()) == rec
+            ? rec.size()
+            : static_cast<size_t>(
+                  std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first -
+                  here.begin());
     at += same;
     whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
     rec.clear();
