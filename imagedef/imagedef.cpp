@@ -92,7 +92,7 @@ class Reader {
     if (!begin()) return 0;
     skip_blanks();
     const size_t from = pos_;
-    while (pos_ < d_.size() && d_[pos_] != ',' && d_[pos_] != ' ' && !line_end()) ++pos_;
+    while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
     const std::string_view s = d_.substr(from, pos_ - from);
     skip_blanks();
     delimiter();
@@ -112,6 +112,7 @@ class Reader {
     if (at_end()) fail(kErrInputPastEnd);
     return !failed();
   }
+  static bool ends_number(char ch) { return ch == ',' || ch == ' ' || ch == '\r' || ch == '\n'; }
   bool line_end() const { return pos_ < d_.size() && (d_[pos_] == '\r' || d_[pos_] == '\n'); }
   void skip_blanks() {
     while (pos_ < d_.size() && d_[pos_] == ' ') ++pos_;
@@ -217,11 +218,13 @@ void read_fields(Reader& r, Decoded& out, int room) {
 }
 
 void append_number_form(std::string& out, long v) {
-  if (v >= 0) out += ' ';
   char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-  out += ' ';
+  char* at = buf;
+  if (v >= 0) *at++ = ' ';
+  at = std::to_chars(at, buf + sizeof buf - 1, v).ptr;
+  *at++ = ' ';
+  // A few characters: pushed one by one rather than copied by the library.
+  for (const char* p = buf; p != at; ++p) out.push_back(*p);
 }
 
 void append_line_record(std::string& out, std::string_view line) {
@@ -321,11 +324,31 @@ std::string encode(const ImageDef& image) {
   return out;
 }
 
+namespace {
+
+// Most records are short: a loop compares them faster than the library.
+bool same_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 32) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 size_t first_difference(std::string_view bytes, const ImageDef& image) {
   size_t at = 0;
   bool whole = true;
   std::string rec;
   write_records(image, rec, [&](size_t) {
+    const size_t n = rec.size();
+    // Most records are as written: one comparison, and on.
+    if (bytes.size() - at >= n + 2 && same_bytes(bytes.data() + at, rec.data(), n) &&
+        bytes[at + n] == '\r' && bytes[at + n + 1] == '\n') {
+      at += n + 2;
+      rec.clear();
+      return true;
+    }
     const std::string_view here = bytes.substr(at);
     const size_t same =
         here.substr(0, rec.size()) == rec
