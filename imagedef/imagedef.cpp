@@ -99,7 +99,10 @@ class Reader {
     return number_item_value(s);
   }
   int small_number() {
-    const double v = std::nearbyint(number());
+    double v = number();
+    // A whole number needs no rounding; most are.
+    if (!(v > -1e9 && v < 1e9 && v == static_cast<double>(static_cast<long>(v))))
+      v = std::nearbyint(v);
     if (!(v >= -32768 && v <= 32767)) fail(kErrOverflow);
     return failed() ? 0 : static_cast<int16_t>(v);
   }
@@ -248,23 +251,30 @@ void append_name_record(std::string& out, std::string_view name, std::string_vie
   out.erase(from, (first == std::string::npos ? out.size() : first) - from);
 }
 
-// The records of the image, one at a time, each appended to out; put(from)
-// is told where the record begins in out and may clear out. False from it
-// stops the writing.
+// The records of the image, one at a time, to put (false from it stops
+// the writing). Each is built in one scratch buffer, or is a view of the
+// image line it writes unchanged.
 template <class Put>
-void write_records(const ImageDef& image, std::string& out, Put put) {
+void write_records(const ImageDef& image, Put put) {
   const int pages = std::clamp(image.pages, 0, kMaxPages);
   const size_t count = std::min(image.fields.size(), static_cast<size_t>(kMaxFields));
+  std::string out;
+  out.reserve(2 * kLineWidth);
   const auto record = [&](auto&& append) {
-    const size_t from = out.size();
+    out.clear();
     append();
-    return put(from);
+    return put(std::string_view(out));
   };
   if (!record([&] { out += '*' + std::to_string(pages); })) return;
   if (!record([&] { append_number_form(out, static_cast<long>(count)); })) return;
   for (size_t i = 0; i < kPageLines * static_cast<size_t>(pages); ++i) {
     const std::string_view line = i < image.lines.size() ? image.lines[i] : std::string_view();
-    if (!record([&] { append_line_record(out, line); })) return;
+    const bool as_it_stands = line.size() >= kLineWidth &&
+                              !std::memchr(line.data(), '\n', kLineWidth) &&
+                              !std::memchr(line.data(), '\r', kLineWidth);
+    if (!(as_it_stands ? put(line.substr(0, kLineWidth))
+                       : record([&] { append_line_record(out, line); })))
+      return;
   }
   for (size_t k = 0; k < count; ++k) {
     const FieldDef& f = image.fields[k];
@@ -302,10 +312,8 @@ Decoded decode(std::string_view bytes, const DecodeOptions& options) {
 std::vector<std::string> records(const ImageDef& image) {
   std::vector<std::string> out;
   out.reserve(2 + kPageLines * kMaxPages + kFieldRecords * image.fields.size());
-  std::string rec;
-  write_records(image, rec, [&](size_t) {
-    out.push_back(std::move(rec));
-    rec.clear();
+  write_records(image, [&](std::string_view rec) {
+    out.emplace_back(rec);
     return true;
   });
   return out;
@@ -317,7 +325,8 @@ std::string encode(const ImageDef& image) {
   out.reserve(2 * 8 +
               (kLineWidth + 2) * kPageLines * static_cast<size_t>(std::max(image.pages, 0)) +
               80 * image.fields.size());
-  write_records(image, out, [&](size_t) {
+  write_records(image, [&](std::string_view rec) {
+    out.append(rec);
     out += "\r\n";
     return true;
   });
@@ -339,26 +348,19 @@ bool same_bytes(const char* a, const char* b, size_t n) {
 size_t first_difference(std::string_view bytes, const ImageDef& image) {
   size_t at = 0;
   bool whole = true;
-  std::string rec;
-  write_records(image, rec, [&](size_t) {
+  write_records(image, [&](std::string_view rec) {
     const size_t n = rec.size();
     // Most records are as written: one comparison, and on.
     if (bytes.size() - at >= n + 2 && same_bytes(bytes.data() + at, rec.data(), n) &&
         bytes[at + n] == '\r' && bytes[at + n + 1] == '\n') {
       at += n + 2;
-      rec.clear();
       return true;
     }
     const std::string_view here = bytes.substr(at);
-    const size_t same =
-        here.substr(0, rec.size()) == rec
-            ? rec.size()
-            : static_cast<size_t>(
-                  std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first -
-                  here.begin());
+    const size_t same = static_cast<size_t>(
+        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
     at += same;
-    whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
-    rec.clear();
+    whole = same == n && bytes.substr(at, 2) == "\r\n";
     if (whole) at += 2;
     return whole;
   });
