@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "dos/dos_internal.h"
+#include "imagedef/values.h"
 
 namespace dos {
 
@@ -387,37 +387,6 @@ void consume_delimiter(OpenFile& f) {
 
 void skip_blanks(OpenFile& f) {
   while (f.pos < f.data.size() && f.data[f.pos] == ' ') ++f.pos;
-}
-
-size_t take_digits(const std::string& s, size_t& i, std::string& out) {
-  size_t n = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i, ++n) out += s[i];
-  return n;
-}
-
-// The value of the leading numeric part: sign, digits, point, exponent (E or D).
-double leading_number(const std::string& s) {
-  size_t i = 0;
-  std::string t;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') t += '-';
-    ++i;
-  }
-  size_t n = take_digits(s, i, t);
-  if (i < s.size() && s[i] == '.') {
-    t += s[i++];
-    n += take_digits(s, i, t);
-  }
-  if (n == 0) return 0;
-  if (i < s.size() && s[i] != 0 && std::strchr("EeDd", s[i]) != nullptr) {
-    size_t j = i + 1;
-    std::string e = "e";
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
-    if (take_digits(s, j, e) > 0) t += e;
-  }
-  double v = 0;
-  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-  return res.ec == std::errc() ? v : 0;
 }
 
 // The directory's own entry list to the disk, so that a rename in it
@@ -1021,7 +990,7 @@ int Dos::read_number(int fileno, double& value) {
   // them is consumed too, so the next LINE INPUT starts on the next record.
   skip_blanks(*f);
   consume_delimiter(*f);
-  value = leading_number(item);
+  value = imagedef::number_item_value(item);
   return kOk;
 }
 

@@ -33,6 +33,15 @@ std::string unmarked(const std::string& stored) {
   return "!" + colnam(col) + std::to_string(row);
 }
 
+// "NONE" in any letter case.
+bool is_none(std::string_view text) {
+  constexpr std::string_view kNone = "NONE";
+  if (text.size() != kNone.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != kNone[i] && text[i] != kNone[i] - 'A' + 'a') return false;
+  return true;
+}
+
 Check with_text(CheckKind kind, std::string text) {
   Check c;
   c.kind = kind;
@@ -49,7 +58,7 @@ std::string Bound::operand() const {
 Bound bound_of(const std::string& text) {
   Bound b;
   b.text = text;
-  if (upper_ascii(text) == "NONE") {
+  if (is_none(text)) {
     b.form = Bound::Form::kNone;
   } else if (!text.empty() && text[0] == '>') {
     b.form = Bound::Form::kField;
@@ -134,8 +143,9 @@ std::vector<std::string> Check::entries(int len) const {
 // on the bounds alone, as the writer puts them.
 Check check_of(const std::string& low, const std::string& high, int req) {
   Check c;
-  c.text = high;
   if (low.empty() && high.empty()) return c;
+  if (!(req == 'S' || is_tag(low))) return Check::bounds(low, high);
+  c.text = high;
   if (req == 'S') {
     const std::string kind = trim(low);
     c.kind = kind.size() == 1 && kind[0] >= '1' && kind[0] <= '4' ? CheckKind::kStamp
@@ -161,8 +171,7 @@ Check check_of(const std::string& low, const std::string& high, int req) {
     c.kind = CheckKind::kExternal;
   else if (low == kRangeTag)
     c.kind = CheckKind::kRange;
-  if (c.kind != CheckKind::kUnset) return c;
-  return Check::bounds(low, high);
+  return c;
 }
 
 std::string low_text(const Check& c) {
@@ -210,12 +219,26 @@ std::string stored_high(const Check& c) {
   return c.marked() ? stored_text(c.high) : high_text(c);
 }
 
+namespace {
+
+// Whether the reader takes the stored value as it stands.
+bool unmarked_already(const std::string& stored) {
+  return stored.empty() || (stored[0] != kFieldMark && stored[0] != kCellMark &&
+                            !(stored.size() == 1 && stored[0] == kNoneMark));
+}
+
+}  // namespace
+
 Check stored_check(const std::string& low, const std::string& high, int req) {
-  Check c = check_of(unmarked(low), unmarked(high), req);
-  if (c.marked()) {
-    c.low = stored_bound(low);
-    c.high = stored_bound(high);
-  }
+  // Most values carry no marker: read without a copy of them.
+  const bool plain_low = unmarked_already(low), plain_high = unmarked_already(high);
+  const std::string read_low = plain_low ? std::string() : unmarked(low);
+  const std::string read_high = plain_high ? std::string() : unmarked(high);
+  Check c = check_of(plain_low ? low : read_low, plain_high ? high : read_high, req);
+  // Bounds read from the unmarked texts already are the stored ones, but
+  // for a cell, whose code stays as the file has it.
+  if (c.marked() && !low.empty() && low[0] == kCellMark) c.low = stored_bound(low);
+  if (c.marked() && !high.empty() && high[0] == kCellMark) c.high = stored_bound(high);
   return c;
 }
 

@@ -1,6 +1,5 @@
 #include "imagedef/convert.h"
 
-#include <cstdio>
 #include <string>
 
 #include "imagedef/text.h"
@@ -62,9 +61,10 @@ void CELCOD(const std::string& ref, std::string& code) {
     if (r > kMaxRow) return;
   }
   if (c == 0 || r == 0) return;
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%03d%04d", c - 1, r);
-  code = buf;
+  // Three digits of the column from 0 and four of the row: both fit.
+  code = "0000000";
+  for (int i = 2, v = c - 1; i >= 0; --i, v /= 10) code[static_cast<size_t>(i)] = '0' + v % 10;
+  for (int i = 6, v = r; i >= 3; --i, v /= 10) code[static_cast<size_t>(i)] = '0' + v % 10;
 }
 
 void NUMCHK(const std::string& text, const std::string& type, int& verdict) {

@@ -10,6 +10,7 @@
 
 #include "imagedef/convert.h"
 #include "imagedef/text.h"
+#include "imagedef/values.h"
 
 namespace imagedef {
 namespace {
@@ -22,9 +23,9 @@ bool is_digit(char ch) {
 
 // The value of the text after the page line's "*": its leading numeric part
 // (blanks before it, a sign, digits and points, an exponent by E or D).
-double leading_value(const std::string& s) {
+double leading_value(std::string_view s) {
   size_t i = s.find_first_not_of(' ');
-  if (i == std::string::npos) return 0;
+  if (i == std::string_view::npos) return 0;
   size_t j = i;
   if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
   const size_t digits_from = j;
@@ -35,43 +36,12 @@ double leading_value(const std::string& s) {
     if (e < s.size() && (s[e] == '-' || s[e] == '+')) ++e;
     if (e < s.size() && is_digit(s[e])) {
       while (e < s.size() && is_digit(s[e])) ++e;
-      std::string t = s.substr(i, e - i);
+      std::string t(s.substr(i, e - i));
       t[j - i] = 'E';
       return std::strtod(t.c_str(), nullptr);
     }
   }
-  return std::strtod(s.substr(i, j - i).c_str(), nullptr);
-}
-
-size_t take_digits(const std::string& s, size_t& i, std::string& out) {
-  size_t n = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i, ++n) out += s[i];
-  return n;
-}
-
-// The value of a number item: sign, digits, point, exponent (E or D).
-double number_value(const std::string& s) {
-  size_t i = 0;
-  std::string t;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') t += '-';
-    ++i;
-  }
-  size_t n = take_digits(s, i, t);
-  if (i < s.size() && s[i] == '.') {
-    t += s[i++];
-    n += take_digits(s, i, t);
-  }
-  if (n == 0) return 0;
-  if (i < s.size() && s[i] != 0 && std::strchr("EeDd", s[i]) != nullptr) {
-    size_t j = i + 1;
-    std::string e = "e";
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
-    if (take_digits(s, j, e) > 0) t += e;
-  }
-  double v = 0;
-  auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-  return res.ec == std::errc() ? v : 0;
+  return std::strtod(std::string(s.substr(i, j - i)).c_str(), nullptr);
 }
 
 // The records of a text file as the reader takes them: a whole line (to LF,
@@ -88,28 +58,32 @@ class Reader {
     out_.error.record = static_cast<int>(out_.reads.size());
   }
   bool at_end() const { return pos_ >= d_.size(); }
+  size_t left() const { return at_end() ? 0 : d_.size() - pos_; }
 
-  std::string line() {
-    std::string s;
-    if (!begin()) return s;
+  // The records are views into the bytes; only what is kept is copied.
+  std::string_view line() {
+    if (!begin()) return {};
     const size_t nl = d_.find('\n', pos_);
     const size_t end = nl == std::string_view::npos ? d_.size() : nl;
-    s = std::string(d_.substr(pos_, end - pos_));
-    if (!s.empty() && s.back() == '\r') s.pop_back();
+    std::string_view s = d_.substr(pos_, end - pos_);
+    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
     pos_ = nl == std::string_view::npos ? d_.size() : nl + 1;
     return s;
   }
-  std::string item() {
-    std::string s;
-    if (!begin()) return s;
+  std::string_view item() {
+    if (!begin()) return {};
     skip_blanks();
+    std::string_view s;
     if (pos_ < d_.size() && d_[pos_] == '"') {
-      ++pos_;
-      while (pos_ < d_.size() && d_[pos_] != '"' && !line_end()) s += d_[pos_++];
+      const size_t from = ++pos_;
+      while (pos_ < d_.size() && d_[pos_] != '"' && !line_end()) ++pos_;
+      s = d_.substr(from, pos_ - from);
       while (pos_ < d_.size() && d_[pos_] != ',' && !line_end()) ++pos_;
     } else {
-      while (pos_ < d_.size() && d_[pos_] != ',' && !line_end()) s += d_[pos_++];
-      while (!s.empty() && s.back() == ' ') s.pop_back();
+      const size_t from = pos_;
+      while (pos_ < d_.size() && d_[pos_] != ',' && !line_end()) ++pos_;
+      s = d_.substr(from, pos_ - from);
+      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     }
     delimiter();
     return s;
@@ -117,14 +91,18 @@ class Reader {
   double number() {
     if (!begin()) return 0;
     skip_blanks();
-    std::string s;
-    while (pos_ < d_.size() && d_[pos_] != ',' && d_[pos_] != ' ' && !line_end()) s += d_[pos_++];
+    const size_t from = pos_;
+    while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
+    const std::string_view s = d_.substr(from, pos_ - from);
     skip_blanks();
     delimiter();
-    return number_value(s);
+    return number_item_value(s);
   }
   int small_number() {
-    const double v = std::nearbyint(number());
+    double v = number();
+    // A whole number needs no rounding; most are.
+    if (!(v > -1e9 && v < 1e9 && v == static_cast<double>(static_cast<long>(v))))
+      v = std::nearbyint(v);
     if (!(v >= -32768 && v <= 32767)) fail(kErrOverflow);
     return failed() ? 0 : static_cast<int16_t>(v);
   }
@@ -137,6 +115,7 @@ class Reader {
     if (at_end()) fail(kErrInputPastEnd);
     return !failed();
   }
+  static bool ends_number(char ch) { return ch == ',' || ch == ' ' || ch == '\r' || ch == '\n'; }
   bool line_end() const { return pos_ < d_.size() && (d_[pos_] == '\r' || d_[pos_] == '\n'); }
   void skip_blanks() {
     while (pos_ < d_.size() && d_[pos_] == ' ') ++pos_;
@@ -161,7 +140,7 @@ class Reader {
 // Records 1 and 2: the page count and the count of line records. A file of
 // the older form has no "*": one page, as many lines as record 2 says.
 void read_header(Reader& r, Decoded& out) {
-  const std::string first = r.line();
+  const std::string_view first = r.line();
   const double second = r.number();
   if (r.failed()) return;
   double lines = second;
@@ -183,8 +162,9 @@ void read_header(Reader& r, Decoded& out) {
 // file) is taken as it stands, so no line shifts, and the first such line
 // is kept for the warning.
 void read_lines(Reader& r, Decoded& out) {
+  out.image.lines.reserve(static_cast<size_t>(out.line_records));
   for (int i = 1; i <= out.line_records && !r.failed(); ++i) {
-    std::string s = r.line();
+    std::string_view s = r.line();
     if (r.failed()) return;
     if (s.size() != static_cast<size_t>(kLineWidth)) {
       if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
@@ -203,33 +183,36 @@ bool position_fits(const FieldDef& f) {
 
 // One field record, its first record (the type) already read. The position
 // is checked, as the editor and the scan index the image lines by it.
-void read_field(Reader& r, FieldDef& f, const std::string& type) {
-  f.type = type.substr(0, 1);
+void read_field(Reader& r, FieldDef& f, std::string_view type) {
+  f.type = std::string(type.substr(0, 1));
   f.col = r.small_number();
   f.line = r.small_number();
   f.sheet_col = static_cast<int16_t>(r.small_number() + 1);
   f.len = r.small_number();
   if (!r.failed() && !position_fits(f)) return r.fail(kErrSubscript);
-  const std::string names = r.line();
-  const std::string padded = names + std::string(kNameWidth, ' ');
-  f.name = trim(padded.substr(0, kNameWidth));
+  // The name is the first 10 characters, blank padded: trimmed, the
+  // padding goes anyway.
+  const std::string_view names = r.line();
+  f.name = trim(names.substr(0, kNameWidth));
   f.help = names.size() > kNameWidth ? trim(names.substr(kNameWidth)) : "";
-  const std::string req = r.item();
+  const std::string_view req = r.item();
   if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
   f.req = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
-  const std::string high = r.line();
-  std::string low = r.line();
+  const std::string_view high = r.line();
+  std::string_view low = r.line();
   if (r.failed()) return;
   // A byte 26 glued to the last record closes the file; no value ends in it.
-  if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.pop_back();
-  f.check = stored_check(low, high, f.req);
+  if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.remove_suffix(1);
+  f.check = stored_check(std::string(low), std::string(high), f.req);
 }
 
 // Field records up to the end of the file.
 void read_fields(Reader& r, Decoded& out, int room) {
+  // The nine records of a field take at least 16 bytes.
+  out.image.fields.reserve(std::min(static_cast<size_t>(room), r.left() / 16 + 1));
   while (!r.failed() && !r.at_end()) {
-    const std::string type = r.item();
-    if (!r.failed() && type == std::string(1, kEndOfFile) && r.at_end()) break;
+    const std::string_view type = r.item();
+    if (!r.failed() && type == std::string_view(&kEndOfFile, 1) && r.at_end()) break;
     if (static_cast<int>(out.image.fields.size()) >= room) return r.fail(kErrSubscript);
     out.image.fields.emplace_back();
     read_field(r, out.image.fields.back(), type);
@@ -237,18 +220,74 @@ void read_fields(Reader& r, Decoded& out, int room) {
   }
 }
 
-std::vector<std::string> field_records(const FieldDef& f) {
-  return {
-      f.type,
-      number_form(f.col),
-      number_form(f.line),
-      number_form(f.sheet_col - 1),
-      number_form(f.len),
-      name_record(f.name, f.help),
-      std::string(1, static_cast<char>(f.req)),
-      stored_high(f.check),
-      stored_low(f.check),
+void append_number_form(std::string& out, long v) {
+  char buf[24];
+  char* at = buf;
+  if (v >= 0) *at++ = ' ';
+  at = std::to_chars(at, buf + sizeof buf - 1, v).ptr;
+  *at++ = ' ';
+  // A few characters: pushed one by one rather than copied by the library.
+  for (const char* p = buf; p != at; ++p) out.push_back(*p);
+}
+
+void append_line_record(std::string& out, std::string_view line) {
+  const size_t from = out.size();
+  out.append(line.substr(0, kLineWidth));
+  out.resize(from + kLineWidth, ' ');
+  const char* rec = out.data() + from;
+  if (!std::memchr(rec, '\n', kLineWidth) && !std::memchr(rec, '\r', kLineWidth)) return;
+  for (size_t i = from; i < out.size(); ++i)
+    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void append_name_record(std::string& out, std::string_view name, std::string_view help) {
+  const size_t from = out.size();
+  out.append(name.substr(0, kNameWidth));
+  out.resize(from + kNameWidth, ' ');
+  out.append(help);
+  const size_t last = out.find_last_not_of(' ');
+  out.resize(last == std::string::npos || last < from ? from : last + 1);
+  const size_t first = out.find_first_not_of(' ', from);
+  out.erase(from, (first == std::string::npos ? out.size() : first) - from);
+}
+
+// The records of the image, one at a time, to put (false from it stops
+// the writing). Each is built in one scratch buffer, or is a view of the
+// image line it writes unchanged.
+template <class Put>
+void write_records(const ImageDef& image, Put put) {
+  const int pages = std::clamp(image.pages, 0, kMaxPages);
+  const size_t count = std::min(image.fields.size(), static_cast<size_t>(kMaxFields));
+  std::string out;
+  out.reserve(2 * kLineWidth);
+  const auto record = [&](auto&& append) {
+    out.clear();
+    append();
+    return put(std::string_view(out));
   };
+  if (!record([&] { out += '*' + std::to_string(pages); })) return;
+  if (!record([&] { append_number_form(out, static_cast<long>(count)); })) return;
+  for (size_t i = 0; i < kPageLines * static_cast<size_t>(pages); ++i) {
+    const std::string_view line = i < image.lines.size() ? image.lines[i] : std::string_view();
+    const bool as_it_stands = line.size() >= kLineWidth &&
+                              !std::memchr(line.data(), '\n', kLineWidth) &&
+                              !std::memchr(line.data(), '\r', kLineWidth);
+    if (!(as_it_stands ? put(line.substr(0, kLineWidth))
+                       : record([&] { append_line_record(out, line); })))
+      return;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const FieldDef& f = image.fields[k];
+    const bool whole =
+        record([&] { out += f.type; }) && record([&] { append_number_form(out, f.col); }) &&
+        record([&] { append_number_form(out, f.line); }) &&
+        record([&] { append_number_form(out, f.sheet_col - 1); }) &&
+        record([&] { append_number_form(out, f.len); }) &&
+        record([&] { append_name_record(out, f.name, f.help); }) &&
+        record([&] { out += static_cast<char>(f.req); }) &&
+        record([&] { out += stored_high(f.check); }) && record([&] { out += stored_low(f.check); });
+    if (!whole) return;
+  }
 }
 
 }  // namespace
@@ -261,6 +300,8 @@ int Decoded::record_at(size_t offset) const {
 Decoded decode(std::string_view bytes, const DecodeOptions& options) {
   if (!bytes.empty() && bytes.back() == kEndOfFile) bytes.remove_suffix(1);
   Decoded out;
+  // No record is shorter than its line end.
+  out.reads.reserve(bytes.size() / 8 + 8);
   Reader r(bytes, out);
   read_header(r, out);
   read_lines(r, out);
@@ -269,38 +310,79 @@ Decoded decode(std::string_view bytes, const DecodeOptions& options) {
 }
 
 std::vector<std::string> records(const ImageDef& image) {
-  const int pages = std::clamp(image.pages, 0, kMaxPages);
-  const size_t count = std::min(image.fields.size(), static_cast<size_t>(kMaxFields));
   std::vector<std::string> out;
-  out.reserve(2 + 20 * static_cast<size_t>(pages) + kFieldRecords * count);
-  out.push_back("*" + std::to_string(pages));
-  out.push_back(number_form(static_cast<long>(count)));
-  for (size_t i = 0; i < 20 * static_cast<size_t>(pages); ++i)
-    out.push_back(line_record(i < image.lines.size() ? image.lines[i] : std::string()));
-  for (size_t k = 0; k < count; ++k)
-    for (auto& rec : field_records(image.fields[k])) out.push_back(std::move(rec));
+  out.reserve(2 + kPageLines * kMaxPages + kFieldRecords * image.fields.size());
+  write_records(image, [&](std::string_view rec) {
+    out.emplace_back(rec);
+    return true;
+  });
   return out;
 }
 
 std::string encode(const ImageDef& image) {
   std::string out;
-  for (const auto& rec : records(image)) out += rec + "\r\n";
+  // Every line record and its line end, and a guess for the fields'.
+  out.reserve(2 * 8 +
+              (kLineWidth + 2) * kPageLines * static_cast<size_t>(std::max(image.pages, 0)) +
+              80 * image.fields.size());
+  write_records(image, [&](std::string_view rec) {
+    out.append(rec);
+    out += "\r\n";
+    return true;
+  });
   return out;
 }
 
+namespace {
+
+// Most records are short: a loop compares them faster than the library.
+bool same_bytes(const char* a, const char* b, size_t n) {
+  if (n >= 32) return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+size_t first_difference(std::string_view bytes, const ImageDef& image) {
+  size_t at = 0;
+  bool whole = true;
+  write_records(image, [&](std::string_view rec) {
+    const size_t n = rec.size();
+    // Most records are as written: one comparison, and on.
+    if (bytes.size() - at >= n + 2 && same_bytes(bytes.data() + at, rec.data(), n) &&
+        bytes[at + n] == '\r' && bytes[at + n + 1] == '\n') {
+      at += n + 2;
+      return true;
+    }
+    const std::string_view here = bytes.substr(at);
+    const size_t same = static_cast<size_t>(
+        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+    at += same;
+    whole = same == n && bytes.substr(at, 2) == "\r\n";
+    if (whole) at += 2;
+    return whole;
+  });
+  return whole && at == bytes.size() ? std::string_view::npos : at;
+}
+
 std::string number_form(long v) {
-  return (v < 0 ? "" : " ") + std::to_string(v) + " ";
+  std::string out;
+  append_number_form(out, v);
+  return out;
 }
 
 std::string name_record(const std::string& name, const std::string& help) {
-  return trim(fit(name, kNameWidth) + help);
+  std::string out;
+  append_name_record(out, name, help);
+  return out;
 }
 
 std::string line_record(const std::string& line) {
-  std::string rec = fit(line, kLineWidth);
-  for (char& ch : rec)
-    if (ch == '\n' || ch == '\r') ch = ' ';
-  return rec;
+  std::string out;
+  append_line_record(out, line);
+  return out;
 }
 
 }  // namespace imagedef

@@ -82,6 +82,10 @@ Decoded decode(std::string_view bytes, const DecodeOptions& options = {});
 // Pages beyond 10 and fields beyond 256 are not written.
 std::vector<std::string> records(const ImageDef& image);
 std::string encode(const ImageDef& image);
+// The offset in bytes of the first record, or of its line end, that
+// encode(image) writes otherwise, record by record with no copy of the
+// whole; npos when bytes are exactly encode(image).
+size_t first_difference(std::string_view bytes, const ImageDef& image);
 
 // Number form: " 12 ", "-3 ".
 std::string number_form(long v);

@@ -1,6 +1,7 @@
 #include "imagedef/values.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,33 @@ std::string places_text(int places, double value, bool& rounded) {
   return t.substr(0, t.find('.') + 1 + static_cast<size_t>(places));
 }
 
+bool is_digit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+size_t take_digits(std::string_view s, size_t& i, std::string& out) {
+  const size_t from = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  out.append(s.substr(from, i - from));
+  return i - from;
+}
+
+// Up to 15 digits and nothing after them: a whole number a double holds
+// exactly, read without the text conversion. False when it is not one.
+bool small_whole_number(std::string_view s, double& v) {
+  size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
+  const size_t digits_from = i;
+  long long n = 0;
+  for (; i < s.size() && is_digit(s[i]); ++i) n = n * 10 + (s[i] - '0');
+  const size_t digits = i - digits_from;
+  if (digits == 0 || digits > kMaxDigits) return false;
+  if (i < s.size() && (s[i] == '.' || s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd'))
+    return false;
+  v = static_cast<double>(n);
+  if (s[0] == '-') v = -v;
+  return true;
+}
+
 }  // namespace
 
 long long day_number(std::string_view date, int two_digit_century) {
@@ -235,6 +263,32 @@ double value_of(std::string_view s) {
   if (num.find_first_of("0123456789") == std::string::npos) return 0;
   // strtod, not stod: a bound of a thousand digits must not throw.
   return std::strtod(num.c_str(), nullptr);
+}
+
+double number_item_value(std::string_view s) {
+  double v = 0;
+  if (small_whole_number(s, v)) return v;
+  size_t i = 0;
+  std::string t;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') t += '-';
+    ++i;
+  }
+  size_t n = take_digits(s, i, t);
+  if (i < s.size() && s[i] == '.') {
+    t += s[i++];
+    n += take_digits(s, i, t);
+  }
+  if (n == 0) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    size_t j = i + 1;
+    std::string e = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) e += s[j++];
+    if (take_digits(s, j, e) > 0) t += e;
+  }
+  v = 0;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  return res.ec == std::errc() ? v : 0;
 }
 
 BoundVerdict within_bounds(char type, const std::string& value, const std::string& low,

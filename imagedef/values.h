@@ -39,6 +39,10 @@ bool number_answer(std::string_view s, bool integer);
 // reads it (blanks before it skipped, a sign, digits and one point); 0 when
 // there is none.
 double value_of(std::string_view s);
+// The value of a number item as the reader reads it: a sign, digits, a
+// point and more digits, an exponent by E or D (either case); what follows
+// is not part of it. 0 without a digit.
+double number_item_value(std::string_view item);
 
 // A value against the LOW and HIGH texts of a field of type A, D, N or I
 // (N and I values in their normal form). An empty HIGH of a date field

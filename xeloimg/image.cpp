@@ -85,19 +85,8 @@ std::string file_bytes(const ImageDef& img) {
 }
 
 int first_rewritten_record(std::string_view bytes, const Loaded& l) {
-  // Each record as the writer puts it, with its CR LF, against the file.
-  size_t at = 0;
-  bool whole = true;
-  for (const std::string& rec : imagedef::records(l.image)) {
-    const std::string_view here = bytes.substr(at);
-    const size_t same = static_cast<size_t>(
-        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
-    at += same;
-    whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
-    if (!whole) break;
-    at += 2;
-  }
-  if (whole && at == bytes.size()) return 0;
+  const size_t at = imagedef::first_difference(bytes, l.image);
+  if (at == std::string_view::npos) return 0;
   return l.decoded.record_at(std::min(at, bytes.empty() ? 0 : bytes.size() - 1));
 }
 

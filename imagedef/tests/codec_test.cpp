@@ -173,6 +173,31 @@ TEST(Codec, WrittenImagesComeBackByteForByte) {
 }
 
 // Whatever the bytes, what one pass makes of them stays as it is.
+// Where a file first differs from what the writer makes of its image: at
+// the byte inside a record, at the line end of a record otherwise whole,
+// or after the last record.
+TEST(Codec, FirstDifferenceFromTheEncoding) {
+  const std::string written = one_page({field("QTY", "M", "\x05", "\x05")});
+  const ImageDef img = decode(written).image;
+  const size_t line_3 = 4 + 5 + 2 * 82;
+  std::string changed_byte = written, lf_only = written, cut = written;
+  changed_byte[line_3 + 6] = 'X';
+  lf_only.erase(line_3 + 80, 1);
+  cut.resize(line_3 + 40);
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t at;
+  } cases[] = {
+      {"as written", written, std::string_view::npos},
+      {"a byte changed", changed_byte, line_3 + 6},
+      {"a line end without CR", lf_only, line_3 + 80},
+      {"cut inside a line", cut, line_3 + 40},
+      {"a byte after the end", written + "\x1a", written.size()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_difference(c.bytes, img), c.at) << c.name;
+}
+
 TEST(Codec, DecodedOnceItStays) {
   const std::string inputs[] = {
       recs({"*0", " 1 ", "N", " 1 ", " 1 ", " 0 ", " 5 ", "X", "M",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -59,6 +60,35 @@ TEST(Values, NumberForms) {
   EXPECT_FALSE(number_answer(std::string(16, '9'), true));
   EXPECT_EQ(value_of(" -1.5x"), -1.5);
   EXPECT_EQ(value_of("-"), 0);
+}
+
+// Whole numbers are read without the text conversion: they must agree
+// with it, at the edges of that shortcut as well.
+TEST(Values, NumberItems) {
+  const struct {
+    const char* item;
+    double value;
+  } cases[] = {
+      {"12", 12},
+      {"+7", 7},
+      {"-3", -3},
+      {"007", 7},
+      {"12X", 12},
+      {"999999999999999", 999999999999999.0},
+      {"12345678901234567", 12345678901234567.0},
+      {"1.5", 1.5},
+      {"-.25", -0.25},
+      {"2D3", 2000},
+      {"2e-1", 0.2},
+      {"3E", 3},
+      {"1e999", 0},
+      {"-", 0},
+      {".", 0},
+      {"", 0},
+      {"X1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(number_item_value(c.item), c.value) << c.item;
+  EXPECT_TRUE(std::signbit(number_item_value("-0")));
 }
 
 TEST(Values, WithinBoundsByType) {
