@@ -155,8 +155,8 @@ TEST_F(ChangeLogTest, EachChangeIsLoggedAsTheSheetStoresIt) {
   ASSERT_EQ(clerk(4, "cy")->delete_row(4, {}).outcome, Outcome::kStored);
   EXPECT_EQ(log(),
             "change,time,clerk,what,row,record,field,old,new\r\n"
-            "48,2026-03-04 05:06:07,ann,add,5,,NAME,,\"caf\xC3\xA9, \"\"x\"\"\"\r\n"
-            "48,2026-03-04 05:06:07,ann,add,5,,ID,,7\r\n"
+            "49,2026-03-04 05:06:07,ann,add,5,,NAME,,\"caf\xC3\xA9, \"\"x\"\"\"\r\n"
+            "49,2026-03-04 05:06:07,ann,add,5,,ID,,7\r\n"
             "146,2026-03-04 05:06:07,bob,edit,3,,NAME,bob,bobby\r\n"
             "198,2026-03-04 05:06:07,cy,delete,4,,NAME,cy,\r\n"
             "198,2026-03-04 05:06:07,cy,delete,4,,ID,3,\r\n");
@@ -210,8 +210,8 @@ TEST_F(ChangeLogTest, ASheetWriteThatFailsAfterTheLogIsToldInIt) {
   EXPECT_EQ(sheet(), kSheet);
   EXPECT_EQ(log(),
             "change,time,clerk,what,row,record,field,old,new\r\n"
-            "48,2026-03-04 05:06:07,ann,edit,3,,NAME,bob,robert\r\n"
-            "48,2026-03-04 05:06:07,ann,not stored,3,,,,\r\n");
+            "49,2026-03-04 05:06:07,ann,edit,3,,NAME,bob,robert\r\n"
+            "49,2026-03-04 05:06:07,ann,not stored,3,,,,\r\n");
 }
 
 TEST_F(ChangeLogTest, TheClerkIsTheRealUser) {
