@@ -46,7 +46,9 @@ std::string PgSheet::ensure_log() {
            " is longer than 63 characters; start with --no-log or name a shorter table.";
   const std::string q = conn_.quote(name);
   if (q.empty()) return "The change log's table name cannot be given to the server.";
-  PgResult made = run(log_create_sql(q));
+  // A clerk who may not create tables finds the log that stands.
+  PgResult there = run("SELECT to_regclass($1) IS NOT NULL", {q});
+  PgResult made = there.ok() && there.text(0, 0) == "t" ? there : run(log_create_sql(q));
   if (!made.ok())
     return "The change log table " + name + " cannot be made (" + made.error() +
            "); its owner can run: " + log_create_sql(q) + ";";
