@@ -48,7 +48,8 @@ std::string PgSheet::ensure_log() {
   if (q.empty()) return "The change log's table name cannot be given to the server.";
   // A clerk who may not create tables finds the log that stands.
   PgResult there = run("SELECT to_regclass($1) IS NOT NULL", {q});
-  PgResult made = there.ok() && there.text(0, 0) == "t" ? there : run(log_create_sql(q));
+  const bool stands = there.ok() && there.rows() == 1 && there.text(0, 0) == "t";
+  PgResult made = stands ? std::move(there) : run(log_create_sql(q));
   if (!made.ok())
     return "The change log table " + name + " cannot be made (" + made.error() +
            "); its owner can run: " + log_create_sql(q) + ";";
