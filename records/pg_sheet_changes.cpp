@@ -46,13 +46,19 @@ std::string PgSheet::ensure_log() {
            " is longer than 63 characters; start with --no-log or name a shorter table.";
   const std::string q = conn_.quote(name);
   if (q.empty()) return "The change log's table name cannot be given to the server.";
-  // A clerk who may not create tables finds the log that stands.
-  PgResult there = run("SELECT to_regclass($1) IS NOT NULL", {q});
-  const bool stands = there.ok() && there.rows() == 1 && there.text(0, 0) == "t";
-  PgResult made = stands ? std::move(there) : run(log_create_sql(q));
-  if (!made.ok())
-    return "The change log table " + name + " cannot be made (" + made.error() +
-           "); its owner can run: " + log_create_sql(q) + ";";
+  // A clerk who may not create tables finds the log that stands; clerks
+  // starting together may race to make it, and the loser finds the
+  // winner's.
+  const auto stands = [&] {
+    PgResult there = run("SELECT to_regclass($1) IS NOT NULL", {q});
+    return there.ok() && there.rows() == 1 && there.text(0, 0) == "t";
+  };
+  if (!stands()) {
+    PgResult made = run(log_create_sql(q));
+    if (!made.ok() && !stands())
+      return "The change log table " + name + " cannot be made (" + made.error() +
+             "); its owner can run: " + log_create_sql(q) + ";";
+  }
   PgResult cols = run(
       "SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT "
       "attisdropped",
