@@ -11,6 +11,7 @@
 #include "imagefile/legend.h"
 #include "records/checks.h"
 #include "records/record.h"
+#include "records/row_guard.h"
 
 namespace entry {
 namespace {
@@ -34,11 +35,13 @@ using records::Verdict;
 using console::KeyEvent;
 namespace key = console::key;
 
-enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave };
+enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave, kDelete };
 
 constexpr int kMessageRow = 25;
 constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
 constexpr char kStayAtEnd[] = "/C:-1/";
+constexpr int kQuestionRow = 23;  // a question that must not hide row 25's words
+constexpr int kDeleteKey = 8;     // F8
 
 class Form {
  public:
@@ -77,6 +80,11 @@ class Form {
   bool differs() const;
   void new_record();
   void start_record(std::vector<std::string> loaded);
+
+  StoreWait store_wait(bool& shown);
+  bool ask_yes(const std::string& question, int row);
+  bool delete_record();
+  void offer_reload();
 
   FormRun& r_;
   core::Context& c_;
@@ -245,6 +253,9 @@ Move Form::edit(size_t i) {
       return leaving(i, a.answer, Move::kPageDown);
     case dialogs::kInrF1 + 9:
       return leaving(i, a.answer, Move::kStore);
+    case dialogs::kInrF1 + kDeleteKey - 1:
+      keep(i, a.answer);
+      return Move::kDelete;
     case dialogs::kInrBadNumber:
     case dialogs::kInrBadDate:
       keep(i, a.answer);
@@ -318,6 +329,7 @@ Move Form::on_page() {
   if (k == key::PgUp) return Move::kPageUp;
   if (k == key::PgDn) return Move::kPageDown;
   if (k == key::F(10)) return Move::kStore;
+  if (k == key::F(kDeleteKey)) return Move::kDelete;
   if (k == key::F(1)) {
     say("This page has no field to type: PgUp and PgDn show the others.", false);
     return Move::kStay;
@@ -389,14 +401,8 @@ bool Form::store(FormEnd& end) {
   std::vector<std::string> values = values_, stamps(f_.size());
   stamp(f_, r_.now(), r_.edit_row, values, stamps);
   if (!checked(values)) return false;
-  StoreWait wait;
-  wait.clerk = [this](bool waiting) {
-    if (!waiting) return;
-    say("Waiting for another clerk's store to end ...", false);
-    if (r_.flush) r_.flush();
-  };
   bool shown = false;
-  wait.server = [this, &shown] { return give_up(shown); };
+  const StoreWait wait = store_wait(shown);
   const StoreResult res = r_.sheet.store(record_of(f_, values, stamps), r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
@@ -417,6 +423,11 @@ bool Form::store(FormEnd& end) {
       reentry_ = kStayAtEnd;
       return false;
     }
+    case StoreResult::Outcome::kChanged:
+      core::BELL(c_);
+      say(res.words, true);
+      offer_reload();
+      return false;
     case StoreResult::Outcome::kFailed:
       break;
   }
@@ -454,6 +465,85 @@ void Form::start_record(std::vector<std::string> loaded) {
   show_page(f_[static_cast<size_t>(current_)].page());
 }
 
+StoreWait Form::store_wait(bool& shown) {
+  StoreWait wait;
+  wait.clerk = [this](bool waiting) {
+    if (!waiting) return;
+    say("Waiting for another clerk's store to end ...", false);
+    if (r_.flush) r_.flush();
+  };
+  wait.server = [this, &shown] { return give_up(shown); };
+  return wait;
+}
+
+// The delete of the opened record, and what follows another clerk's
+// change: the clerk's own keys.
+
+// Y or N in one key; Esc is N.
+bool Form::ask_yes(const std::string& question, int row) {
+  const std::string q = core::fit_mark(question, kMessageWidth - 1);
+  for (;;) {
+    core::CLEARROW(c_, row);
+    core::SHOWPROMPT(c_, q, row, 1);
+    c_.screen.set_cursor(row, static_cast<int>(q.size()) + 1);
+    const KeyEvent k = console::READKEY(c_.screen, c_.keys);
+    const bool is_char = k.kind == 1;
+    if (is_char && (k.code == 'Y' || k.code == 'y')) return true;
+    if ((is_char && (k.code == 'N' || k.code == 'n')) || k == key::Esc) return false;
+    core::BELL(c_);
+  }
+}
+
+bool Form::delete_record() {
+  const int row = r_.edit_row;
+  std::string refusal = row > 0 ? records::delete_refusal(f_, row)
+                                : "F8 deletes a stored record: open it with --row N.";
+  if (!refusal.empty()) {
+    core::BELL(c_);
+    say(refusal, true);
+    return false;
+  }
+  const bool yes = ask_yes(records::delete_question(row, r_.logged), kMessageRow);
+  say(message_, message_error_);
+  if (!yes) return false;
+  bool shown = false;
+  const StoreResult res = r_.sheet.delete_row(row, store_wait(shown));
+  if (res.outcome == StoreResult::Outcome::kStored) return true;
+  core::BELL(c_);
+  say(failed_words(res), true);
+  if (res.outcome == StoreResult::Outcome::kChanged) offer_reload();
+  return false;
+}
+
+// The row as it stands now under the clerk's own changes, named on row 25.
+void Form::offer_reload() {
+  const std::string n = std::to_string(r_.edit_row);
+  const bool yes = ask_yes("Reload row " + n + ", keeping your changes (Y/N)? ", kQuestionRow);
+  core::CLEARROW(c_, kQuestionRow);
+  if (!yes) return;
+  if (std::string why = r_.sheet.reload_edit_row(); !why.empty()) {
+    core::BELL(c_);
+    say(why, true);
+    return;
+  }
+  const std::vector<std::string> stored = r_.sheet.edit_values();
+  std::vector<std::string> fresh(f_.size()), mine = values_;
+  for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
+    fresh[i] = form_value(f_[i].kind, stored[i]);
+  std::string kept;
+  values_ = fresh;
+  for (size_t i = 0; i < f_.size(); ++i) {
+    if (core::trim(mine[i]) == core::trim(loaded_[i])) continue;
+    values_[i] = mine[i];
+    kept += (kept.empty() ? "" : ", ") + f_[i].name;
+  }
+  loaded_ = std::move(fresh);
+  message_ = "Row " + n + " reloaded as it stands now; " +
+             (kept.empty() ? "you had changed no field." : "your changes kept: " + kept + ".");
+  message_error_ = false;
+  show_page(page_);
+}
+
 FormEnd Form::run() {
   std::vector<std::string> loaded(f_.size());
   if (r_.edit_row > 0) {
@@ -484,6 +574,9 @@ FormEnd Form::run() {
         if (store(end) && end == FormEnd::kStored) return end;
         break;
       }
+      case Move::kDelete:
+        if (delete_record()) return FormEnd::kStored;
+        break;
       case Move::kLeave:
         return FormEnd::kLeft;
     }

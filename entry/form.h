@@ -21,11 +21,12 @@ struct FormRun {
   int edit_row = 0;                      // 0: new records, one after another
   std::function<records::Moment()> now;  // the clock of the stamps
   std::function<void()> flush = {};      // shows the screen while a store waits
+  bool logged = true;                    // the sheet keeps a change log
 };
 
 enum class FormEnd {
   kLeft,    // Esc: the clerk left
-  kStored,  // the edited row was stored
+  kStored,  // the edited row was stored (or deleted: F8)
 };
 
 // Runs the form until the clerk leaves or, when a row is edited, until it

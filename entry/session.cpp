@@ -5,10 +5,10 @@
 
 #include "core/options.h"
 #include "core/text.h"
-#include "records/csv_sheet.h"
-#include "records/sheets.h"
 #include "host/host_files.h"
 #include "imagedef/imagedef.h"
+#include "records/csv_sheet.h"
+#include "records/sheets.h"
 
 namespace entry {
 namespace {
@@ -31,7 +31,7 @@ constexpr size_t kMaxRanges = 1 << 20;
 // Some 400,000 codes of eight characters: far more than a clerk picks from.
 constexpr size_t kMaxExternal = 4 << 20;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours, kTable };
+enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog };
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
@@ -39,6 +39,7 @@ constexpr option kLongOptions[] = {
     {"row", required_argument, nullptr, kRow},
     {"table", required_argument, nullptr, kTable},
     {"colours", required_argument, nullptr, kColours},
+    {"no-log", no_argument, nullptr, kNoLog},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -63,6 +64,9 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
     case kRanges:
       o.ranges = value;
       return !value.empty() || refuse(why, as + " needs a file name");
+    case kNoLog:
+      o.no_log = true;
+      return true;
     case kTable:
       o.table = value;
       return !value.empty() || refuse(why, as + " needs a table name");
@@ -181,7 +185,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
 
 std::string usage() {
   return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
-         "                  [--ranges FILE] [--row N]\n"
+         "                  [--ranges FILE] [--row N] [--no-log]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
          "       xelo-entry --help | --version\n"
          "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
@@ -195,19 +199,26 @@ std::string usage() {
          "                    exists: the sheet's name with .RNG; for a table, NAME.RNG\n"
          "                    beside IMAGE)\n"
          "  --row N           edit the stored row N (2 and up) instead of adding records\n"
+         "  --no-log          keep no change log (NAME.LOG.CSV beside a CSV sheet,\n"
+         "                    the table NAME_xelo_log beside a table)\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
-         "F10 store, Esc leave. See xelo-entry(1).\n";
+         "F10 store, F8 delete the row opened by --row, Esc leave. See xelo-entry(1).\n";
 }
 
 Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}
 
-Moment Session::now() const {
-  if (fixed_now) return *fixed_now;
+namespace {
+Moment clock_now() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   return Moment{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+}  // namespace
+
+Moment Session::now() const {
+  return fixed_now ? *fixed_now : clock_now();
 }
 
 std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std::string& why) {
@@ -257,6 +268,8 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
     why = shown + ": " + why;
     return nullptr;
   }
+  s->sheet->set_change_log(
+      {!o.no_log, records::login_name(), [t = fixed] { return t ? *t : clock_now(); }});
   why = s->sheet->open(columns_of(s->fields), lookups_of(s->fields), o.row);
   if (!why.empty()) return nullptr;
   return s;

@@ -27,7 +27,8 @@ struct Options {
   bool help = false, version = false;
   std::string image;
   std::optional<std::string> sheet, ranges, table;
-  int row = 0;  // 0: new records
+  int row = 0;          // 0: new records
+  bool no_log = false;  // no change log
   Colours colours;
 };
 

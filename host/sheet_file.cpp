@@ -67,6 +67,30 @@ int SheetFile::open_same(const SheetFile& other) {
   return fd_ < 0 ? errno : 0;
 }
 
+int SheetFile::open_own(const fs::path& p, bool& made) {
+  close();
+  not_regular_ = "";
+  made = false;
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(p.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(p.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    // Another run made it meanwhile: that one is taken.
+    if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), kFlags);
+  }
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (const int err = regular_or_why(fd); err != 0) {
+    if (::fstat(fd, &st) == 0) not_regular_ = kind_words(st);
+    ::close(fd);
+    return err;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  fd_ = fd;
+  return 0;
+}
+
 void SheetFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -36,6 +36,10 @@ class SheetFile {
   // Opens the file other has open, whatever its name stands for since.
   // 0 or the errno.
   int open_same(const SheetFile& other);
+  // Opens a file the program keeps for itself (a change log) to read and
+  // append, never through a link at its name; a missing one is made anew
+  // (O_EXCL), made telling so. 0 or the errno.
+  int open_own(const std::filesystem::path& p, bool& made);
 
   // Which file is open (another one after a replace) and how long it is
   // now. 0 or the errno.

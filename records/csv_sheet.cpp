@@ -9,6 +9,7 @@
 #include "host/host_files.h"
 #include "host/lock_file.h"
 #include "imagedef/convert.h"
+#include "records/change_log.h"
 #include "records/charset.h"
 
 namespace records {
@@ -118,6 +119,10 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   if (edit_row_ > rows_)
     return name() + " has no row " + std::to_string(edit_row_) + ": its last row is " +
            std::to_string(rows_);
+  if (edit_row_ > 0 && no_field_cells(edit_cells_))
+    return "row " + std::to_string(edit_row_) + " of " + name() +
+           " was deleted: it holds no record";
+  if (edit_row_ > 0 && !edit_row_bytes(f, opened_row_)) return words("cannot read", EIO);
   return "";
 }
 
@@ -315,8 +320,8 @@ std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) cons
   return cells;
 }
 
-StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait) {
-  host::FileLock lock;
+StoreResult CsvSheet::lock_row(host::FileLock& lock, host::SheetFile& f, int row,
+                               const StoreWait& wait) {
   int err = lock.take(lock_path(path_), false);
   if (err == EWOULDBLOCK) {
     if (wait.clerk) wait.clerk(true);
@@ -326,18 +331,89 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
   if (err != 0)
     return failed(words("cannot lock the sheet", err) + " (" +
                   lock_path(path_).filename().string() + ")");
-  host::SheetFile f;
   if ((err = f.open(path_, row == 0)) != 0) return failed(open_words("cannot write", err, f));
   if (std::string why = read_new(f, true); !why.empty()) return failed(why);
   if (!header_error_.empty()) return failed(header_error_);
   if (row > 0 && (row != edit_row_ || row > rows_ || edit_cells_.empty()))
     return failed(name() + " no longer has a row " + std::to_string(row));
+  std::string now;
+  if (row > 0 && (!edit_row_bytes(f, now) || now != opened_row_)) {
+    const char* what = no_field_cells(edit_cells_) ? "deleted" : "changed";
+    return {StoreResult::Outcome::kChanged, row, -1,
+            "Not stored: another clerk " + std::string(what) + " row " + std::to_string(row) +
+                " of " + name() + " since it was opened."};
+  }
+  return {StoreResult::Outcome::kStored, row, -1, ""};
+}
+
+bool CsvSheet::edit_row_bytes(const host::SheetFile& f, std::string& out) const {
+  out.resize(static_cast<size_t>(edit_end_ - edit_begin_));
+  if (f.read_at(edit_begin_, out.data(), out.size()) != static_cast<long>(out.size())) return false;
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  return true;
+}
+
+bool CsvSheet::no_field_cells(const std::vector<std::string>& cells) const {
+  return std::all_of(cols_.begin(), cols_.end(),
+                     [&](const Column& c) { return cell_of(cells, c.sheet_col).empty(); });
+}
+
+std::vector<FieldChange> CsvSheet::field_changes(const std::vector<std::string>& after) const {
+  std::vector<std::string> names, before, now;
+  for (const Column& c : cols_) {
+    names.push_back(to_utf8(c.name));
+    before.push_back(cell_of(edit_cells_, c.sheet_col));
+    now.push_back(cell_of(after, c.sheet_col));
+  }
+  return changed_fields(names, before, now);
+}
+
+StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait) {
+  host::FileLock lock;
+  host::SheetFile f;
+  if (StoreResult r = lock_row(lock, f, row, wait); r.outcome != StoreResult::Outcome::kStored)
+    return r;
   for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
     const auto& v = record.values[i];
     if (cols_[i].unique && v && !v->empty() && held(static_cast<int>(i), *v, row))
       return {StoreResult::Outcome::kTaken, 0, static_cast<int>(i), ""};
   }
-  return row == 0 ? append(f, record) : replace(f, record, row);
+  // A row of empty field cells is a deleted one, never a record.
+  std::vector<std::string> cells = row_cells(record, row);
+  if (no_field_cells(cells))
+    return failed("Not stored: every field is empty, and a row of empty fields is no record.");
+  return row == 0 ? append(f, record) : replace(f, cells, row, kEdit);
+}
+
+StoreResult CsvSheet::delete_row(int row, const StoreWait& wait) {
+  if (row <= 0) return failed("Only a record opened by its row can be deleted.");
+  host::FileLock lock;
+  host::SheetFile f;
+  if (StoreResult r = lock_row(lock, f, row, wait); r.outcome != StoreResult::Outcome::kStored)
+    return r;
+  // The row stays, so no row number moves; only the fields' cells go.
+  std::vector<std::string> cells = edit_cells_;
+  for (const Column& c : cols_)
+    if (c.sheet_col <= static_cast<int>(cells.size()))
+      cells[static_cast<size_t>(c.sheet_col - 1)].clear();
+  return replace(f, cells, row, kDelete);
+}
+
+std::string CsvSheet::reload_edit_row() {
+  host::SheetFile f;
+  if (const int err = f.open(path_, false); err != 0) return open_words("cannot read", err, f);
+  host::FileLock lock;
+  const fs::path lp = lock_path(path_);
+  if (const int err = lock_if_stored(lp, lock, true); err != 0)
+    return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
+  if (std::string why = read_new(f, true); !why.empty()) return why;
+  if (!header_error_.empty()) return header_error_;
+  const std::string n = std::to_string(edit_row_);
+  if (edit_row_ > rows_ || edit_cells_.empty()) return name() + " no longer has a row " + n;
+  if (no_field_cells(edit_cells_)) return "Row " + n + " of " + name() + " was deleted.";
+  if (!edit_row_bytes(f, opened_row_)) return words("cannot read", EIO);
+  return "";
 }
 
 StoreResult CsvSheet::append(host::SheetFile& f, const Record& record) {
@@ -353,10 +429,24 @@ StoreResult CsvSheet::append(host::SheetFile& f, const Record& record) {
                   "); nothing of it was kept");
   // The row as the file holds it now, so it counts for the next record.
   if (std::string why = read_new(f, true); !why.empty()) return failed(why);
-  return {StoreResult::Outcome::kStored, rows_, -1, ""};
+  return {StoreResult::Outcome::kStored, rows_, -1, log_added(rows_, row_cells(record, 0))};
 }
 
-StoreResult CsvSheet::replace(host::SheetFile& f, const Record& record, int row) {
+// An add is logged after its row: a line a field that has a value. The
+// row stays stored when the log cannot be written; the clerk is told.
+std::string CsvSheet::log_added(int row, const std::vector<std::string>& cells) {
+  if (!log_.on) return "";
+  Change c{kAdd, row, "", {}};
+  for (const Column& col : cols_)
+    if (const std::string& v = cell_of(cells, col.sheet_col); !v.empty())
+      c.fields.push_back({to_utf8(col.name), "", v});
+  uint64_t number = 0;
+  const std::string why = append_change(path_, log_, c, number);
+  return why.empty() ? "" : "The change log was not written: " + why + ".";
+}
+
+StoreResult CsvSheet::replace(host::SheetFile& f, const std::vector<std::string>& cells, int row,
+                              const char* what) {
   host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
@@ -372,13 +462,24 @@ StoreResult CsvSheet::replace(host::SheetFile& f, const Record& record, int row)
     line_end = "\r\n";
   else if (!old.empty() && old.back() == '\n')
     line_end = "\n";
-  std::string row_bytes = csv_record(row_cells(record, row));
+  std::string row_bytes = csv_record(cells);
   row_bytes.resize(row_bytes.size() - 2);
+  // The old values go to the log, flushed, before the sheet changes.
+  const Change change{what, row, "", field_changes(cells)};
+  const bool logged = log_.on && !change.fields.empty();
+  uint64_t number = 0;
+  if (logged)
+    if (std::string why = append_change(path_, log_, change, number); !why.empty())
+      return failed("Not stored: " + why + ".");
+  const std::string kept = row_bytes;
   row_bytes += line_end;
   if (const int err = host::replace_span_beside(path_, f, size, edit_begin_, edit_end_, row_bytes);
-      err != 0)
+      err != 0) {
+    if (logged) append_numbered(path_, log_, {kNotStored, row, "", {}}, number);
     return failed("Row " + std::to_string(row) + " could not be written to " + name() + " (" +
                   std::strerror(err) + "); the sheet is as it was");
+  }
+  opened_row_ = kept;
   return {StoreResult::Outcome::kStored, row, -1, ""};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/lock_file.h"
 #include "host/sheet_file.h"
 #include "records/csv.h"
 #include "records/sheet.h"
@@ -32,6 +33,9 @@ class CsvSheet : public Sheet {
   std::vector<std::string> edit_values() const override;
   StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
+  void set_change_log(const ChangeLogSetting& setting) override { log_ = setting; }
+  StoreResult delete_row(int row, const StoreWait& wait) override;
+  std::string reload_edit_row() override;
 
   // The lock file of a sheet: its name and ".lock".
   static std::filesystem::path lock_path(const std::filesystem::path& sheet);
@@ -55,7 +59,17 @@ class CsvSheet : public Sheet {
   std::string header_bytes() const;
   std::vector<std::string> row_cells(const Record& record, int row) const;
   StoreResult append(host::SheetFile& f, const Record& record);
-  StoreResult replace(host::SheetFile& f, const Record& record, int row);
+  StoreResult replace(host::SheetFile& f, const std::vector<std::string>& cells, int row,
+                      const char* what);
+  // The edit's part of a store: the sheet locked and read, the row still
+  // as it was opened. The result is kStored when the store may go on.
+  StoreResult lock_row(host::FileLock& lock, host::SheetFile& f, int row, const StoreWait& wait);
+  // The bytes of the edited row as the file holds them now, its line end
+  // left out; false when they cannot be read.
+  bool edit_row_bytes(const host::SheetFile& f, std::string& out) const;
+  bool no_field_cells(const std::vector<std::string>& cells) const;
+  std::vector<FieldChange> field_changes(const std::vector<std::string>& after) const;
+  std::string log_added(int row, const std::vector<std::string>& cells);
   std::string words(const char* what, int err) const;
   // Why an open of the sheet failed: what stands at its name, or that it
   // is read-only, or the errno's words.
@@ -88,6 +102,8 @@ class CsvSheet : public Sheet {
   std::vector<std::string> header_cells_;
   std::vector<std::string> edit_cells_;  // as the file holds them
   uint64_t edit_begin_ = 0, edit_end_ = 0;
+  std::string opened_row_;  // the edited row's bytes when it was opened
+  ChangeLogSetting log_;
 };
 
 }  // namespace records

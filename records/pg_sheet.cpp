@@ -71,6 +71,9 @@ std::string PgSheet::open(const std::vector<Column>& columns, const Lookups& loo
   if (std::string why = conn_.connect(conninfo_); !why.empty()) return why;
   if (std::string why = quote_names(); !why.empty()) return why;
   if (std::string why = load_table(); !why.empty()) return why;
+  q_log_.clear();
+  if (exists_)
+    if (std::string why = ensure_log(); !why.empty()) return why;
   if (edit_row_ > 0) {
     if (std::string why = read_edit_row(); !why.empty()) return why;
   }
@@ -201,8 +204,9 @@ std::string PgSheet::text_of(const std::vector<int>& columns) const {
 std::string PgSheet::read_edit_row() {
   const std::string n = std::to_string(edit_row_);
   if (!exists_) return name() + " does not exist yet, so it has no row " + n;
-  PgResult r = run(
-      "SELECT " + text_of(by_sheet_col_) + " FROM " + q_table_ + " WHERE " + q_row_ + " = $1", {n});
+  PgResult r = run("SELECT " + text_of(by_sheet_col_) + ", xmin::text FROM " + q_table_ +
+                       " WHERE " + q_row_ + " = $1",
+                   {n});
   if (!r.ok()) return "Row " + n + " of " + name() + " cannot be read: " + r.error();
   if (r.rows() != 1) {
     if (std::string why = read_last_row(); !why.empty()) return why;
@@ -212,6 +216,7 @@ std::string PgSheet::read_edit_row() {
   edit_cells_.assign(cols_.size(), std::nullopt);
   for (size_t j = 0; j < by_sheet_col_.size(); ++j)
     edit_cells_[static_cast<size_t>(by_sheet_col_[j])] = r.value(0, static_cast<int>(j));
+  edit_version_ = r.text(0, static_cast<int>(by_sheet_col_.size()));
   return "";
 }
 
@@ -350,6 +355,8 @@ StoreResult PgSheet::store(const Record& record, int row, const StoreWait& wait)
   answer_ = PgAnswer::kAnswered;
   if (std::string why = ensure_table(); !why.empty())
     return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
+  if (std::string why = ensure_log(); !why.empty())
+    return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
   return row == 0 ? add(record) : edit(record, row);
 }
 
@@ -368,9 +375,13 @@ StoreResult PgSheet::add(const Record& record) {
   }
   // A retry of a store whose commit was not confirmed meets its own row
   // and writes the record, as it is now, over it.
-  const std::string sql = "INSERT INTO " + q_table_ + " (" + names + ") VALUES (" + values +
-                          ") ON CONFLICT (" + q_id_ + ") DO UPDATE SET " + updates + " RETURNING " +
-                          q_row_;
+  Change logged_add{kAdd, 0, record_id_, {}};
+  for (size_t i = 0; i < cols_.size(); ++i)
+    if (params[i + 1]) logged_add.fields.push_back({to_utf8(cols_[i].name), "", *params[i + 1]});
+  const std::string sql =
+      logged("INSERT INTO " + q_table_ + " (" + names + ") VALUES (" + values + ") ON CONFLICT (" +
+                 q_id_ + ") DO UPDATE SET " + updates + " RETURNING " + q_row_ + " AS r",
+             logged_add, params);
   PgResult r = run(sql, params);
   // A table dropped since the start is made again, as at the first store.
   if (table_gone(r)) {
@@ -401,11 +412,22 @@ StoreResult PgSheet::edit(const Record& record, int row) {
   }
   if (sets.empty()) sets = q_id_ + " = " + q_id_;
   params.push_back(std::to_string(row));
-  PgResult r = run("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " +
-                       placeholder(params.size()) + " RETURNING " + q_row_,
-                   params);
+  const std::string at = placeholder(params.size());
+  // The row as it was read, or nothing: no other clerk's change is lost.
+  std::string version;
+  if (row == edit_row_ && !edit_version_.empty()) {
+    params.push_back(edit_version_);
+    version = " AND xmin::text = " + placeholder(params.size());
+  }
+  const std::string sql =
+      logged("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " + at + version +
+                 " RETURNING " + q_row_ + " AS r, xmin::text",
+             {kEdit, row, "", field_changes(record)}, params);
+  PgResult r = run(sql, params);
   table_gone(r);
-  return outcome(r, row);
+  StoreResult out = changed_outcome(r, row);
+  if (out.outcome == StoreResult::Outcome::kStored) edit_version_ = r.text(0, 1);
+  return out;
 }
 
 StoreResult PgSheet::unanswered() const {

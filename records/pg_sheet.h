@@ -49,6 +49,13 @@ class PgSheet : public Sheet {
   // server's answer is awaited at most the answer wait, asking wait.server.
   StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
+  void set_change_log(const ChangeLogSetting& setting) override { log_ = setting; }
+  // The row is deleted, in the statement that logs its old values.
+  StoreResult delete_row(int row, const StoreWait& wait) override;
+  std::string reload_edit_row() override;
+
+  // The change log's table: the table's name and "_xelo_log".
+  std::string log_table() const { return table_ + "_xelo_log"; }
 
   const std::string& table() const { return table_; }
   bool table_exists() const { return exists_; }
@@ -84,6 +91,17 @@ class PgSheet : public Sheet {
   StoreResult outcome(const PgResult& r, int row) const;
   StoreResult unanswered() const;
 
+  // The change log (pg_sheet_changes.cpp): its table checked or made, and
+  // the statements that change the table and log in one.
+  std::string ensure_log();
+  std::string log_create_sql(const std::string& q_log) const;
+  // sql (a statement RETURNING the row number as its first column) with
+  // the log's lines of the change, as one statement; params gets the
+  // log's values.
+  std::string logged(const std::string& sql, const Change& c, std::vector<PgParam>& params) const;
+  StoreResult changed_outcome(const PgResult& r, int row);
+  std::vector<FieldChange> field_changes(const Record& record) const;
+
   std::string conninfo_, table_;
   mutable PgConnection conn_;  // asked in the reads; no part of what the sheet holds
   std::vector<Column> cols_;
@@ -97,6 +115,9 @@ class PgSheet : public Sheet {
   SheetCache cache_;  // the cells and ranges; uniqueness is the server's
   std::vector<std::optional<std::string>> edit_cells_;  // as the table holds them
   std::string record_id_;
+  std::string edit_version_;  // the edited row's xmin when it was read
+  ChangeLogSetting log_;
+  std::string q_log_;
   ServerWait server_wait_;                         // a store's, while it runs
   mutable PgAnswer answer_ = PgAnswer::kAnswered;  // of the last statement
 };

@@ -65,7 +65,9 @@ Record record_of(const std::vector<Field>& fields, const std::vector<std::string
 }
 
 std::string stored_words(const StoreResult& r, const std::string& sheet_name) {
-  return "Row " + std::to_string(r.row) + " stored in " + sheet_name + ".";
+  // A stored row whose log line could not be written says so after.
+  return "Row " + std::to_string(r.row) + " stored in " + sheet_name + "." +
+         (r.words.empty() ? "" : " " + r.words);
 }
 
 std::string taken_words(const Field& f, const std::string& value) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "records/change_log.h"
 #include "records/ranges.h"
 #include "records/values.h"
 
@@ -46,9 +47,10 @@ struct Record {
 
 struct StoreResult {
   enum class Outcome {
-    kStored,  // row holds it
-    kTaken,   // column's value is held by another row: nothing stored
-    kFailed,  // nothing stored; words says why
+    kStored,   // row holds it
+    kTaken,    // column's value is held by another row: nothing stored
+    kFailed,   // nothing stored; words says why
+    kChanged,  // another clerk changed or deleted the row since it was opened: nothing stored
   };
   Outcome outcome = Outcome::kFailed;
   int row = 0;
@@ -99,6 +101,18 @@ class Sheet {
 
   // The sheet as the clerk knows it, for messages ("ORDERS.CSV").
   virtual std::string name() const = 0;
+
+  // Where the changes are logged from now on; nothing before.
+  virtual void set_change_log(const ChangeLogSetting& setting) { (void)setting; }
+  // Deletes the row being edited, when it still holds what it held when it
+  // was opened (else kChanged), its old values logged first.
+  virtual StoreResult delete_row(int row, const StoreWait& wait) {
+    (void)wait;
+    return {StoreResult::Outcome::kFailed, row, -1, name() + " cannot delete a row"};
+  }
+  // The row being edited read again as it stands now: edit_values() give
+  // it, and the next store compares with it. "" or why not.
+  virtual std::string reload_edit_row() { return name() + " cannot read a row again"; }
 };
 
 }  // namespace records

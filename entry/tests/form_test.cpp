@@ -310,6 +310,25 @@ TEST_P(FormTest, EditingShowsNothingChangedUntilTyped) {
   EXPECT_EQ(run({key::Esc}, 2), FormEnd::kLeft) << "nothing changed: no question";
 }
 
+TEST_P(FormTest, F8AsksBeforeADeleteAndNKeepsTheRow) {
+  records_ = {{"Old", "5"}};
+  EXPECT_EQ(run({key::F(8), "x", "n", key::Esc}, 2), FormEnd::kLeft);
+  bool asked = false;
+  for (const console::Screen& s : watched().seen)
+    asked = asked || row_of(s, 25) == "Delete row 2 (Y/N)?";
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(at(2, 1), "Old");
+  EXPECT_EQ(stores(), 0);
+}
+
+TEST_P(FormTest, F8DeletesOnlyARowOpened) {
+  run({key::F(8), key::Esc});
+  bool told = false;
+  for (const console::Screen& s : watched().seen)
+    told = told || row_of(s, 25) == "F8 deletes a stored record: open it with --row N.";
+  EXPECT_TRUE(told);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachKind, FormTest, ::testing::ValuesIn(records::testing::sheet_kinds()),
                          records::testing::kind_name);
 

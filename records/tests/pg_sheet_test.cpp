@@ -535,4 +535,57 @@ TEST_F(PgSheetTest, AValueTheColumnCannotHoldIsNotStored) {
   EXPECT_EQ(q("SELECT count(*) FROM " + own_table()), "0");
 }
 
+records::ChangeLogSetting clerk_log(const std::string& clerk) {
+  return {true, clerk, [] { return records::Moment{2026, 3, 4, 5, 6, 7}; }};
+}
+
+// Two clerks open one row: the first's edit stands, the second's edit and
+// delete are refused; the log holds each change's old values.
+TEST_F(PgSheetTest, AStoreOverARowAnotherClerkChangedIsRefused) {
+  fill({record("A1", "5"), record("B2", "6")});
+  ASSERT_EQ(db().sql("DROP TABLE IF EXISTS " + own_table() + "_xelo_log"), "");
+  PgSheet first(db().conninfo(), own_table()), second(db().conninfo(), own_table());
+  first.set_change_log(clerk_log("ann"));
+  second.set_change_log(clerk_log("bob"));
+  ASSERT_EQ(open(first, image_columns(), {}, 2), "");
+  ASSERT_EQ(open(second, image_columns(), {}, 2), "");
+  Record edit = record("A1x", "5");
+  ASSERT_EQ(first.store(edit, 2, {}).outcome, Outcome::kStored);
+  const std::string refused =
+      "Not stored: another clerk changed row 2 of table " + own_table() + " since it was opened.";
+  const StoreResult e = second.store(record("A1y", "5"), 2, {});
+  EXPECT_EQ(e.outcome, Outcome::kChanged);
+  EXPECT_EQ(e.words, refused);
+  const StoreResult d = second.delete_row(2, {});
+  EXPECT_EQ(d.outcome, Outcome::kChanged);
+  EXPECT_EQ(row(2)[0], "A1x");
+  ASSERT_EQ(second.reload_edit_row(), "");
+  ASSERT_EQ(second.delete_row(2, {}).outcome, Outcome::kStored);
+  EXPECT_EQ(q("SELECT count(*) FROM " + own_table()), "1");
+  EXPECT_EQ(q("SELECT string_agg(concat_ws('|', at, clerk, what, row, field, old, new), ';' "
+              "ORDER BY line) FROM " +
+              own_table() + "_xelo_log"),
+            "2026-03-04 05:06:07|ann|edit|2|CODE|A1|A1x;"
+            "2026-03-04 05:06:07|bob|delete|2|CODE|A1x;"
+            "2026-03-04 05:06:07|bob|delete|2|PRICE|5;"
+            "2026-03-04 05:06:07|bob|delete|2|QTY|7;"
+            "2026-03-04 05:06:07|bob|delete|2|DUE|2024-02-29;"
+            "2026-03-04 05:06:07|bob|delete|2|ADDED|2024-03-01;"
+            "2026-03-04 05:06:07|bob|delete|2|ADDTIME|09:15:00;"
+            "2026-03-04 05:06:07|bob|delete|2|EDITED|2024-03-01;"
+            "2026-03-04 05:06:07|bob|delete|2|EDITTIME|09:15:00");
+  EXPECT_EQ(q("SELECT count(DISTINCT change) FROM " + own_table() + "_xelo_log"), "2");
+}
+
+TEST_F(PgSheetTest, ATableOfTheLogsNameThatIsNoLogIsRefused) {
+  fill({record("A1", "5")});
+  ASSERT_EQ(db().sql("DROP TABLE IF EXISTS " + own_table() + "_xelo_log"), "");
+  ASSERT_EQ(db().sql("CREATE TABLE " + own_table() + "_xelo_log (x int)"), "");
+  PgSheet s(db().conninfo(), own_table());
+  s.set_change_log(clerk_log("ann"));
+  EXPECT_EQ(open(s),
+            "The table " + own_table() + "_xelo_log is not a change log: it has no column change.");
+  ASSERT_EQ(db().sql("DROP TABLE " + own_table() + "_xelo_log"), "");
+}
+
 }  // namespace
