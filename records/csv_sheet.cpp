@@ -91,6 +91,7 @@ void CsvSheet::forget() {
   for (auto& [c, v] : cells_) v.clear();
   for (RangeIndex& r : ranges_) r.keys.clear();
   edit_cells_.clear();
+  edit_raw_.clear();
   edit_begin_ = edit_end_ = 0;
 }
 
@@ -277,6 +278,7 @@ void CsvSheet::take(const CsvSpan& rec) {
   if (!ranges_.empty()) take_ranges(rec, row);
   if (row == edit_row_) {
     csv_cells(rec, edit_cells_);
+    csv_raw_cells(rec, edit_raw_);
     edit_begin_ = rec.begin;
     edit_end_ = rec.end;
   }
@@ -368,19 +370,23 @@ std::string CsvSheet::header_bytes() const {
   return csv_record(cells);
 }
 
-// A new row holds the record's values only; an edited row keeps its other
-// cells, and a value as it stood keeps its bytes.
-std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) const {
-  std::vector<std::string> cells = row > 0 ? edit_cells_ : std::vector<std::string>();
+// A new row holds the record's values only. An edited row keeps every
+// other cell's bytes, quotes and all, and a value as it stood keeps its
+// bytes: only what the record changes is written in this program's form.
+std::string CsvSheet::row_record(const Record& record, int row) const {
+  std::vector<std::string> cells = row > 0 ? edit_raw_ : std::vector<std::string>();
   if (static_cast<int>(cells.size()) < max_column())
     cells.resize(static_cast<size_t>(max_column()));
   for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
     if (!record.values[i]) continue;
-    std::string& cell = cells[static_cast<size_t>(cols_[i].sheet_col - 1)];
-    if (row > 0 && from_utf8(cell) == *record.values[i]) continue;
-    cell = to_utf8(*record.values[i]);
+    const auto at = static_cast<size_t>(cols_[i].sheet_col - 1);
+    if (row > 0 && at < edit_cells_.size() && from_utf8(edit_cells_[at]) == *record.values[i])
+      continue;
+    cells[at] = csv_cell(to_utf8(*record.values[i]));
   }
-  return cells;
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? "," : "") + cells[i];
+  return out + "\r\n";
 }
 
 StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait) {
@@ -412,7 +418,7 @@ StoreResult CsvSheet::append(host::SheetFile& f, const Record& record) {
   std::string bytes;
   if (open_line_) bytes = ends_in_cr_ ? "\n" : "\r\n";
   if (rows_ == 0) bytes += header_bytes();
-  bytes += csv_record(row_cells(record, 0));
+  bytes += row_record(record, 0);
   host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
@@ -440,7 +446,7 @@ StoreResult CsvSheet::replace(host::SheetFile& f, const Record& record, int row)
     line_end = "\r\n";
   else if (!old.empty() && old.back() == '\n')
     line_end = "\n";
-  std::string row_bytes = csv_record(row_cells(record, row));
+  std::string row_bytes = row_record(record, row);
   row_bytes.resize(row_bytes.size() - 2);
   row_bytes += line_end;
   if (const int err = host::replace_span_beside(path_, f, size, edit_begin_, edit_end_, row_bytes);

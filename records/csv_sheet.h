@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/sheet_file.h"
 #include "records/csv.h"
 #include "records/sheet.h"
 #include "records/unique_index.h"
-#include "host/sheet_file.h"
 
 namespace records {
 
@@ -62,7 +62,7 @@ class CsvSheet : public Sheet {
   bool row_holds(size_t i, uint32_t row, const std::string& key) const;
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
-  std::vector<std::string> row_cells(const Record& record, int row) const;
+  std::string row_record(const Record& record, int row) const;
   StoreResult append(host::SheetFile& f, const Record& record);
   StoreResult replace(host::SheetFile& f, const Record& record, int row);
   std::string words(const char* what, int err) const;
@@ -100,6 +100,7 @@ class CsvSheet : public Sheet {
   std::unordered_map<int, std::vector<CellRef>> cells_by_row_;
   std::vector<RangeIndex> ranges_;
   std::vector<std::string> edit_cells_;  // as the file holds them
+  std::vector<std::string> edit_raw_;    // ... and their bytes, quotes and all
   uint64_t edit_begin_ = 0, edit_end_ = 0;
 };
 

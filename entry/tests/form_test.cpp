@@ -305,6 +305,50 @@ TEST_P(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
     EXPECT_EQ(at(2, static_cast<int>(col)), want[col - 1]) << "column " << col;
 }
 
+// An edited row's cells keep what the sheet held unless the clerk changed
+// the value: the store is given only the changed fields and the stamps.
+TEST_P(FormTest, AnEditStoresOnlyWhatTheClerkChanged) {
+  const std::string born = kind().other_cells() ? "1/2/1988" : "1988-01-02";  // a date column
+  struct Case {
+    std::vector<Keys> script;
+    std::string level;                               // LEVEL as the row holds it
+    std::vector<std::pair<int, std::string>> cells;  // column, what it holds after
+    std::vector<size_t> given;                       // the fields the store is given
+    std::string said;                                // row 25 at the last key
+  };
+  const Case cases[] = {
+      {{key::F(10)},
+       "",
+       {{1, "007"}, {2, "5.0"}, {5, "42"}, {6, "1/2/1988"}, {8, "10:30:00"}, {9, born}},
+       {7},
+       ""},
+      {{key::Tab, key::Up, key::F(10)}, "", {{2, "5.0"}}, {7}, ""},  // QTY shown as 5 on leaving
+      {{key::Tab, "7", key::F(10)}, "", {{1, "007"}, {2, "7"}}, {1, 7}, ""},
+      {{"8", key::F(10)}, "", {{1, "807"}, {2, "5.0"}}, {0, 7}, ""},
+      {{key::F(10), key::Esc},
+       "5",
+       {{3, "5"}},
+       {},
+       "Bounds: LEVEL must be at most >MAXLVL (3) (as stored, unchanged)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said + " " + std::to_string(c.cells.size()));
+    records_ = {{"007", "5.0", c.level, c.level.empty() ? "" : "3", "42", "1/2/1988", "2020-01-02",
+                 "09:00:00", born}};
+    run(c.script, 2);
+    EXPECT_EQ(stores(), c.given.empty() ? 0 : 1);
+    for (const auto& [col, want] : c.cells) EXPECT_EQ(at(2, col), want) << "column " << col;
+    if (!c.given.empty()) {
+      std::vector<size_t> given;
+      const auto& values = scripted_->last.values;
+      for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]) given.push_back(i);
+      EXPECT_EQ(given, c.given);
+    }
+    EXPECT_EQ(row_of(last_seen(), 25), c.said);
+  }
+}
+
 TEST_P(FormTest, EditingShowsNothingChangedUntilTyped) {
   records_ = {{"Old"}};
   EXPECT_EQ(run({key::Esc}, 2), FormEnd::kLeft) << "nothing changed: no question";
