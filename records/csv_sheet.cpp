@@ -119,8 +119,13 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   // A last record without its line end: whole once no store is under way.
   host::FileLock lock;
   const fs::path lp = lock_path(path_);
-  if (const int err = lock_if_stored(lp, lock, true); err != 0)
-    return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
+  int err = lock_if_stored(lp, lock, false);
+  if (err == EWOULDBLOCK) {
+    if (open_wait_) open_wait_(true);
+    err = lock.take(lp, true);
+    if (open_wait_) open_wait_(false);
+  }
+  if (err != 0) return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
   if (std::string why = read_new(f, true); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   if (edit_row_ == 1) return "row 1 of " + name() + " holds the field names, not a record";

@@ -34,6 +34,10 @@ class CsvSheet : public Sheet {
   StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
 
+  // Told when the open must wait for another clerk's store to end (true)
+  // and when it goes on (false).
+  void on_open_wait(WaitNotice notice) { open_wait_ = std::move(notice); }
+
   // The lock file of a sheet: its name and ".lock".
   static std::filesystem::path lock_path(const std::filesystem::path& sheet);
   // The records read, the row of field names among them.
@@ -74,6 +78,7 @@ class CsvSheet : public Sheet {
   int max_column() const;
 
   std::filesystem::path path_;
+  WaitNotice open_wait_;
   std::vector<Column> cols_;
   int edit_row_ = 0;
 
