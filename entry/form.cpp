@@ -1,6 +1,7 @@
 #include "entry/form.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "console/keys.h"
@@ -72,6 +73,7 @@ class Form {
   bool normalise(size_t i, std::string& value);
   bool leave_check(size_t i);
   void help(size_t i);
+  void untypeable(char32_t ch);
 
   bool store(FormEnd& end);
   bool give_up(bool& shown);
@@ -467,7 +469,23 @@ void Form::start_record(std::vector<std::string> loaded) {
   show_page(f_[static_cast<size_t>(current_)].page());
 }
 
+// A character the image cannot hold: never typed, but never unseen.
+void Form::untypeable(char32_t ch) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+  // Said while INR waits in the field: the cursor goes back there.
+  const int row = c_.screen.cursor_row(), col = c_.screen.cursor_col();
+  core::BELL(c_);
+  say(std::string(code) + " cannot be typed: the image's characters are code page 437", true);
+  c_.screen.set_cursor(row, col);
+}
+
 FormEnd Form::run() {
+  struct Told {
+    console::KeyInput& keys;
+    ~Told() { keys.on_untypeable = nullptr; }
+  } told{c_.keys};
+  c_.keys.on_untypeable = [this](char32_t ch) { untypeable(ch); };
   std::vector<std::string> loaded(f_.size());
   if (r_.edit_row > 0) {
     const std::vector<std::string> stored = r_.sheet.edit_values();

@@ -62,6 +62,7 @@ int main(int argc, char** argv) try {
     return 1;
   }
   s->keys.to = term.get();
+  term->tell_untypeable();
   term->set_normal(core::normal_attr(s->c));
   term->defer_end_signals();
   entry::FormRun run{s->c,

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ struct Keys {
     for (const char* p = typed; *p; ++p) ev.push_back(key::Ch(static_cast<unsigned char>(*p)));
   }
   Keys(KeyEvent k) : ev{k} {}
+  Keys(console::PcKey k) : pc(k) {}  // what no event names: an untypeable key
   std::vector<KeyEvent> ev;
+  std::optional<console::PcKey> pc;
 };
 
 // Keeps the screen at every key read, so a test sees what the clerk saw.
@@ -98,8 +101,10 @@ class FormTest : public records::testing::EachKind {
 
   // Runs the form over a sheet of this kind that holds records_.
   FormEnd run(const std::vector<Keys>& script, int edit_row = 0) {
-    for (const Keys& k : script)
+    for (const Keys& k : script) {
       for (KeyEvent e : k.ev) t_.keys.add(e);
+      if (k.pc) t_.keys.add(*k.pc);
+    }
     kind().fill(columns_of(fields_), records_);
     sheet_ = kind().sheet();
     scripted_ = std::make_unique<records::testing::ScriptedSheet>(*sheet_);
@@ -278,6 +283,23 @@ TEST_P(FormTest, StoreOutcomesTheSheetReports) {
   EXPECT_EQ(seen(10).text(2, 10, 2), "Al") << "the record stays on the screen";
   EXPECT_EQ(row_of(seen(11), 25), "Row 2 stored in " + name_ + ".");
   EXPECT_EQ(stores(), 3);
+}
+
+// A character the code page lacks rings and is said on row 25, and the
+// field keeps what was typed around it.
+TEST_P(FormTest, ACharacterTheCodePageLacksIsSaidNotLost) {
+  run({"A", console::PcKey{0, 0, U'\u20AC'}, "l", console::PcKey{0, 0, U'\U0001F600'}, key::Esc,
+       "y", key::Enter});
+  EXPECT_EQ(row_of(seen(2), 25),
+            "U+20AC cannot be typed: the image's characters are code page 437");
+  EXPECT_EQ(seen(2).at(25, 1).attr, kErrorAttr);
+  EXPECT_EQ(seen(2).text(2, 10, 3), "A  ") << "nothing typed for it";
+  EXPECT_EQ(seen(2).cursor_row(), 2) << "the cursor stays in the field";
+  EXPECT_EQ(row_of(seen(4), 25),
+            "U+1F600 cannot be typed: the image's characters are code page 437");
+  EXPECT_EQ(seen(4).text(2, 10, 3), "Al ");
+  EXPECT_GE(c_.screen.bells(), 2);
+  EXPECT_EQ(stores(), 0);
 }
 
 TEST_P(FormTest, AWaitingStoreSaysSoAtOnce) {
