@@ -374,6 +374,8 @@ void KeyDecoder::in_utf8(uint8_t b, std::vector<PcKey>& out) {
   if (!utf8_well_formed(c, utf8_len_) || utf8_alt_) return;
   if (int byte = unicode_to_cp437(c); byte >= 0)
     out.push_back(PcKey{static_cast<uint8_t>(byte), 0});
+  else if (untypeable_)
+    out.push_back(PcKey{0, 0, c});
 }
 
 void KeyDecoder::timeout(std::vector<PcKey>& out) {

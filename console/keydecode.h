@@ -34,6 +34,9 @@ class KeyDecoder {
   // Sequences that win over the fixed tables, for this terminal: each is
   // read as its key when it arrives whole.
   void set_overrides(std::vector<KeyOverride> overrides) { overrides_ = std::move(overrides); }
+  // A character that code page 437 cannot hold comes as an untypeable key
+  // (PcKey::untypeable) instead of being dropped.
+  void tell_untypeable(bool on) { untypeable_ = on; }
 
   // Appends the keys this byte completes to out.
   void feed(uint8_t byte, std::vector<PcKey>& out);
@@ -62,6 +65,7 @@ class KeyDecoder {
   void reset();
 
   bool utf8_;
+  bool untypeable_ = false;
   State state_ = State::ground;
   std::string params_;     // parameter and intermediate bytes of a sequence
   bool overlong_ = false;  // sequence too long to be a key: swallowed whole

@@ -78,7 +78,11 @@ KeyEvent classify(PcKey k) {
 }
 
 KeyEvent GETKEY(KeyInput& in) {
-  return classify(in.read_key());
+  for (;;) {
+    const PcKey k = in.read_key();
+    if (k.untypeable == 0) return classify(k);
+    if (in.on_untypeable) in.on_untypeable(k.untypeable);
+  }
 }
 
 KeyEvent READKEY(Screen& screen, KeyInput& in) {
@@ -181,6 +185,9 @@ std::ostream& operator<<(std::ostream& os, KeyEvent k) {
 }
 
 std::ostream& operator<<(std::ostream& os, PcKey k) {
+  if (k.untypeable != 0)
+    return os << "{untypeable U+" << std::hex << static_cast<uint32_t>(k.untypeable) << std::dec
+              << "}";
   return os << "{" << int{k.ascii} << "," << int{k.scan} << "} " << key_name(classify(k));
 }
 

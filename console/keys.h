@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,9 @@ std::ostream& operator<<(std::ostream& os, KeyEvent k);
 struct PcKey {
   uint8_t ascii = 0;
   uint8_t scan = 0;
+  // Not 0: no PC key but a character typed that code page 437 cannot hold
+  // (its code point), which only a decoder told to hands on.
+  char32_t untypeable = 0;
   bool operator==(const PcKey&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, PcKey k);
@@ -41,6 +45,10 @@ class KeyInput {
   // was typed or the source cannot tell (a script keeps its keys for
   // read_key).
   virtual std::optional<PcKey> typed_key() { return std::nullopt; }
+
+  // Told of each untypeable key (PcKey::untypeable) that GETKEY passes
+  // over; none is ever given to a caller of GETKEY as a key.
+  std::function<void(char32_t)> on_untypeable;
 };
 
 // The control-key table (bytes 1..31) and the extended-key table (scan codes).
@@ -51,7 +59,8 @@ uint8_t scan_for_code(int16_t code);
 
 // The event of one PC key, by the two tables.
 KeyEvent classify(PcKey k);
-// GETKEY: one key, classified by the two tables.
+// GETKEY: one key, classified by the two tables; an untypeable key is
+// told to in.on_untypeable and passed over.
 KeyEvent GETKEY(KeyInput& in);
 // READKEY: GETKEY with the text cursor shown while waiting.
 KeyEvent READKEY(Screen& screen, KeyInput& in);

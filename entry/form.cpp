@@ -1,6 +1,7 @@
 #include "entry/form.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "console/keys.h"
@@ -17,9 +18,11 @@ namespace entry {
 namespace {
 
 using records::bad_value;
+using records::changed_fields;
 using records::check_leaving;
 using records::check_record;
 using records::describe;
+using records::drop_unchanged;
 using records::failed_words;
 using records::Field;
 using records::Moment;
@@ -30,6 +33,7 @@ using records::StoreResult;
 using records::StoreWait;
 using records::taken_words;
 using records::takes;
+using records::unchanged_words;
 using records::Verdict;
 
 using console::KeyEvent;
@@ -72,6 +76,7 @@ class Form {
   bool normalise(size_t i, std::string& value);
   bool leave_check(size_t i);
   void help(size_t i);
+  void untypeable(char32_t ch);
 
   bool store(FormEnd& end);
   bool give_up(bool& shown);
@@ -90,7 +95,8 @@ class Form {
   core::Context& c_;
   const std::vector<Field>& f_;
   std::vector<std::string> values_, loaded_;
-  int current_ = -1;  // -1: on a page with no field to type
+  std::vector<bool> changed_;  // at the store: the fields of an edited row it writes
+  int current_ = -1;           // -1: on a page with no field to type
   int page_ = 0;
   std::string reentry_;  // INR options for the next edit of the field
   std::string message_;
@@ -339,9 +345,11 @@ Move Form::on_page() {
   return Move::kStay;
 }
 
+// As the store tells it: a value shown in its normal form is no change.
 bool Form::differs() const {
+  const std::vector<bool> changed = changed_fields(f_, values_, loaded_);
   for (size_t i = 0; i < f_.size(); ++i)
-    if (core::trim(values_[i]) != core::trim(loaded_[i])) return true;
+    if (f_[i].typed() && changed[i]) return true;
   return false;
 }
 
@@ -383,27 +391,34 @@ bool Form::checked(std::vector<std::string>& values) {
     draw_field(i);
   }
   if (r.field < 0) return true;
+  const std::string message = r_.edit_row > 0 && !changed_[static_cast<size_t>(r.field)]
+                                  ? unchanged_words(r.message)
+                                  : r.message;
   if (r.value) {
     core::BELL(c_);
-    say(r.message, true);
+    say(message, true);
     reentry_ = kStayAtEnd;
     go_to(r.field);
     return false;
   }
   go_to(r.field);
   core::BELL(c_);
-  say(r.message, true);
+  say(message, true);
   reentry_ = kStayAtEnd;
   return false;
 }
 
 bool Form::store(FormEnd& end) {
   std::vector<std::string> values = values_, stamps(f_.size());
+  // Told before the checks normalise: a value left as loaded keeps its bytes.
+  changed_ = changed_fields(f_, values_, loaded_);
   stamp(f_, r_.now(), r_.edit_row, values, stamps);
   if (!checked(values)) return false;
   bool shown = false;
   const StoreWait wait = store_wait(shown);
-  const StoreResult res = r_.sheet.store(record_of(f_, values, stamps), r_.edit_row, wait);
+  records::Record rec = record_of(f_, values, stamps);
+  if (r_.edit_row > 0) drop_unchanged(changed_, rec);
+  const StoreResult res = r_.sheet.store(rec, r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
       if (r_.edit_row > 0) {
@@ -544,7 +559,23 @@ void Form::offer_reload() {
   show_page(page_);
 }
 
+// A character the image cannot hold: never typed, but never unseen.
+void Form::untypeable(char32_t ch) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+  // Said while INR waits in the field: the cursor goes back there.
+  const int row = c_.screen.cursor_row(), col = c_.screen.cursor_col();
+  core::BELL(c_);
+  say(std::string(code) + " cannot be typed: the image's characters are code page 437", true);
+  c_.screen.set_cursor(row, col);
+}
+
 FormEnd Form::run() {
+  struct Told {
+    console::KeyInput& keys;
+    ~Told() { keys.on_untypeable = nullptr; }
+  } told{c_.keys};
+  c_.keys.on_untypeable = [this](char32_t ch) { untypeable(ch); };
   std::vector<std::string> loaded(f_.size());
   if (r_.edit_row > 0) {
     const std::vector<std::string> stored = r_.sheet.edit_values();

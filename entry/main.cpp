@@ -8,9 +8,26 @@
 #include <vector>
 
 #include "core/screenio.h"
+#include "core/text.h"
 #include "entry/form.h"
 #include "entry/session.h"
 #include "terminal/terminal.h"
+
+namespace {
+
+// The terminal taken while the start waits for the sheet's lock, so the
+// clerk sees why nothing comes and the keys typed are not echoed.
+void show_wait(entry::Session& s, const std::string& words,
+               std::unique_ptr<terminal::Terminal>& term, std::string& why) {
+  if (!term) term = terminal::Terminal::open(s.screen, why);
+  if (!term) return;  // said after the start, if the start goes on
+  term->set_normal(core::normal_attr(s.c));
+  core::CLEARSCREEN(s.c);
+  core::SHOWPROMPT(s.c, core::fit_mark(words, 79), 25, 1);
+  term->flush();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) try {
   entry::Options o;
@@ -21,18 +38,31 @@ int main(int argc, char** argv) try {
   }
   if (o.help) return std::fputs(entry::usage().c_str(), stdout), 0;
   if (o.version) return std::printf("xelo-entry (XELO1 for Linux) %s\n", XELO_VERSION), 0;
-  // Everything that can be refused is, before the screen is taken.
-  auto s = entry::Session::start(o, std::getenv(entry::kClockEnv), why);
+  // Everything that can be refused is, before the screen is taken, but
+  // for a wait for another clerk's store: that is said on the screen.
+  std::unique_ptr<terminal::Terminal> term;
+  std::string term_why;
+  const entry::StartWait wait = [&](entry::Session& s, bool waiting, const std::string& words) {
+    if (waiting) return show_wait(s, words, term, term_why);
+    // The keys typed blind while waiting are no field's.
+    if (term)
+      while (term->typed_key()) {
+      }
+  };
+  std::vector<std::string> refusals;
+  auto s = entry::Session::start(o, std::getenv(entry::kClockEnv), refusals, wait);
   if (!s) {
-    std::fprintf(stderr, "xelo-entry: %s\n", why.c_str());
+    if (term) term->release();
+    for (const std::string& r : refusals) std::fprintf(stderr, "xelo-entry: %s\n", r.c_str());
     return 1;
   }
-  auto term = terminal::Terminal::open(s->screen, why);
+  if (!term) term = terminal::Terminal::open(s->screen, term_why);
   if (!term) {
-    std::fprintf(stderr, "xelo-entry: %s\n", why.c_str());
+    std::fprintf(stderr, "xelo-entry: %s\n", term_why.c_str());
     return 1;
   }
   s->keys.to = term.get();
+  term->tell_untypeable();
   term->set_normal(core::normal_attr(s->c));
   term->defer_end_signals();
   entry::FormRun run{s->c,

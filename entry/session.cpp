@@ -222,20 +222,28 @@ Moment Session::now() const {
 }
 
 std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std::string& why) {
+  std::vector<std::string> refusals;
+  auto s = start(o, clock, refusals);
+  why.clear();
+  for (const std::string& r : refusals) why += (why.empty() ? "" : "\n") + r;
+  return s;
+}
+
+std::unique_ptr<Session> Session::start(const Options& o, const char* clock,
+                                        std::vector<std::string>& refusals, const StartWait& wait) {
+  refusals.clear();
   std::optional<Moment> fixed;
   if (clock && *clock) {
     fixed = parse_moment(clock);
-    if (!fixed) {
-      why = std::string(kClockEnv) + " is not YYYY-MM-DDTHH:MM:SS: " + clock;
-      return nullptr;
-    }
+    if (!fixed)
+      refusals.push_back(std::string(kClockEnv) + " is not YYYY-MM-DDTHH:MM:SS: " + clock);
   }
   fs::path image = o.image;
   const std::string ext = core::upper(image.extension().string());
   if (ext.empty())
     image += ".IMG";
   else if (ext != ".IMG") {
-    why = o.image + ": an image is a NAME.IMG file";
+    refusals.push_back(o.image + ": an image is a NAME.IMG file");
     return nullptr;
   }
   const fs::path dir = image.has_parent_path() ? image.parent_path() : fs::path(".");
@@ -245,33 +253,49 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
   s->fixed_now = fixed;
   s->edit_row = o.row;
   core::set_colours(s->c.hb, o.colours);
+  std::string why;
   const bool database = o.sheet && is_connection_string(*o.sheet);
   if (database) {
     s->sheet = database_sheet(*o.sheet, o.table.value_or(stem), why);
-    if (!s->sheet) return nullptr;
+    if (!s->sheet) return refusals.insert(refusals.begin(), why), nullptr;
   } else {
     s->sheet_path = o.sheet ? fs::path(*o.sheet) : dir / (stem + ".CSV");
-    s->sheet = std::make_unique<CsvSheet>(s->sheet_path);
+    auto csv = std::make_unique<CsvSheet>(s->sheet_path);
+    if (wait) {
+      const std::string words =
+          "Waiting for another clerk's store to end before reading " + csv->name() + " ...";
+      csv->on_open_wait([&wait, &s = *s, words](bool waiting) { wait(s, waiting, words); });
+    }
+    s->sheet = std::move(csv);
   }
   const std::string shown = image.filename().string();
   imagedef::ImageDef def;
-  if (!read_image(*s, stem, image.string(), shown, def, why)) return nullptr;
+  if (!read_image(*s, stem, image.string(), shown, def, why))
+    return refusals.push_back(why), nullptr;
   const fs::path ranges_file =
       database ? dir / (stem + ".RNG") : fs::path(s->sheet_path).replace_extension(".RNG");
   Ranges ranges;
   RangeSource src;
-  if (!read_ranges_file(o, ranges_file, ranges, src, why)) return nullptr;
+  const bool ranges_read = read_ranges_file(o, ranges_file, ranges, src, why);
+  if (!ranges_read) refusals.push_back(why);
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
     return external_lines(d, name, err);
   };
-  if (!build_fields(def.fields, src, lines, s->fields, why)) {
-    why = shown + ": " + why;
-    return nullptr;
-  }
+  std::vector<records::CheckRefusal> checks;
+  if (!build_fields_each(def.fields, src, lines, s->fields, checks, why))
+    return refusals.push_back(shown + ": " + why), nullptr;
+  for (const records::CheckRefusal& r : checks)
+    // A range of a ranges file refused is that file's refusal, told already.
+    if (ranges_read || r.check != records::CheckKind::kRange)
+      refusals.push_back(shown + ": " + r.words);
   s->sheet->set_change_log(
       {!o.no_log, records::login_name(), [t = fixed] { return t ? *t : clock_now(); }});
-  why = s->sheet->open(columns_of(s->fields), lookups_of(s->fields), o.row);
-  if (!why.empty()) return nullptr;
+  // The sheet's refusal first: where it cannot be reached, nothing else
+  // matters yet.
+  if (std::string sheet_why = s->sheet->open(columns_of(s->fields), lookups_of(s->fields), o.row);
+      !sheet_why.empty())
+    refusals.insert(refusals.begin(), sheet_why);
+  if (!refusals.empty()) return nullptr;
   return s;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,22 @@ class KeyRelay : public console::KeyInput {
   std::optional<console::PcKey> typed_key() override;
 };
 
+class Session;
+// Told when the start must wait for another clerk's store to end before
+// it reads the sheet (true, with the words to show), and when it goes on.
+using StartWait = std::function<void(Session& s, bool waiting, const std::string& words)>;
+
 class Session {
  public:
-  // Reads everything. nullptr with why (for standard error) when the run
-  // cannot start; clock is kClockEnv's value, or null for the system's.
+  // Reads everything. nullptr with every refusal found (for standard
+  // error) when the run cannot start: the sheet is reached first, so its
+  // refusal (no server, no such database, a sheet that does not fit) is
+  // told first, then the image's. clock is kClockEnv's value, or null for
+  // the system's.
+  static std::unique_ptr<Session> start(const Options& o, const char* clock,
+                                        std::vector<std::string>& refusals,
+                                        const StartWait& wait = {});
+  // The same with the refusals a line each in why.
   static std::unique_ptr<Session> start(const Options& o, const char* clock, std::string& why);
 
   Session(const std::filesystem::path& drive_c);

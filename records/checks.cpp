@@ -11,6 +11,16 @@ Verdict fail(std::string message) {
   return Verdict{false, std::move(message)};
 }
 
+// A text list compares by character codes, so "f" is not "F": said where
+// an entry holds a letter.
+std::string case_words(const Field& f) {
+  if (f.kind != ValueKind::kText) return "";
+  for (const std::string& e : f.entries)
+    for (const char ch : e)
+      if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return " (letter case counts)";
+  return "";
+}
+
 const Verdict kPass{};
 
 // The text a bound stands for, or a verdict when it cannot be had (or, on
@@ -97,7 +107,7 @@ Verdict check_field(const std::vector<Field>& fields, size_t i,
       return check_bounds(fields, i, value, values, sheet, when);
     case CheckKind::kList:
       if (among(f, value)) return kPass;
-      return fail("List: " + f.name + " must be one of " + listed(f.entries));
+      return fail("List: " + f.name + " must be one of " + listed(f.entries) + case_words(f));
     case CheckKind::kExternal:
       if (among(f, value)) return kPass;
       return fail("External file " + f.source + ": " + value + " is not one of its lines");

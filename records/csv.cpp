@@ -198,6 +198,17 @@ std::string_view csv_cell_at(const CsvSpan& rec, int col, std::string& scratch) 
   }
 }
 
+void csv_raw_cells(const CsvSpan& rec, std::vector<std::string>& out) {
+  const std::string_view b = body_of(rec);
+  out.clear();
+  for (size_t at = 0;; ++at) {
+    const size_t from = at;
+    next_cell(b, at);
+    out.emplace_back(b.substr(from, at - from));
+    if (at >= b.size()) break;
+  }
+}
+
 CsvScanner::CsvScanner(uint64_t offset, int line, uint64_t max_record)
     : max_record_(max_record), at_(offset), done_(offset), done_line_(line) {}
 

@@ -28,6 +28,9 @@ struct CsvSpan {
 // no decoding, else of scratch; "" past the last cell.
 void csv_cells(const CsvSpan& rec, std::vector<std::string>& out);
 std::string_view csv_cell_at(const CsvSpan& rec, int col, std::string& scratch);
+// The cells of a record as they stand in the file, quotes and all, so a
+// cell copied writes back the same bytes.
+void csv_raw_cells(const CsvSpan& rec, std::vector<std::string>& out);
 
 // Reads a file's bytes as they come, piece by piece, and hands out each
 // record as soon as its line end is in, as a span of the bytes: line ends

@@ -90,6 +90,7 @@ void CsvSheet::forget() {
   if (cache_.any_unique()) row_begin_.push_back(0);  // rows count from 1
   file_.close();
   edit_cells_.clear();
+  edit_raw_.clear();
   edit_begin_ = edit_end_ = 0;
 }
 
@@ -111,8 +112,13 @@ std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lo
   // A last record without its line end: whole once no store is under way.
   host::FileLock lock;
   const fs::path lp = lock_path(path_);
-  if (const int err = lock_if_stored(lp, lock, true); err != 0)
-    return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
+  int err = lock_if_stored(lp, lock, false);
+  if (err == EWOULDBLOCK) {
+    if (open_wait_) open_wait_(true);
+    err = lock.take(lp, true);
+    if (open_wait_) open_wait_(false);
+  }
+  if (err != 0) return words("cannot lock the sheet", err) + " (" + lp.filename().string() + ")";
   if (std::string why = read_new(f, true); !why.empty()) return why;
   if (!header_error_.empty()) return header_error_;
   if (edit_row_ == 1) return "row 1 of " + name() + " holds the field names, not a record";
@@ -235,6 +241,7 @@ void CsvSheet::take(const CsvSpan& rec) {
   cache_.take(row, cell_at);
   if (row == edit_row_) {
     csv_cells(rec, edit_cells_);
+    csv_raw_cells(rec, edit_raw_);
     edit_begin_ = rec.begin;
     edit_end_ = rec.end;
   }
@@ -305,19 +312,23 @@ std::string CsvSheet::header_bytes() const {
   return csv_record(cells);
 }
 
-// A new row holds the record's values only; an edited row keeps its other
-// cells, and a value as it stood keeps its bytes.
-std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) const {
-  std::vector<std::string> cells = row > 0 ? edit_cells_ : std::vector<std::string>();
+// A new row holds the record's values only. An edited row keeps every
+// other cell's bytes, quotes and all, and a value as it stood keeps its
+// bytes: only what the record changes is written in this program's form.
+std::string CsvSheet::row_record(const Record& record, int row) const {
+  std::vector<std::string> cells = row > 0 ? edit_raw_ : std::vector<std::string>();
   if (static_cast<int>(cells.size()) < max_column())
     cells.resize(static_cast<size_t>(max_column()));
   for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
     if (!record.values[i]) continue;
-    std::string& cell = cells[static_cast<size_t>(cols_[i].sheet_col - 1)];
-    if (row > 0 && from_utf8(cell) == *record.values[i]) continue;
-    cell = to_utf8(*record.values[i]);
+    const auto at = static_cast<size_t>(cols_[i].sheet_col - 1);
+    if (row > 0 && at < edit_cells_.size() && from_utf8(edit_cells_[at]) == *record.values[i])
+      continue;
+    cells[at] = csv_cell(to_utf8(*record.values[i]));
   }
-  return cells;
+  std::string out;
+  for (size_t i = 0; i < cells.size(); ++i) out += (i > 0 ? "," : "") + cells[i];
+  return out + "\r\n";
 }
 
 StoreResult CsvSheet::lock_row(host::FileLock& lock, host::SheetFile& f, int row,
@@ -383,7 +394,7 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
   std::vector<std::string> cells = row_cells(record, row);
   if (no_field_cells(cells))
     return failed("Not stored: every field is empty, and a row of empty fields is no record.");
-  return row == 0 ? append(f, record) : replace(f, cells, row, kEdit);
+  return row == 0 ? append(f, record) : replace(f, cells, record, row, kEdit);
 }
 
 StoreResult CsvSheet::delete_row(int row, const StoreWait& wait) {
@@ -392,12 +403,16 @@ StoreResult CsvSheet::delete_row(int row, const StoreWait& wait) {
   host::SheetFile f;
   if (StoreResult r = lock_row(lock, f, row, wait); r.outcome != StoreResult::Outcome::kStored)
     return r;
-  // The row stays, so no row number moves; only the fields' cells go.
+  // The row stays, so no row number moves; only the fields' cells go, and
+  // every other cell keeps its bytes.
   std::vector<std::string> cells = edit_cells_;
-  for (const Column& c : cols_)
+  Record emptied;
+  for (const Column& c : cols_) {
+    emptied.values.emplace_back("");
     if (c.sheet_col <= static_cast<int>(cells.size()))
       cells[static_cast<size_t>(c.sheet_col - 1)].clear();
-  return replace(f, cells, row, kDelete);
+  }
+  return replace(f, cells, emptied, row, kDelete);
 }
 
 std::string CsvSheet::reload_edit_row() {
@@ -420,7 +435,7 @@ StoreResult CsvSheet::append(host::SheetFile& f, const Record& record) {
   std::string bytes;
   if (open_line_) bytes = ends_in_cr_ ? "\n" : "\r\n";
   if (rows_ == 0) bytes += header_bytes();
-  bytes += csv_record(row_cells(record, 0));
+  bytes += row_record(record, 0);
   host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
@@ -445,8 +460,8 @@ std::string CsvSheet::log_added(int row, const std::vector<std::string>& cells) 
   return why.empty() ? "" : "The change log was not written: " + why + ".";
 }
 
-StoreResult CsvSheet::replace(host::SheetFile& f, const std::vector<std::string>& cells, int row,
-                              const char* what) {
+StoreResult CsvSheet::replace(host::SheetFile& f, const std::vector<std::string>& cells,
+                              const Record& record, int row, const char* what) {
   host::HostFileId id;
   uint64_t size = 0;
   if (const int err = f.stat(id, size); err != 0) return failed(words("cannot read", err));
@@ -462,7 +477,7 @@ StoreResult CsvSheet::replace(host::SheetFile& f, const std::vector<std::string>
     line_end = "\r\n";
   else if (!old.empty() && old.back() == '\n')
     line_end = "\n";
-  std::string row_bytes = csv_record(cells);
+  std::string row_bytes = row_record(record, row);
   row_bytes.resize(row_bytes.size() - 2);
   // The old values go to the log, flushed, before the sheet changes.
   const Change change{what, row, "", field_changes(cells)};

@@ -37,6 +37,10 @@ class CsvSheet : public Sheet {
   StoreResult delete_row(int row, const StoreWait& wait) override;
   std::string reload_edit_row() override;
 
+  // Told when the open must wait for another clerk's store to end (true)
+  // and when it goes on (false).
+  void on_open_wait(WaitNotice notice) { open_wait_ = std::move(notice); }
+
   // The lock file of a sheet: its name and ".lock".
   static std::filesystem::path lock_path(const std::filesystem::path& sheet);
   // The records read, the row of field names among them.
@@ -57,9 +61,10 @@ class CsvSheet : public Sheet {
   bool row_holds(size_t i, uint32_t row, const std::string& key) const;
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
-  std::vector<std::string> row_cells(const Record& record, int row) const;
+  std::string row_record(const Record& record, int row) const;
   StoreResult append(host::SheetFile& f, const Record& record);
-  StoreResult replace(host::SheetFile& f, const std::vector<std::string>& cells, int row,
+  StoreResult replace(host::SheetFile& f, const std::vector<std::string>& cells,
+                      const Record& record, int row,
                       const char* what);
   // The edit's part of a store: the sheet locked and read, the row still
   // as it was opened. The result is kStored when the store may go on.
@@ -79,6 +84,7 @@ class CsvSheet : public Sheet {
   int max_column() const;
 
   std::filesystem::path path_;
+  WaitNotice open_wait_;
   std::vector<Column> cols_;
   int edit_row_ = 0;
 
@@ -101,6 +107,7 @@ class CsvSheet : public Sheet {
   std::string scratch_;
   std::vector<std::string> header_cells_;
   std::vector<std::string> edit_cells_;  // as the file holds them
+  std::vector<std::string> edit_raw_;    // ... and their bytes, quotes and all
   uint64_t edit_begin_ = 0, edit_end_ = 0;
   std::string opened_row_;  // the edited row's bytes when it was opened
   ChangeLogSetting log_;

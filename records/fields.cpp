@@ -170,20 +170,33 @@ std::string bound_words(const Bound& b) {
 
 }  // namespace
 
-bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
-                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why) {
+bool build_fields_each(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
+                       const ReadLines& read_lines, std::vector<Field>& out,
+                       std::vector<CheckRefusal>& refusals, std::string& why) {
   out.clear();
+  refusals.clear();
   if (defs.empty()) return refuse(why, "the image has no fields");
   for (const imagedef::FieldDef& d : defs) {
     out.emplace_back();
     if (!read_field(d, out.back(), why)) return false;
   }
   if (!distinct(out, why)) return false;
-  for (size_t i = 0; i < out.size(); ++i)
-    if (!resolve(out, i, ranges, read_lines, why)) return false;
+  for (size_t i = 0; i < out.size(); ++i) {
+    std::string words;
+    if (resolve(out, i, ranges, read_lines, words)) continue;
+    refusals.push_back({out[i].check, words});
+    out[i].check = CheckKind::kNone;
+  }
   for (const Field& f : out)
     if (f.typed()) return true;
   return refuse(why, "the image has no field to type: every field is display-only or a stamp");
+}
+
+bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why) {
+  std::vector<CheckRefusal> refusals;
+  if (!build_fields_each(defs, ranges, read_lines, out, refusals, why)) return false;
+  return refusals.empty() || refuse(why, refusals.front().words);
 }
 
 std::vector<Column> columns_of(const std::vector<Field>& fields) {

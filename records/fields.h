@@ -77,6 +77,18 @@ struct RangeSource {
 bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
                   const ReadLines& read_lines, std::vector<Field>& out, std::string& why);
 
+// A check the fields cannot serve, as build_fields words it.
+struct CheckRefusal {
+  CheckKind check = CheckKind::kNone;
+  std::string words;
+};
+// The same with every check that cannot be served told in refusals, its
+// field left without it, so the columns are had all the same; false with
+// why only when the fields themselves cannot be.
+bool build_fields_each(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
+                       const ReadLines& read_lines, std::vector<Field>& out,
+                       std::vector<CheckRefusal>& refusals, std::string& why);
+
 // The sheet's columns, one per field in field order, and what the checks
 // will look up in it.
 std::vector<Column> columns_of(const std::vector<Field>& fields);

@@ -64,6 +64,31 @@ Record record_of(const std::vector<Field>& fields, const std::vector<std::string
   return rec;
 }
 
+std::vector<bool> changed_fields(const std::vector<Field>& fields,
+                                 const std::vector<std::string>& values,
+                                 const std::vector<std::string>& loaded) {
+  std::vector<bool> changed(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    if (f.req == 'S') changed[i] = true;
+    if (!f.typed() || i >= values.size() || i >= loaded.size()) continue;
+    const std::string now = core::trim(values[i]), was = core::trim(loaded[i]);
+    if (now == was) continue;
+    const auto a = value_key(f.kind, now), b = value_key(f.kind, was);
+    changed[i] = !a || !b || *a != *b;
+  }
+  return changed;
+}
+
+void drop_unchanged(const std::vector<bool>& changed, Record& rec) {
+  for (size_t i = 0; i < rec.values.size() && i < changed.size(); ++i)
+    if (!changed[i]) rec.values[i].reset();
+}
+
+std::string unchanged_words(const std::string& message) {
+  return message + " (as stored, unchanged)";
+}
+
 std::string stored_words(const StoreResult& r, const std::string& sheet_name) {
   // A stored row whose log line could not be written says so after.
   return "Row " + std::to_string(r.row) + " stored in " + sheet_name + "." +

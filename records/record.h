@@ -50,6 +50,18 @@ void stamp(const std::vector<Field>& fields, const Moment& now, int edit_row,
 Record record_of(const std::vector<Field>& fields, const std::vector<std::string>& values,
                  const std::vector<std::string>& stamps);
 
+// Which fields of an edited row the store writes: a typed field whose
+// value differs from the one loaded, as its kind compares (5 is 5.0,
+// 1/2/1988 is 01/02/1988), and the stamps; never a display-only field.
+std::vector<bool> changed_fields(const std::vector<Field>& fields,
+                                 const std::vector<std::string>& values,
+                                 const std::vector<std::string>& loaded);
+// The record without the values of the fields not changed, so the sheet
+// keeps their cells as they stand.
+void drop_unchanged(const std::vector<bool>& changed, Record& rec);
+// A check's refusal of a value the clerk left as the row held it.
+std::string unchanged_words(const std::string& message);
+
 // The words of a store's outcome for the clerk: the row stored, the value
 // a unique field was given meanwhile by another row, or the failure.
 std::string stored_words(const StoreResult& r, const std::string& sheet_name);

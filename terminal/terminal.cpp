@@ -251,6 +251,10 @@ class TtyTerminal final : public Terminal {
   void set_normal(uint8_t attr) override;
   void defer_end_signals() override;
   int pending_end_signal() override;
+  void tell_untypeable() override {
+    untypeable_ = true;
+    decoder_.tell_untypeable(true);
+  }
 
  private:
   void setup_modes();
@@ -273,6 +277,7 @@ class TtyTerminal final : public Terminal {
   std::optional<Writer> writer_;
   std::string out_;
   KeyDecoder decoder_;
+  bool untypeable_ = false;  // the decoder hands on what the code page lacks
   std::deque<PcKey> keys_;
   bool utf8_ = true;
   bool released_ = true;
@@ -297,6 +302,7 @@ bool TtyTerminal::start(std::string& why) {
     return why = std::string("cannot read the terminal settings: ") + std::strerror(errno), false;
   utf8_ = choose_utf8();
   decoder_ = KeyDecoder(utf8_);
+  decoder_.tell_untypeable(untypeable_);
   esc_wait_ms_ = esc_wait_ms();
   writer_.emplace(caps_, Style{colours_for(caps_, getenv("NO_COLOR")), 0x07, utf8_});
   read_size();

@@ -49,6 +49,9 @@ class Terminal : public KeyInput {
   // A deferred end signal that came while no key was waited for (while a
   // file was written, say), taken from the queue: its number, else 0.
   virtual int pending_end_signal() = 0;
+  // From now on a character typed that code page 437 cannot hold comes as
+  // an untypeable key (console::PcKey::untypeable), not dropped unseen.
+  virtual void tell_untypeable() = 0;
 
  protected:
   Terminal() = default;

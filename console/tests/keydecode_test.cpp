@@ -195,6 +195,42 @@ TEST(ConsoleKeyDecoder, WithoutUtf8HighBytesAreTakenAsTheyAre) {
   EXPECT_EQ(decode_keys("\x1b\xdbx", false), Keys{ch('x')});
 }
 
+// A character code page 437 lacks is dropped, unless the decoder is told
+// to hand it on; then it comes as an untypeable key, and GETKEY passes it
+// over, telling only a source that listens.
+TEST(ConsoleKeyDecoder, ACharacterTheCodePageLacks) {
+  struct Case {
+    const char* bytes;
+    Keys told, plain;
+  };
+  const Case cases[] = {
+      {"a\xE2\x82\xAC"
+       "b",
+       {ch('a'), PcKey{0, 0, U'\u20AC'}, ch('b')},
+       {ch('a'), ch('b')}},
+      {"\xC5\x82", {PcKey{0, 0, U'\u0142'}}, {}},
+      {"\xF0\x9F\x98\x80", {PcKey{0, 0, U'\U0001F600'}}, {}},
+      {"\xC3\xA9", {ch(0x82)}, {ch(0x82)}},  // é is in the code page
+      {"\x1b\xE2\x82\xAC", {}, {}},          // Alt with it: dropped as before
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.tell_untypeable(true);
+    Keys out;
+    d.feed(c.bytes, out);
+    d.timeout(out);
+    EXPECT_EQ(out, c.told) << c.bytes;
+    EXPECT_EQ(decode_keys(c.bytes), c.plain) << c.bytes;
+  }
+  console::ScriptedKeys keys;
+  keys.add(PcKey{0, 0, U'\u20AC'}).add(ch('x')).add(PcKey{0, 0, U'\u0142'}).add(ch('y'));
+  EXPECT_EQ(console::GETKEY(keys), console::key::Ch('x')) << "no listener: passed over";
+  std::vector<char32_t> heard;
+  keys.on_untypeable = [&heard](char32_t c) { heard.push_back(c); };
+  EXPECT_EQ(console::GETKEY(keys), console::key::Ch('y'));
+  EXPECT_EQ(heard, std::vector<char32_t>{U'\u0142'});
+}
+
 // Every byte string of up to three bytes from a mix of sequence material
 // decodes without a fault and leaves the decoder settled after the quiet.
 TEST(ConsoleKeyDecoder, AnyShortInputIsSafe) {

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ struct Keys {
     for (const char* p = typed; *p; ++p) ev.push_back(key::Ch(static_cast<unsigned char>(*p)));
   }
   Keys(KeyEvent k) : ev{k} {}
+  Keys(console::PcKey k) : pc(k) {}  // what no event names: an untypeable key
   std::vector<KeyEvent> ev;
+  std::optional<console::PcKey> pc;
 };
 
 // Keeps the screen at every key read, so a test sees what the clerk saw.
@@ -98,8 +101,10 @@ class FormTest : public records::testing::EachKind {
 
   // Runs the form over a sheet of this kind that holds records_.
   FormEnd run(const std::vector<Keys>& script, int edit_row = 0) {
-    for (const Keys& k : script)
+    for (const Keys& k : script) {
       for (KeyEvent e : k.ev) t_.keys.add(e);
+      if (k.pc) t_.keys.add(*k.pc);
+    }
     kind().fill(columns_of(fields_), records_);
     sheet_ = kind().sheet();
     scripted_ = std::make_unique<records::testing::ScriptedSheet>(*sheet_);
@@ -280,6 +285,23 @@ TEST_P(FormTest, StoreOutcomesTheSheetReports) {
   EXPECT_EQ(stores(), 3);
 }
 
+// A character the code page lacks rings and is said on row 25, and the
+// field keeps what was typed around it.
+TEST_P(FormTest, ACharacterTheCodePageLacksIsSaidNotLost) {
+  run({"A", console::PcKey{0, 0, U'\u20AC'}, "l", console::PcKey{0, 0, U'\U0001F600'}, key::Esc,
+       "y", key::Enter});
+  EXPECT_EQ(row_of(seen(2), 25),
+            "U+20AC cannot be typed: the image's characters are code page 437");
+  EXPECT_EQ(seen(2).at(25, 1).attr, kErrorAttr);
+  EXPECT_EQ(seen(2).text(2, 10, 3), "A  ") << "nothing typed for it";
+  EXPECT_EQ(seen(2).cursor_row(), 2) << "the cursor stays in the field";
+  EXPECT_EQ(row_of(seen(4), 25),
+            "U+1F600 cannot be typed: the image's characters are code page 437");
+  EXPECT_EQ(seen(4).text(2, 10, 3), "Al ");
+  EXPECT_GE(c_.screen.bells(), 2);
+  EXPECT_EQ(stores(), 0);
+}
+
 TEST_P(FormTest, AWaitingStoreSaysSoAtOnce) {
   waited_ = true;
   run({"Al", key::F(10), key::Esc});
@@ -303,6 +325,50 @@ TEST_P(FormTest, ARowEditedKeepsWhatIsNotTheClerks) {
   if (kind().other_cells()) want.push_back("x");
   for (size_t col = 1; col <= want.size(); ++col)
     EXPECT_EQ(at(2, static_cast<int>(col)), want[col - 1]) << "column " << col;
+}
+
+// An edited row's cells keep what the sheet held unless the clerk changed
+// the value: the store is given only the changed fields and the stamps.
+TEST_P(FormTest, AnEditStoresOnlyWhatTheClerkChanged) {
+  const std::string born = kind().other_cells() ? "1/2/1988" : "1988-01-02";  // a date column
+  struct Case {
+    std::vector<Keys> script;
+    std::string level;                               // LEVEL as the row holds it
+    std::vector<std::pair<int, std::string>> cells;  // column, what it holds after
+    std::vector<size_t> given;                       // the fields the store is given
+    std::string said;                                // row 25 at the last key
+  };
+  const Case cases[] = {
+      {{key::F(10)},
+       "",
+       {{1, "007"}, {2, "5.0"}, {5, "42"}, {6, "1/2/1988"}, {8, "10:30:00"}, {9, born}},
+       {7},
+       ""},
+      {{key::Tab, key::Up, key::F(10)}, "", {{2, "5.0"}}, {7}, ""},  // QTY shown as 5 on leaving
+      {{key::Tab, "7", key::F(10)}, "", {{1, "007"}, {2, "7"}}, {1, 7}, ""},
+      {{"8", key::F(10)}, "", {{1, "807"}, {2, "5.0"}}, {0, 7}, ""},
+      {{key::F(10), key::Esc},
+       "5",
+       {{3, "5"}},
+       {},
+       "Bounds: LEVEL must be at most >MAXLVL (3) (as stored, unchanged)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said + " " + std::to_string(c.cells.size()));
+    records_ = {{"007", "5.0", c.level, c.level.empty() ? "" : "3", "42", "1/2/1988", "2020-01-02",
+                 "09:00:00", born}};
+    run(c.script, 2);
+    EXPECT_EQ(stores(), c.given.empty() ? 0 : 1);
+    for (const auto& [col, want] : c.cells) EXPECT_EQ(at(2, col), want) << "column " << col;
+    if (!c.given.empty()) {
+      std::vector<size_t> given;
+      const auto& values = scripted_->last.values;
+      for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]) given.push_back(i);
+      EXPECT_EQ(given, c.given);
+    }
+    EXPECT_EQ(row_of(last_seen(), 25), c.said);
+  }
 }
 
 TEST_P(FormTest, EditingShowsNothingChangedUntilTyped) {

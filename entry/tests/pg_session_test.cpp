@@ -58,6 +58,23 @@ TEST_F(PgStart, TheTableOfTheImagesNameAndTheRangesBesideTheImage) {
       << "nothing made before a store";
 }
 
+// The server or the database that cannot be had is told first, before
+// what the image's files lack.
+TEST_F(PgStart, TheDatabaseIsReachedFirst) {
+  dir_.write("ORD.IMG", image_bytes({code_, records::testing::range(town_, "TOWNS")}));
+  dir_.write("ORD.RNG", "TOWNS B2\n");
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_options(
+      {"--sheet", db().conninfo("xelo", "nosuchdb"), (dir_ / "ORD.IMG").string()}, o, why));
+  std::vector<std::string> refusals;
+  EXPECT_FALSE(Session::start(o, nullptr, refusals));
+  ASSERT_EQ(refusals.size(), 2u) << ::testing::PrintToString(refusals);
+  EXPECT_NE(refusals[0].find("database \"nosuchdb\" does not exist"), std::string::npos)
+      << refusals[0];
+  EXPECT_EQ(refusals[1], (dir_ / "ORD.RNG").string() + ": line 1: not NAME=A1:B20");
+}
+
 TEST_F(PgStart, WhatCannotServeIsRefusedAndNothingWritten) {
   ASSERT_EQ(db().sql("DROP TABLE IF EXISTS ord; DROP TABLE IF EXISTS bad; "
                      "CREATE TABLE bad (xelo_row_number bigint GENERATED ALWAYS AS IDENTITY "

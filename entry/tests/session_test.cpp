@@ -205,6 +205,48 @@ TEST_F(Start, WhatCannotServeIsRefusedAndNothingWritten) {
   }
 }
 
+// A start with several faults tells them all, the sheet's first: the
+// real cause is among them, however the others follow from it.
+TEST_F(Start, EveryRefusalIsToldTogetherTheSheetsFirst) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> why;
+    const char* clock = nullptr;
+  };
+  const std::string ext =
+      "ORD.IMG: field CODE: cannot read the external file C:CODES.EXT: No such file";
+  const Case cases[] = {
+      {{{"ORD.RNG", "TOWNS A1\n"}, {"ORD.CSV", "NAME\r\n"}},
+       {"ORD.CSV: its first row is not the field names of this image: column A holds \"NAME\", "
+        "not the field name CODE",
+        "DIR/ORD.RNG: line 1: not NAME=A1:B20", ext}},
+      {{{"ORD.RNG", "OTHER=A1\n"}},
+       {"XELO_ENTRY_NOW is not YYYY-MM-DDTHH:MM:SS: tomorrow", ext,
+        "ORD.IMG: field TOWN: range TOWNS is not defined in ORD.RNG"},
+       "tomorrow"},
+      {{{"ORD.RNG", "TOWNS=C2:C9\n"}, {"CODES.EXT", "AB\r\n"}, {"ORD.CSV", "CODE,TOWN\r\n\"x"}},
+       {"ORD.CSV is not CSV: line 2: a quoted cell is not closed"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_.path());
+    fs::create_directory(dir_.path());
+    dir_.write("ORD.IMG",
+               image_bytes({records::testing::external(code_, "C:CODES.EXT"),
+                            records::testing::range({"TOWN", "A", 2, 7, 5, "B", 'O'}, "TOWNS")}));
+    for (const auto& [name, bytes] : c.files) dir_.write(name, bytes);
+    Options o;
+    ASSERT_TRUE(parse_options({(dir_ / "ORD.IMG").string()}, o, why_));
+    std::vector<std::string> refusals;
+    EXPECT_FALSE(Session::start(o, c.clock, refusals));
+    for (std::string& r : refusals)
+      if (const auto at = r.find(dir_.path().string()); at != std::string::npos)
+        r.replace(at, dir_.path().string().size(), "DIR");
+    ASSERT_EQ(refusals.size(), c.why.size()) << ::testing::PrintToString(refusals);
+    for (size_t i = 0; i < c.why.size(); ++i)
+      EXPECT_EQ(refusals[i].substr(0, c.why[i].size()), c.why[i]);
+  }
+}
+
 // A sheet or a check file far larger than any image needs, sparse past its
 // first bytes, is refused from its first row or from its size: a bounded
 // prefix read, no memory to speak of taken, a message of a line.

@@ -137,7 +137,8 @@ TEST_P(Checks, EveryKindPassesAndFailsWithItsMessage) {
       {"TEXTC", {{"TEXTC", "1"}}, L, "Bounds: LOW !A4 (abc) is not a number"},
       // list
       {"SIZE", {{"SIZE", "M"}}, L, ""},
-      {"SIZE", {{"SIZE", "XL"}}, L, "List: SIZE must be one of S, M, L"},
+      {"SIZE", {{"SIZE", "XL"}}, L, "List: SIZE must be one of S, M, L (letter case counts)"},
+      {"SIZE", {{"SIZE", "m"}}, L, "List: SIZE must be one of S, M, L (letter case counts)"},
       // external file: lines trimmed, compared as integers
       {"CODE", {{"CODE", "20"}}, L, ""},
       {"CODE", {{"CODE", "010"}}, L, ""},

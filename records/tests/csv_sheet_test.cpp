@@ -153,6 +153,31 @@ TEST_F(CsvSheetTest, AnEditReplacesItsRowAndKeepsTheRest) {
       head + "new,3,\xE2\x82\xAC,2026-01-02,tail\r\nb,4\n\"multi\r\nline\",5\r\nend,6,,2027-01-01");
 }
 
+// Only the cells an edit changes are written in this program's form; every
+// other keeps its bytes, however the sheet's maker wrote them.
+TEST_F(CsvSheetTest, AnEditWritesOnlyTheCellsItChanges) {
+  const std::string head = "NAME,ID,,WHEN,\r\n";
+  const std::string row2 = "\"007\",5.0,\"x\"\"y\",1/2/1988,\"tail\"";
+  struct Case {
+    Record record;
+    std::string row;  // row 2 as it stands after the store
+  };
+  const Case cases[] = {
+      {rec(std::nullopt, std::nullopt, std::nullopt), row2},
+      {rec("007", "5.0", "1/2/1988"), row2},  // the values as they stood
+      {rec("8", std::nullopt, std::nullopt), "8,5.0,\"x\"\"y\",1/2/1988,\"tail\""},
+      {rec(std::nullopt, "6", "1988-01-03"), "\"007\",6,\"x\"\"y\",1988-01-03,\"tail\""},
+      {rec("a,b", std::nullopt, ""), "\"a,b\",5.0,\"x\"\"y\",,\"tail\""},
+  };
+  for (const Case& c : cases) {
+    test_support::write_file(path_, head + row2 + "\r\nb,4\r\n");
+    CsvSheet s(path_);
+    ASSERT_EQ(open(s, 2), "");
+    ASSERT_EQ(s.store(c.record, 2, {}).outcome, Outcome::kStored) << c.row;
+    EXPECT_EQ(sheet(), head + c.row + "\r\nb,4\r\n");
+  }
+}
+
 TEST_F(CsvSheetTest, RowsThatCannotBeEdited) {
   test_support::write_file(path_, "NAME,ID,,WHEN\r\na,1\r\n");
   CsvSheet one(path_), three(path_), missing(dir_ / "NONE.CSV");

@@ -77,6 +77,7 @@ class ScriptedSheet : public Sheet {
   std::deque<StoreResult::Outcome> outcomes;
   int stores = 0;
   bool waited = false;
+  Record last;  // the record of the last store that reached it
 
   std::string open(const std::vector<Column>& cols, const Lookups& l, int row) override {
     columns_ = cols;
@@ -94,6 +95,7 @@ class ScriptedSheet : public Sheet {
   std::vector<std::string> edit_values() const override { return s_.edit_values(); }
   StoreResult store(const Record& rec, int row, const StoreWait& wait) override {
     ++stores;
+    last = rec;
     if (waited && wait.clerk) wait.clerk(true), wait.clerk(false);
     if (outcomes.empty()) return s_.store(rec, row, wait);
     const auto o = outcomes.front();
