@@ -312,6 +312,21 @@ std::string CsvSheet::header_bytes() const {
   return csv_record(cells);
 }
 
+// The cells of a row as values (the log's and the emptiness test's view):
+// an edited row's cells with the record's values over them.
+std::vector<std::string> CsvSheet::row_cells(const Record& record, int row) const {
+  std::vector<std::string> cells = row > 0 ? edit_cells_ : std::vector<std::string>();
+  if (static_cast<int>(cells.size()) < max_column())
+    cells.resize(static_cast<size_t>(max_column()));
+  for (size_t i = 0; i < cols_.size() && i < record.values.size(); ++i) {
+    if (!record.values[i]) continue;
+    std::string& cell = cells[static_cast<size_t>(cols_[i].sheet_col - 1)];
+    if (row > 0 && from_utf8(cell) == *record.values[i]) continue;
+    cell = to_utf8(*record.values[i]);
+  }
+  return cells;
+}
+
 // A new row holds the record's values only. An edited row keeps every
 // other cell's bytes, quotes and all, and a value as it stood keeps its
 // bytes: only what the record changes is written in this program's form.

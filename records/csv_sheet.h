@@ -61,6 +61,7 @@ class CsvSheet : public Sheet {
   bool row_holds(size_t i, uint32_t row, const std::string& key) const;
   void check_header(const std::vector<std::string>& cells);
   std::string header_bytes() const;
+  std::vector<std::string> row_cells(const Record& record, int row) const;
   std::string row_record(const Record& record, int row) const;
   StoreResult append(host::SheetFile& f, const Record& record);
   StoreResult replace(host::SheetFile& f, const std::vector<std::string>& cells,

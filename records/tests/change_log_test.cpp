@@ -131,6 +131,12 @@ TEST_F(ChangeLogTest, ADeleteEmptiesTheFieldCellsOnly) {
   EXPECT_EQ(r.row, 5);
 }
 
+TEST_F(ChangeLogTest, ADeleteKeepsTheBytesOfTheCellsItDoesNotEmpty) {
+  write_file(path_, "NAME,ID,NOTE,X\r\nann,1,\"see, me\",\"007\"\r\n");
+  ASSERT_EQ(clerk(2)->delete_row(2, {}).outcome, Outcome::kStored);
+  EXPECT_EQ(sheet(), "NAME,ID,NOTE,X\r\n,,\"see, me\",\"007\"\r\n");
+}
+
 TEST_F(ChangeLogTest, ADeletedRowIsNoRecord) {
   ASSERT_EQ(clerk(3)->delete_row(3, {}).outcome, Outcome::kStored);
   CsvSheet s(path_);
