@@ -253,7 +253,10 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock, std
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
     return external_lines(d, name, err);
   };
-  if (!build_fields(def.fields, src, lines, s->fields, why)) {
+  // What the clerk types, the sheet and the files read two-digit years
+  // around this year; the image's own dates as the designer checked them.
+  const records::TwoDigitYears years = records::window_around(s->now().year);
+  if (!build_fields(def.fields, src, lines, s->fields, why, years)) {
     why = shown + ": " + why;
     return nullptr;
   }

@@ -97,6 +97,7 @@ void CsvSheet::forget() {
 std::string CsvSheet::open(const std::vector<Column>& columns, const Lookups& lookups,
                            int edit_row) {
   cols_ = columns;
+  years_ = lookups.years;
   edit_row_ = edit_row;
   unique_.clear();
   unique_.resize(cols_.size());
@@ -235,7 +236,7 @@ bool printable_ascii(std::string_view s) {
 
 // The key a sheet's cell stands for, as value_key gives it for the cell
 // in the form's characters: a plain text cell needs no copy.
-std::optional<std::string_view> cell_key(ValueKind kind, std::string_view utf8,
+std::optional<std::string_view> cell_key(ValueKind kind, TwoDigitYears years, std::string_view utf8,
                                          std::string& scratch) {
   const bool ascii = printable_ascii(utf8);
   if (ascii && (kind == ValueKind::kText || kind == ValueKind::kTime)) {
@@ -243,7 +244,7 @@ std::optional<std::string_view> cell_key(ValueKind kind, std::string_view utf8,
     if (b == std::string_view::npos) return std::string_view();
     return utf8.substr(b, utf8.find_last_not_of(' ') - b + 1);
   }
-  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)));
+  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)), years);
   if (!k) return std::nullopt;
   scratch = std::move(*k);
   return std::string_view(scratch);
@@ -267,7 +268,7 @@ void CsvSheet::take(const CsvSpan& rec) {
       if (!cols_[i].unique) continue;
       const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch_);
       if (c.empty()) continue;
-      if (const auto k = cell_key(cols_[i].kind, c, cell_scratch_))
+      if (const auto k = cell_key(cols_[i].kind, years_, c, cell_scratch_))
         unique_[i].add(key_hash(*k), static_cast<uint32_t>(row));
     }
   }
@@ -288,7 +289,7 @@ void CsvSheet::take_ranges(const CsvSpan& rec, int row) {
     for (int col = r.cells.first.col; col <= r.cells.last.col; ++col) {
       const std::string_view c = csv_cell_at(rec, col, scratch_);
       if (c.empty()) continue;
-      if (auto k = value_key(r.kind, from_utf8(c))) ++r.keys[*k];
+      if (auto k = value_key(r.kind, from_utf8(c), years_)) ++r.keys[*k];
     }
   }
 }
@@ -305,7 +306,7 @@ bool CsvSheet::row_holds(size_t i, uint32_t row, const std::string& key) const {
   rec.terminated = !row_bytes_.empty() && row_bytes_.back() == '\n';
   std::string scratch, keep;
   const std::string_view c = csv_cell_at(rec, cols_[i].sheet_col, scratch);
-  const auto k = cell_key(cols_[i].kind, c, keep);
+  const auto k = cell_key(cols_[i].kind, years_, c, keep);
   return !c.empty() && k && *k == key;
 }
 
@@ -339,7 +340,7 @@ std::string CsvSheet::cell(CellRef c) const {
 bool CsvSheet::held(int column, const std::string& value, int except_row) const {
   const auto i = static_cast<size_t>(column);
   if (i >= cols_.size() || !cols_[i].unique) return false;
-  const auto key = value_key(cols_[i].kind, value);
+  const auto key = value_key(cols_[i].kind, value, years_);
   if (!key) return false;
   // The row being edited does not count against its own value.
   const bool skip = except_row > 0 && except_row == edit_row_ && !edit_cells_.empty();
@@ -349,7 +350,7 @@ bool CsvSheet::held(int column, const std::string& value, int except_row) const 
 }
 
 bool CsvSheet::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
-  const auto key = value_key(kind, value);
+  const auto key = value_key(kind, value, years_);
   if (!key) return false;
   for (const RangeIndex& r : ranges_)
     if (r.cells == range && r.kind == kind) return r.keys.count(*key) > 0;

@@ -75,6 +75,7 @@ class CsvSheet : public Sheet {
 
   std::filesystem::path path_;
   std::vector<Column> cols_;
+  TwoDigitYears years_;  // how the cells' dates are read
   int edit_row_ = 0;
 
   // What has been read, and from which file.
