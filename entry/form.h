@@ -21,6 +21,7 @@ struct FormRun {
   int edit_row = 0;                      // 0: new records, one after another
   std::function<records::Moment()> now;  // the clock of the stamps
   std::function<void()> flush = {};      // shows the screen while a store waits
+  bool auto_advance = false;             // a field typed full goes on by itself
 };
 
 enum class FormEnd {
