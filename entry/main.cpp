@@ -41,6 +41,7 @@ int main(int argc, char** argv) try {
                      s->edit_row,
                      [&s] { return s->now(); },
                      [&term] { term->flush(); }};
+  run.auto_advance = o.auto_advance;
   try {
     entry::run_form(run);
   } catch (const console::InputEnded& e) {

@@ -31,7 +31,7 @@ constexpr size_t kMaxRanges = 1 << 20;
 // Some 400,000 codes of eight characters: far more than a clerk picks from.
 constexpr size_t kMaxExternal = 4 << 20;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours, kTable };
+enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kAutoAdvance };
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
@@ -39,6 +39,7 @@ constexpr option kLongOptions[] = {
     {"row", required_argument, nullptr, kRow},
     {"table", required_argument, nullptr, kTable},
     {"colours", required_argument, nullptr, kColours},
+    {"auto-advance", no_argument, nullptr, kAutoAdvance},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -56,6 +57,9 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
       return true;
     case 'V':
       o.version = true;
+      return true;
+    case kAutoAdvance:
+      o.auto_advance = true;
       return true;
     case kSheet:
       o.sheet = value;
@@ -181,7 +185,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
 
 std::string usage() {
   return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
-         "                  [--ranges FILE] [--row N]\n"
+         "                  [--ranges FILE] [--row N] [--auto-advance]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
          "       xelo-entry --help | --version\n"
          "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
@@ -195,9 +199,13 @@ std::string usage() {
          "                    exists: the sheet's name with .RNG; for a table, NAME.RNG\n"
          "                    beside IMAGE)\n"
          "  --row N           edit the stored row N (2 and up) instead of adding records\n"
+         "  --auto-advance    a field typed full goes on to the next by itself\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
-         "F10 store, Esc leave. See xelo-entry(1).\n";
+         "F10 store, Esc leave (Y or N alone answers the question); in a field Home\n"
+         "and End go to its start and end, F4 empties it, and after a refused value\n"
+         "the first character typed replaces it. A two-digit year is read from 80\n"
+         "years before this year to 19 after. See xelo-entry(1).\n";
 }
 
 Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}

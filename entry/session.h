@@ -28,6 +28,7 @@ struct Options {
   std::string image;
   std::optional<std::string> sheet, ranges, table;
   int row = 0;  // 0: new records
+  bool auto_advance = false;
   Colours colours;
 };
 
