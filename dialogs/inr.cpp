@@ -25,6 +25,10 @@ struct Options {
   bool check_only = false;    // "/X"
   bool right_leaves = false;  // "/T:"
   int offset = 0;             // "/C:n/"; -1 after the last character
+  // The data-entry program's own; the designer passes none of them.
+  bool home_end_move = false;  // "/H": Home and End move to the answer's ends
+  bool replace = false;        // "/R": a character typed first replaces the answer
+  bool date_unread = false;    // "/D": a date is left to the caller to read
 };
 
 // The number of a "/C:" option: up to the next "/", or to the end of the
@@ -49,6 +53,9 @@ Options read_options(std::string_view s) {
   o.hidden = s.find("/B") != s.npos;
   o.check_only = s.find("/X") != s.npos;
   o.right_leaves = s.find("/T:") != s.npos;
+  o.home_end_move = s.find("/H") != s.npos;
+  o.replace = s.find("/R") != s.npos;
+  o.date_unread = s.find("/D") != s.npos;
   for (size_t at = s.find("/C:"); at != s.npos; at = s.find("/C:", at + 3))
     o.offset = cursor_offset(s, at + 3);
   return o;
@@ -97,6 +104,8 @@ class LineEditor {
   int after_past_end(bool& done);
   void step_left();
   void step_right();
+  void move_to(int p);
+  void clear();
   void del();
   int leave(int code, bool& done);
   int finish(int f, bool& done);
@@ -107,6 +116,7 @@ class LineEditor {
   std::string padded(const std::string& s) const;
 
   void screen_pos(int p, int& r, int& cc) const;
+  int first_row_cells() const { return std::min(w_, console::kCols - col_ + 1); }
   void draw_from(int p);
   void draw_text(const std::string& s, int p);
 
@@ -124,6 +134,7 @@ class LineEditor {
   int n_ = 0;        // significant characters at the front of buf_
   int pos_ = 1;      // 1 .. w + 1; w + 1 is past the end
   bool insert_ = false;
+  bool replace_ = false;  // "/R" until the first key
 };
 
 // Screen cell of buffer position p; past the end shows on the last cell.
@@ -156,14 +167,14 @@ int LineEditor::run() {
   buf_.resize(static_cast<size_t>(w_), ' ');
   const int off = o_.offset == -1 ? n_ : o_.offset;
   pos_ = std::clamp(off, 0, w_) + 1;
+  replace_ = o_.replace;
   bool done = false;
   if (o_.check_only) {
     pos_ = n_ + 1;
     return finish(0, done);
   }
   // The first row only: a continuation row is drawn when the cursor gets there.
-  const int first_row = std::min(w_, console::kCols - col_ + 1);
-  draw_text(buf_.substr(0, static_cast<size_t>(first_row)), 1);
+  draw_text(buf_.substr(0, static_cast<size_t>(first_row_cells())), 1);
   int result = 0;
   while (!done) {
     int r = 0, cc = 0;
@@ -176,6 +187,10 @@ int LineEditor::run() {
 }
 
 int LineEditor::dispatch(console::KeyEvent k, bool& done) {
+  // Only the first key decides: a character starts the answer afresh,
+  // any other key keeps it for correction.
+  if (replace_ && k.kind == 1) clear();
+  replace_ = false;
   switch (k.kind) {
     case 1:
       return type_char(static_cast<unsigned char>(k.code), done);
@@ -239,9 +254,13 @@ int LineEditor::extended_key(int code, bool& done) {
       del();
       return 0;
     case 7:
-      return leave(kInrHome, done);
+      if (!o_.home_end_move) return leave(kInrHome, done);
+      move_to(1);
+      return 0;
     case 8:
-      return finish(kInrEnd, done);
+      if (!o_.home_end_move) return finish(kInrEnd, done);
+      move_to(std::min(n_, w_) + 1);
+      return 0;
     case 19:
       return leave(kInrPgUp, done);
     case 20:
@@ -255,6 +274,25 @@ int LineEditor::extended_key(int code, bool& done) {
 
 void LineEditor::step_left() {
   --pos_;
+}
+
+// A jump within the field: the continuation row shows the answer's rest
+// once the cursor stands on it.
+void LineEditor::move_to(int p) {
+  insert_ = false;
+  pos_ = p;
+  int r = 0, cc = 0;
+  screen_pos(pos_, r, cc);
+  if (r > row_) draw_from(std::max(pos_ - cc + 1, 1));
+}
+
+// The answer emptied, its cells blank, the cursor on the first.
+void LineEditor::clear() {
+  buf_.assign(static_cast<size_t>(w_), ' ');
+  n_ = 0;
+  pos_ = 1;
+  insert_ = false;
+  draw_text(buf_.substr(0, static_cast<size_t>(first_row_cells())), 1);
 }
 
 // Moving off column 80 onto the next row draws the rest of the answer there.
@@ -342,7 +380,7 @@ int LineEditor::validate() {
                  ? 0
                  : kInrOutOfBounds;
     case 'D':
-      return check_date();
+      return o_.date_unread ? 0 : check_date();
     case 'F': {
       const std::string u = upper(answer_);
       return u == "Y" || u == "N" ? 0 : kInrNotFlag;

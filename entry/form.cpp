@@ -1,6 +1,7 @@
 #include "entry/form.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +47,12 @@ constexpr int kMessageWidth = 79;  // the last cell of the screen is never writt
 constexpr char kStayAtEnd[] = "/C:-1/";
 constexpr int kQuestionRow = 23;  // a question that must not hide row 25's words
 constexpr int kDeleteKey = 8;     // F8
+// After a refusal: the first character typed starts the value afresh.
+constexpr char kRefused[] = "/C:-1//R";
+// Home and End within the value; a date is the record layer's to read.
+constexpr char kFieldKeys[] = "/H";
+constexpr char kDateUnread[] = "/D";
+constexpr char kAutoAdvance[] = "/A";
 
 class Form {
  public:
@@ -72,7 +79,8 @@ class Form {
   Move edit(size_t i);
   Move leaving(size_t i, const std::string& buffer, Move move);
   Move on_page();
-  void keep(size_t i, const std::string& buffer);
+  void keep(size_t i, const std::string& buffer, bool refused);
+  void refuse(const std::string& message);
   bool normalise(size_t i, std::string& value);
   bool leave_check(size_t i);
   void help(size_t i);
@@ -193,11 +201,14 @@ void Form::draw_rows() {
       r_.edit_row > 0
           ? "Editing row " + std::to_string(r_.edit_row) + " of " + r_.sheet.name()
           : "New record: row " + std::to_string(r_.sheet.next_row()) + " of " + r_.sheet.name();
-  core::SHOWPROMPT(c_, core::fit_mark(record, 64), 22, 1);
-  if (page_count() > 1) {
-    const std::string p = "Page " + std::to_string(page_) + " of " + std::to_string(page_count());
-    core::SHOWPROMPT(c_, p, 22, 81 - static_cast<int>(p.size()));
-  }
+  std::string right;
+  if (r_.auto_advance) right = "Auto-advance";
+  if (page_count() > 1)
+    right += (right.empty() ? "" : "   ") + std::string("Page ") + std::to_string(page_) + " of " +
+             std::to_string(page_count());
+  const size_t room = std::min<size_t>(64, 78 - right.size());
+  core::SHOWPROMPT(c_, core::fit_mark(record, room), 22, 1);
+  if (!right.empty()) core::SHOWPROMPT(c_, right, 22, 81 - static_cast<int>(right.size()));
 }
 
 void Form::draw_legend() {
@@ -238,19 +249,25 @@ dialogs::InrArgs Form::inr_args(size_t i, std::string answer, std::string option
   a.fg = c_.background_colour();
   a.bg = c_.text_colour();
   a.answer = std::move(answer);
-  a.options = std::move(options);
+  a.options = kFieldKeys + std::move(options);
+  if (f.type == 'D') a.options += kDateUnread;
+  if (r_.auto_advance) a.options += kAutoAdvance;
   return a;
 }
 
 Move Form::edit(size_t i) {
   dialogs::InrArgs a = inr_args(i, values_[i], reentry_);
+  // A refused value not yet touched stays refused through help or a
+  // question: the first character still replaces it.
+  const bool refused = reentry_ == kRefused;
+  const std::string before = values_[i];
   reentry_.clear();
   dialogs::INR(c_, a);
+  const bool untouched = refused && core::trim_right(a.answer) == core::trim_right(before);
   switch (a.result) {
     case dialogs::kInrDone:
     case dialogs::kInrTab:
-      values_[i] = a.answer;
-      return leave_check(i) ? Move::kNext : Move::kStay;
+      return leaving(i, a.answer, Move::kNext);
     case dialogs::kInrUp:
       return leaving(i, a.answer, Move::kPrev);
     case dialogs::kInrPgUp:
@@ -260,24 +277,27 @@ Move Form::edit(size_t i) {
     case dialogs::kInrF1 + 9:
       return leaving(i, a.answer, Move::kStore);
     case dialogs::kInrF1 + kDeleteKey - 1:
-      keep(i, a.answer);
+      keep(i, a.answer, untouched);
       return Move::kDelete;
     case dialogs::kInrBadNumber:
     case dialogs::kInrBadDate:
-      keep(i, a.answer);
-      core::BELL(c_);
-      say(bad_value(f_[i], core::trim(a.answer)), true);
+      keep(i, a.answer, true);
+      refuse(bad_value(f_[i], core::trim(a.answer)));
       return Move::kStay;
     case dialogs::kInrF1:
-      keep(i, a.answer);
+      keep(i, a.answer, untouched);
       help(i);
+      return Move::kStay;
+    case dialogs::kInrF1 + 3:  // F4: the field emptied
+      values_[i].clear();
+      draw_field(i);
       return Move::kStay;
     case dialogs::kInrEsc:
     case dialogs::kInrCtrlC:
-      keep(i, a.answer);
+      keep(i, a.answer, untouched);
       return ask_leave() ? Move::kLeave : Move::kStay;
     default:
-      keep(i, a.answer);
+      keep(i, a.answer, untouched);
       return Move::kStay;
   }
 }
@@ -290,9 +310,17 @@ Move Form::leaving(size_t i, const std::string& buffer, Move move) {
   return leave_check(i) ? move : Move::kStay;
 }
 
-void Form::keep(size_t i, const std::string& buffer) {
+void Form::keep(size_t i, const std::string& buffer, bool refused) {
   values_[i] = core::trim_right(buffer);
-  reentry_ = kStayAtEnd;
+  reentry_ = refused ? kRefused : kStayAtEnd;
+}
+
+// The bell and the words; the value stays for correction, or for a fresh
+// start with the first character typed.
+void Form::refuse(const std::string& message) {
+  core::BELL(c_);
+  say(message, true);
+  reentry_ = kRefused;
 }
 
 bool Form::normalise(size_t i, std::string& value) {
@@ -304,18 +332,14 @@ bool Form::normalise(size_t i, std::string& value) {
     value = normal;
     return true;
   }
-  core::BELL(c_);
-  say(v.message, true);
-  reentry_ = kStayAtEnd;
+  refuse(v.message);
   return false;
 }
 
 bool Form::leave_check(size_t i) {
   const Verdict v = check_leaving(f_, i, values_, r_.sheet, r_.edit_row);
   if (!v.ok) {
-    core::BELL(c_);
-    say(v.message, true);
-    reentry_ = kStayAtEnd;
+    refuse(v.message);
     return false;
   }
   say("", false);
@@ -353,26 +377,18 @@ bool Form::differs() const {
   return false;
 }
 
+// One key answers: Y leaves; N, Enter or Esc stays.
 bool Form::ask_leave() {
   if (!differs()) return true;
   const std::string q = "Leave without storing this record (Y/N)? ";
+  core::CLEARROW(c_, kMessageRow);
+  core::SHOWPROMPT(c_, q, kMessageRow, 1);
   for (;;) {
-    core::CLEARROW(c_, kMessageRow);
-    core::SHOWPROMPT(c_, q, kMessageRow, 1);
-    dialogs::InrArgs a;
-    a.row = kMessageRow;
-    a.col = static_cast<int>(q.size()) + 1;
-    a.width = 1;
-    a.type = "F";
-    a.fg = c_.prompt_colour();
-    a.bg = c_.background_colour();
-    dialogs::INR(c_, a);
-    const std::string answer = core::upper(a.answer);
-    const bool no = a.result == dialogs::kInrEsc || answer == "N" ||
-                    (answer.empty() && a.result == dialogs::kInrDone);
-    if (answer == "Y" && (a.result == dialogs::kInrDone || a.result == dialogs::kInrTab))
-      return true;
-    if (no) {
+    c_.screen.set_cursor(kMessageRow, static_cast<int>(q.size()) + 1);
+    const KeyEvent k = console::READKEY(c_.screen, c_.keys);
+    const int ch = k.kind == 1 ? std::toupper(k.code) : 0;
+    if (ch == 'Y') return true;
+    if (ch == 'N' || k == key::Enter || k == key::Esc) {
       say(message_, message_error_);
       return false;
     }
@@ -395,16 +411,12 @@ bool Form::checked(std::vector<std::string>& values) {
                                   ? unchanged_words(r.message)
                                   : r.message;
   if (r.value) {
-    core::BELL(c_);
-    say(message, true);
-    reentry_ = kStayAtEnd;
+    refuse(message);
     go_to(r.field);
     return false;
   }
   go_to(r.field);
-  core::BELL(c_);
-  say(message, true);
-  reentry_ = kStayAtEnd;
+  refuse(message);
   return false;
 }
 
@@ -433,9 +445,7 @@ bool Form::store(FormEnd& end) {
       if (res.column < 0 || res.column >= static_cast<int>(f_.size())) break;
       const auto i = static_cast<size_t>(res.column);
       go_to(res.column);
-      core::BELL(c_);
-      say(taken_words(f_[i], values_[i]), true);
-      reentry_ = kStayAtEnd;
+      refuse(taken_words(f_[i], values_[i]));
       return false;
     }
     case StoreResult::Outcome::kChanged:

@@ -22,6 +22,7 @@ struct FormRun {
   std::function<records::Moment()> now;  // the clock of the stamps
   std::function<void()> flush = {};      // shows the screen while a store waits
   bool logged = true;                    // the sheet keeps a change log
+  bool auto_advance = false;             // a field typed full goes on by itself
 };
 
 enum class FormEnd {

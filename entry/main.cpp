@@ -72,6 +72,7 @@ int main(int argc, char** argv) try {
                      [&s] { return s->now(); },
                      [&term] { term->flush(); }};
   run.logged = !o.no_log;
+  run.auto_advance = o.auto_advance;
   try {
     entry::run_form(run);
   } catch (const console::InputEnded& e) {

@@ -31,7 +31,7 @@ constexpr size_t kMaxRanges = 1 << 20;
 // Some 400,000 codes of eight characters: far more than a clerk picks from.
 constexpr size_t kMaxExternal = 4 << 20;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog };
+enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog, kAutoAdvance };
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
@@ -40,6 +40,7 @@ constexpr option kLongOptions[] = {
     {"table", required_argument, nullptr, kTable},
     {"colours", required_argument, nullptr, kColours},
     {"no-log", no_argument, nullptr, kNoLog},
+    {"auto-advance", no_argument, nullptr, kAutoAdvance},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -57,6 +58,9 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
       return true;
     case 'V':
       o.version = true;
+      return true;
+    case kAutoAdvance:
+      o.auto_advance = true;
       return true;
     case kSheet:
       o.sheet = value;
@@ -185,7 +189,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
 
 std::string usage() {
   return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
-         "                  [--ranges FILE] [--row N] [--no-log]\n"
+         "                  [--ranges FILE] [--row N] [--no-log] [--auto-advance]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
          "       xelo-entry --help | --version\n"
          "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
@@ -201,9 +205,14 @@ std::string usage() {
          "  --row N           edit the stored row N (2 and up) instead of adding records\n"
          "  --no-log          keep no change log (NAME.LOG.CSV beside a CSV sheet,\n"
          "                    the table NAME_xelo_log beside a table)\n"
+         "  --auto-advance    a field typed full goes on to the next by itself\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
-         "F10 store, F8 delete the row opened by --row, Esc leave. See xelo-entry(1).\n";
+         "F10 store, F8 delete the row opened by --row, Esc leave (Y or N alone answers\n"
+         "the question); in a field Home and End go to its start and end, F4 empties\n"
+         "it, and after a refused value the first character typed replaces it. A\n"
+         "two-digit year is read from 80 years before this year to 19 after. See\n"
+         "xelo-entry(1).\n";
 }
 
 Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}
@@ -281,8 +290,11 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock,
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
     return external_lines(d, name, err);
   };
+  // What the clerk types, the sheet and the files read two-digit years
+  // around this year; the image's own dates as the designer checked them.
+  const records::TwoDigitYears years = records::window_around(s->now().year);
   std::vector<records::CheckRefusal> checks;
-  if (!build_fields_each(def.fields, src, lines, s->fields, checks, why))
+  if (!build_fields_each(def.fields, src, lines, s->fields, checks, why, years))
     return refusals.push_back(shown + ": " + why), nullptr;
   for (const records::CheckRefusal& r : checks)
     // A range of a ranges file refused is that file's refusal, told already.

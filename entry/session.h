@@ -30,6 +30,7 @@ struct Options {
   std::optional<std::string> sheet, ranges, table;
   int row = 0;          // 0: new records
   bool no_log = false;  // no change log
+  bool auto_advance = false;
   Colours colours;
 };
 

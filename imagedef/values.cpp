@@ -78,7 +78,7 @@ bool split_date(const std::string& t, DateParts& parts) {
 }
 
 // The day number of a date text, or 0 when it is not a valid date.
-long long read_date(const std::string& t, int two_digit_century) {
+long long read_date(const std::string& t, TwoDigitYears years) {
   if (t.size() < 5 || t.size() > 10) return 0;
   DateParts parts;
   if (!split_date(t, parts)) return 0;
@@ -87,8 +87,12 @@ long long read_date(const std::string& t, int two_digit_century) {
   const std::string year_text = trim(parts.year);
   if (year_text.size() > 4) return 0;
   long long year = part_value(year_text);
+  // The window gives every two digits a year; the fixed century tests the
+  // range first, so 00 stays no year.
+  if (years.current_year != 0 && year_text.size() == 2)
+    year = window_year(static_cast<int>(year), years.current_year);
   if (year < 1 || year > 2200) return 0;
-  if (year_text.size() == 2) year += two_digit_century;
+  if (years.current_year == 0 && year_text.size() == 2) year += years.century;
   const long long day = part_value(parts.day);
   const long long last = month == 2 && is_leap(year) ? 29 : kMonthLength[month];
   if (day < 1 || day > last) return 0;
@@ -196,8 +200,18 @@ bool small_whole_number(std::string_view s, double& v) {
 
 }  // namespace
 
+int window_year(int two_digits, int current_year) {
+  const long long first = current_year - 80;
+  const long long year = floor_div(first, 100) * 100 + two_digits;
+  return static_cast<int>(year < first ? year + 100 : year);
+}
+
 long long day_number(std::string_view date, int two_digit_century) {
-  return read_date(trim(date), two_digit_century);
+  return read_date(trim(date), {two_digit_century, 0});
+}
+
+long long day_number(std::string_view date, TwoDigitYears years) {
+  return read_date(trim(date), years);
 }
 
 std::string date_text(long long day) {

@@ -11,11 +11,26 @@ namespace imagedef {
 // A two-digit year is a year of this century: 88 is 1988.
 constexpr int kTwoDigitCentury = 1900;
 
+// How a year of two digits is read: with a fixed century added (the
+// designer's rule: 88 is 1988, so 00 is no year), or, once current_year is
+// set, as the year ending in those digits that falls from 80 years before
+// current_year to 19 years after it (in 2027, 48 is 1948 and 00 is 2000).
+struct TwoDigitYears {
+  int century = kTwoDigitCentury;
+  int current_year = 0;  // 0: the fixed century
+};
+constexpr TwoDigitYears window_around(int current_year) {
+  return {kTwoDigitCentury, current_year};
+}
+// The year two_digits (0..99) stands for in the window around current_year.
+int window_year(int two_digits, int current_year);
+
 // The day number of a date text (month, day, year with "/" or "-" between,
 // or MMDDYY; blanks at both ends and inside the parts ignored), counted so
 // that 1 January of year 1 is day 367; 0 when the text is no valid date. A
 // year of two digits gets two_digit_century added.
 long long day_number(std::string_view date, int two_digit_century);
+long long day_number(std::string_view date, TwoDigitYears years);
 // The date of a day number (> 0): month/day/year without leading zeros; a
 // year of two digits is written with four, so it does not read back as one
 // of two_digit_century.

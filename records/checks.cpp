@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "imagedef/convert.h"
+#include "imagedef/values.h"
 #include "records/charset.h"
 
 namespace records {
@@ -62,9 +63,14 @@ Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable&
   Verdict v;
   if (!bound_text(fields, i, b, values, sheet, when, side, text, v)) return v;
   const std::string name = core::trim(b.text);
-  const std::string shown =
-      b.form == Bound::Form::kValue ? name : name + " (" + outside_cp437(text) + ")";
-  const auto bound = comparable(f.kind, text);
+  // The image's own bound keeps the designer's reading, so LOW and HIGH
+  // stay as they were checked; a field's value or a cell is read as typed.
+  const bool own = b.form == Bound::Form::kValue;
+  const auto bound = comparable(f.kind, text, own ? TwoDigitYears{} : f.years);
+  const std::string value_words = bound && f.kind == ValueKind::kDate
+                                      ? imagedef::date_text(static_cast<long long>(bound->number))
+                                      : outside_cp437(text);
+  const std::string shown = own ? bound_value_words(f, b) : name + " (" + value_words + ")";
   if (!bound)
     return fail("Bounds: " + std::string(side) + " " + shown + " is not " + kind_words(f.kind));
   const int c = compare(f.kind, value, *bound);
@@ -76,14 +82,14 @@ Verdict check_side(const std::vector<Field>& fields, size_t i, const Comparable&
 Verdict check_bounds(const std::vector<Field>& fields, size_t i, const std::string& value,
                      const std::vector<std::string>& values, const Sheet& sheet, When when) {
   const Field& f = fields[i];
-  const auto v = comparable(f.kind, value);
+  const auto v = comparable(f.kind, value, f.years);
   if (!v) return fail(f.name + ": " + value + " is not " + kind_words(f.kind));
   if (Verdict r = check_side(fields, i, *v, f.low, true, values, sheet, when); !r.ok) return r;
   return check_side(fields, i, *v, f.high, false, values, sheet, when);
 }
 
 bool among(const Field& f, const std::string& value) {
-  const auto k = value_key(f.kind, value);
+  const auto k = value_key(f.kind, value, f.years);
   return k && f.keys.count(*k) > 0;
 }
 

@@ -56,11 +56,13 @@ bool classify(const imagedef::Check& c, Field& f, std::string& why) {
   return true;
 }
 
-void add_key(Field& f, const std::string& entry) {
+// A list's entries come from the image and keep the designer's reading;
+// a file's lines are read as the clerk's values are.
+void add_key(Field& f, const std::string& entry, TwoDigitYears years) {
   const std::string e = core::trim(entry);
   if (e.empty()) return;
   f.entries.push_back(e);
-  if (auto k = value_key(f.kind, e)) f.keys.insert(std::move(*k));
+  if (auto k = value_key(f.kind, e, years)) f.keys.insert(std::move(*k));
 }
 
 bool read_field(const imagedef::FieldDef& d, Field& f, std::string& why) {
@@ -89,7 +91,7 @@ bool read_field(const imagedef::FieldDef& d, Field& f, std::string& why) {
   f.kind = kind_of(f.type, f.req, f.stamp);
   if (!classify(d.check, f, why)) return false;
   if (f.check == CheckKind::kList)
-    for (const std::string& e : d.check.entries(f.len)) add_key(f, e);
+    for (const std::string& e : d.check.entries(f.len)) add_key(f, e, {});
   return true;
 }
 
@@ -132,7 +134,7 @@ bool resolve(std::vector<Field>& all, size_t i, const RangeSource& ranges,
       if (!lines)
         return refuse(why,
                       field_words(f) + ": cannot read the external file " + f.source + ": " + err);
-      for (const auto& l : *lines) add_key(f, l);
+      for (const auto& l : *lines) add_key(f, l, f.years);
       return true;
     }
     case CheckKind::kRange: {
@@ -164,20 +166,31 @@ bool distinct(const std::vector<Field>& all, std::string& why) {
   return true;
 }
 
-std::string bound_words(const Bound& b) {
-  return b.form == Bound::Form::kNone ? "" : core::trim(b.text);
+std::string bound_words(const Field& f, const Bound& b) {
+  if (b.form == Bound::Form::kNone) return "";
+  if (b.form == Bound::Form::kValue) return bound_value_words(f, b);
+  return core::trim(b.text);
 }
 
 }  // namespace
 
+std::string bound_value_words(const Field& f, const Bound& b) {
+  const std::string text = core::trim(b.text);
+  if (f.kind != ValueKind::kDate) return text;
+  const auto day = comparable(f.kind, text);
+  return day ? imagedef::date_text(static_cast<long long>(day->number)) : text;
+}
+
 bool build_fields_each(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
                        const ReadLines& read_lines, std::vector<Field>& out,
-                       std::vector<CheckRefusal>& refusals, std::string& why) {
+                       std::vector<CheckRefusal>& refusals, std::string& why,
+                       TwoDigitYears years) {
   out.clear();
   refusals.clear();
   if (defs.empty()) return refuse(why, "the image has no fields");
   for (const imagedef::FieldDef& d : defs) {
     out.emplace_back();
+    out.back().years = years;
     if (!read_field(d, out.back(), why)) return false;
   }
   if (!distinct(out, why)) return false;
@@ -193,9 +206,10 @@ bool build_fields_each(const std::vector<imagedef::FieldDef>& defs, const RangeS
 }
 
 bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
-                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why) {
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why,
+                  TwoDigitYears years) {
   std::vector<CheckRefusal> refusals;
-  if (!build_fields_each(defs, ranges, read_lines, out, refusals, why)) return false;
+  if (!build_fields_each(defs, ranges, read_lines, out, refusals, why, years)) return false;
   return refusals.empty() || refuse(why, refusals.front().words);
 }
 
@@ -209,6 +223,7 @@ std::vector<Column> columns_of(const std::vector<Field>& fields) {
 Lookups lookups_of(const std::vector<Field>& fields) {
   Lookups l;
   for (const Field& f : fields) {
+    l.years = f.years;
     if (f.check == CheckKind::kRange) l.ranges.push_back({f.range, f.kind});
     if (f.check != CheckKind::kBounds) continue;
     for (const Bound* b : {&f.low, &f.high})
@@ -225,7 +240,7 @@ std::string describe(const Field& f) {
   std::string s =
       f.name + ": " + kind_name(f.kind) + ", " + std::to_string(f.len) + " wide, " + req;
   if (f.req == 'S') return s + ": " + kStamp[f.stamp];
-  const std::string lo = bound_words(f.low), hi = bound_words(f.high);
+  const std::string lo = bound_words(f, f.low), hi = bound_words(f, f.high);
   switch (f.check) {
     case CheckKind::kNone:
       return s + (f.typed() ? "; no check" : "");

@@ -49,6 +49,7 @@ struct Field {
   std::unordered_set<std::string> keys;  // their value keys
   std::string source;                    // the file or the range name
   CellRange range;
+  TwoDigitYears years;  // how its values, the sheet's and the file's dates are read
 
   int page() const { return (line - 1) / 20 + 1; }
   int row() const { return (line - 1) % 20 + 1; }
@@ -73,9 +74,11 @@ struct RangeSource {
 // worksheet column or requirement it knows, two fields of one name or one
 // column, a bound naming no other field or no cell, a check it does not
 // know, an external file it cannot read, a range the ranges file does not
-// define; and an image with no field to type.
+// define; and an image with no field to type. Every field's values are
+// read by years; the image's own dates by the designer's reading.
 bool build_fields(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
-                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why);
+                  const ReadLines& read_lines, std::vector<Field>& out, std::string& why,
+                  TwoDigitYears years = {});
 
 // A check the fields cannot serve, as build_fields words it.
 struct CheckRefusal {
@@ -87,7 +90,8 @@ struct CheckRefusal {
 // why only when the fields themselves cannot be.
 bool build_fields_each(const std::vector<imagedef::FieldDef>& defs, const RangeSource& ranges,
                        const ReadLines& read_lines, std::vector<Field>& out,
-                       std::vector<CheckRefusal>& refusals, std::string& why);
+                       std::vector<CheckRefusal>& refusals, std::string& why,
+                       TwoDigitYears years = {});
 
 // The sheet's columns, one per field in field order, and what the checks
 // will look up in it.
@@ -97,6 +101,8 @@ Lookups lookups_of(const std::vector<Field>& fields);
 // The field's type, width, requirement and check in words, for the line
 // under the page: "QTY: number, 5 wide, optional; between 1 and >MAX".
 std::string describe(const Field& f);
+// A bound's value as the messages name it: a date with its four-digit year.
+std::string bound_value_words(const Field& f, const Bound& b);
 // What the field takes, when it has no help text of its own.
 std::string takes(const Field& f);
 // The entries of a list as a message names them: "A, B, C".

@@ -59,6 +59,7 @@ std::string PgSheet::open(const std::vector<Column>& columns, const Lookups& loo
   if (std::string why = columns_problem(columns); !why.empty()) return why;
   if (table_.empty() || table_.size() > 63) return "A table name must have 1 to 63 characters.";
   cols_ = columns;
+  years_ = lookups.years;
   by_sheet_col_.clear();
   for (size_t i = 0; i < cols_.size(); ++i) by_sheet_col_.push_back(static_cast<int>(i));
   std::sort(by_sheet_col_.begin(), by_sheet_col_.end(), [this](int a, int b) {
@@ -315,7 +316,7 @@ std::string PgSheet::cell(CellRef c) const {
 bool PgSheet::held(int column, const std::string& value, int except_row) const {
   const auto i = static_cast<size_t>(column);
   if (i >= cols_.size() || !cols_[i].unique || !exists_) return false;
-  const PgParam v = param_of(stored_form(cols_[i].kind, value));
+  const PgParam v = param_of(stored_form(cols_[i].kind, value, years_));
   if (!v) return false;
   const PgParam row = except_row > 0 ? PgParam(std::to_string(except_row)) : PgParam();
   const PgParam own = except_row > 0 || record_id_.empty() ? PgParam() : PgParam(record_id_);

@@ -105,6 +105,7 @@ class PgSheet : public Sheet {
   std::string conninfo_, table_;
   mutable PgConnection conn_;  // asked in the reads; no part of what the sheet holds
   std::vector<Column> cols_;
+  TwoDigitYears years_;            // how the cells' dates are read
   std::vector<int> by_sheet_col_;  // column indexes in worksheet order
   std::string q_table_, q_row_, q_id_;
   std::vector<std::string> q_cols_;     // as cols_

@@ -16,7 +16,7 @@ std::string bad_value(const Field& f, const std::string& value) {
 }
 
 Verdict normalise(const Field& f, std::string& value) {
-  if (normal_value(f.type, f.len, value)) return {};
+  if (normal_value(f.type, f.len, value, f.years)) return {};
   return {false, bad_value(f, value)};
 }
 
@@ -58,7 +58,7 @@ Record record_of(const std::vector<Field>& fields, const std::vector<std::string
   rec.values.resize(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     const Field& f = fields[i];
-    if (f.typed()) rec.values[i] = stored_form(f.kind, core::trim(values[i]));
+    if (f.typed()) rec.values[i] = stored_form(f.kind, core::trim(values[i]), f.years);
     if (f.req == 'S' && !stamps[i].empty()) rec.values[i] = stamps[i];
   }
   return rec;

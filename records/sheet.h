@@ -36,6 +36,7 @@ struct Lookups {
     ValueKind kind;  // how the values looked up in it compare
   };
   std::vector<Range> ranges;
+  TwoDigitYears years;  // how the cells' dates of two-digit years are read
 };
 
 // One record to store: a value (stored form) for some of the columns, by

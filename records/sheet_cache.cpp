@@ -14,15 +14,15 @@ bool printable_ascii(std::string_view s) {
 
 // The key a sheet's cell stands for, as value_key gives it for the cell
 // in the form's characters: a plain text cell needs no copy.
-std::optional<std::string_view> cell_key(ValueKind kind, std::string_view utf8,
-                                         std::string& scratch) {
+std::optional<std::string_view> cell_key(ValueKind kind, TwoDigitYears years,
+                                         std::string_view utf8, std::string& scratch) {
   const bool ascii = printable_ascii(utf8);
   if (ascii && (kind == ValueKind::kText || kind == ValueKind::kTime)) {
     const size_t b = utf8.find_first_not_of(' ');
     if (b == std::string_view::npos) return std::string_view();
     return utf8.substr(b, utf8.find_last_not_of(' ') - b + 1);
   }
-  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)));
+  auto k = value_key(kind, ascii ? utf8 : std::string_view(from_utf8(utf8)), years);
   if (!k) return std::nullopt;
   scratch = std::move(*k);
   return std::string_view(scratch);
@@ -37,6 +37,7 @@ uint64_t SheetCache::hash_of(std::string_view key) {
 void SheetCache::keep(const std::vector<Column>& columns, const Lookups& lookups,
                       bool unique_in_memory) {
   cols_ = columns;
+  years_ = lookups.years;
   cells_.clear();
   cells_by_row_.clear();
   for (const CellRef& c : lookups.cells)
@@ -66,11 +67,11 @@ void SheetCache::set_cell(CellRef c, std::string_view cell) {
 
 void SheetCache::add_to_range(size_t r, std::string_view cell) {
   if (cell.empty()) return;
-  if (auto k = value_key(ranges_[r].kind, from_utf8(cell))) ranges_[r].keys.insert(std::move(*k));
+  if (auto k = value_key(ranges_[r].kind, from_utf8(cell), years_)) ranges_[r].keys.insert(std::move(*k));
 }
 
 void SheetCache::add_unique(size_t i, int row, std::string_view cell) {
-  if (const auto k = cell_key(cols_[i].kind, cell, key_scratch_))
+  if (const auto k = cell_key(cols_[i].kind, years_, cell, key_scratch_))
     unique_[i].add(hash_of(*k), static_cast<uint32_t>(row));
 }
 
@@ -80,7 +81,7 @@ void SheetCache::reserve_unique(size_t rows) {
 
 bool SheetCache::cell_is(size_t i, std::string_view cell, const std::string& key) const {
   std::string scratch;
-  const auto k = cell_key(cols_[i].kind, cell, scratch);
+  const auto k = cell_key(cols_[i].kind, years_, cell, scratch);
   return !cell.empty() && k && *k == key;
 }
 
@@ -90,7 +91,7 @@ std::string SheetCache::cell(CellRef c) const {
 }
 
 bool SheetCache::in_range(const CellRange& range, ValueKind kind, const std::string& value) const {
-  const auto key = value_key(kind, value);
+  const auto key = value_key(kind, value, years_);
   if (!key) return false;
   for (const Range& r : ranges_)
     if (r.cells == range && r.kind == kind) return r.keys.count(*key) > 0;

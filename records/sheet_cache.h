@@ -77,7 +77,7 @@ class SheetCache {
   template <class Same>
   bool held(size_t i, const std::string& value, Same&& same) const {
     if (i >= unique_.size() || !cols_[i].unique) return false;
-    const auto key = value_key(cols_[i].kind, value);
+    const auto key = value_key(cols_[i].kind, value, years_);
     if (!key) return false;
     return unique_[i].any(hash_of(*key), [&](uint32_t row) { return same(row, *key); });
   }
@@ -102,6 +102,7 @@ class SheetCache {
   std::vector<size_t> unique_cols_;  // kept in memory
   std::vector<UniqueIndex> unique_;  // by column; empty for one not kept
   std::string key_scratch_;
+  TwoDigitYears years_;  // how the cells' dates of two-digit years are read
 };
 
 }  // namespace records

@@ -40,15 +40,15 @@ std::optional<double> number_of(std::string_view s) {
   return v == 0 ? 0.0 : v;  // -0 is 0
 }
 
-std::optional<double> jul_day(const std::string& text) {
-  const long long day = imagedef::day_number(text, kTwoDigitCentury);
+std::optional<double> jul_day(const std::string& text, TwoDigitYears years) {
+  const long long day = imagedef::day_number(text, years);
   if (day == 0) return std::nullopt;
   return static_cast<double>(day);
 }
 
-std::optional<double> date_day(std::string_view s) {
+std::optional<double> date_day(std::string_view s, TwoDigitYears years) {
   if (auto d = iso_day(s)) return d;
-  return jul_day(std::string(s));
+  return jul_day(std::string(s), years);
 }
 
 // Year, month and day of a day number, through its date text.
@@ -105,7 +105,7 @@ const char* kind_words(ValueKind k) {
   return kWords[static_cast<int>(k)];
 }
 
-std::optional<Comparable> comparable(ValueKind k, std::string_view value) {
+std::optional<Comparable> comparable(ValueKind k, std::string_view value, TwoDigitYears years) {
   const std::string t = core::trim(value);
   switch (k) {
     case ValueKind::kText:
@@ -116,7 +116,7 @@ std::optional<Comparable> comparable(ValueKind k, std::string_view value) {
       if (auto v = number_of(t)) return Comparable{{}, *v};
       return std::nullopt;
     case ValueKind::kDate:
-      if (auto d = date_day(t)) return Comparable{{}, *d};
+      if (auto d = date_day(t, years)) return Comparable{{}, *d};
       return std::nullopt;
   }
   return std::nullopt;
@@ -130,8 +130,8 @@ int compare(ValueKind k, const Comparable& a, const Comparable& b) {
   return (a.number > b.number) - (a.number < b.number);
 }
 
-std::optional<std::string> value_key(ValueKind k, std::string_view value) {
-  auto c = comparable(k, value);
+std::optional<std::string> value_key(ValueKind k, std::string_view value, TwoDigitYears years) {
+  auto c = comparable(k, value, years);
   if (!c) return std::nullopt;
   if (k == ValueKind::kText || k == ValueKind::kTime) return std::move(c->text);
   char buf[32];
@@ -147,12 +147,12 @@ std::optional<double> iso_day(std::string_view s) {
     return std::nullopt;
   const std::string jul = std::to_string(two(v, 5)) + "/" + std::to_string(two(v, 8)) + "/" +
                           std::string(v.substr(0, 4));
-  return jul_day(jul);
+  return jul_day(jul, {});
 }
 
-std::string stored_form(ValueKind k, std::string_view value) {
+std::string stored_form(ValueKind k, std::string_view value, TwoDigitYears years) {
   if (k != ValueKind::kDate) return std::string(value);
-  const auto day = date_day(value);
+  const auto day = date_day(value, years);
   int y = 0, m = 0, d = 0;
   if (!day || !date_of_day(*day, y, m, d)) return std::string(value);
   return iso_date(Moment{y, m, d, 0, 0, 0});
@@ -165,7 +165,7 @@ std::string form_value(ValueKind k, std::string_view stored) {
   return imagedef::date_text(static_cast<long long>(*day));
 }
 
-bool normal_value(char type, int width, std::string& value) {
+bool normal_value(char type, int width, std::string& value, TwoDigitYears years) {
   value = core::trim(value.substr(0, static_cast<size_t>(std::max(width, 0))));
   if (value.empty()) return true;
   switch (type) {
@@ -177,8 +177,13 @@ bool normal_value(char type, int width, std::string& value) {
                   .substr(0, static_cast<size_t>(std::max(width, 0)));
       return true;
     }
-    case 'D':
-      return imagedef::day_number(value, kTwoDigitCentury) != 0;
+    case 'D': {
+      const long long day = imagedef::day_number(value, years);
+      if (day == 0) return false;
+      const std::string full = imagedef::date_text(day);
+      if (years.current_year != 0 && static_cast<int>(full.size()) <= width) value = full;
+      return true;
+    }
     default:
       return true;
   }

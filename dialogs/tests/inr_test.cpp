@@ -516,3 +516,170 @@ TEST_F(Inr, DateBoundsAreTrimmedAndAnEmptyHighTakesLowsDate) {
 
 }  // namespace
 }  // namespace dialogs
+
+namespace dialogs {
+namespace {
+
+// The data-entry program's options: Home and End inside the answer, a
+// first character that replaces the answer, a date left unread.
+TEST_F(Inr, TheDataEntryOptions) {
+  const Case cases[] = {
+      {"Home moves to the start",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "BC",
+       "/H/C:-1/",
+       {key::Home, "A", key::Enter},
+       "AC",
+       0},
+      {"End moves after the answer",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "AB",
+       "/H",
+       {key::End, "C", key::Enter},
+       "ABC",
+       0},
+      {"End on a full field: past the end",
+       "A",
+       "O",
+       "",
+       "",
+       3,
+       "ABC",
+       "/H",
+       {key::End, "X", key::Enter},
+       "ABX",
+       0},
+      {"End with Home: back and forth",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "AB",
+       "/H",
+       {key::End, key::Home, key::End, "C", key::Enter},
+       "ABC",
+       0},
+      {"replaced by the first character",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "OLDVALUE",
+       "/C:-1//R",
+       {"N", "EW", key::Enter},
+       "NEW",
+       0},
+      {"replaced from the start", "A", "O", "", "", 10, "ABC", "/R", {"X", key::Enter}, "X", 0},
+      {"Backspace keeps it",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "ABC",
+       "/C:-1//R",
+       {key::Backspace, "X", key::Enter},
+       "ABX",
+       0},
+      {"Left keeps it",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "ABC",
+       "/C:-1//R",
+       {key::Left, "X", key::Enter},
+       "ABX",
+       0},
+      {"Home keeps it",
+       "A",
+       "O",
+       "",
+       "",
+       10,
+       "ABC",
+       "/C:-1//R/H",
+       {key::Home, "X", key::Enter},
+       "XBC",
+       0},
+      {"Del keeps it", "A", "O", "", "", 10, "ABC", "/R", {key::Del, "X", key::Enter}, "XC", 0},
+      {"Enter keeps it", "A", "O", "", "", 10, "ABC", "/R", {key::Enter}, "ABC", 0},
+      {"replace then auto-finish", "A", "O", "", "", 3, "ABC", "/C:-1//R/A", {"XYZ"}, "XYZ", 0},
+      {"a date left unread", "D", "O", "", "", 10, "", "/D", {"1/1/00", key::Enter}, "1/1/00", 0},
+      {"an unread date is not bounded",
+       "D",
+       "O",
+       "1/1/88",
+       "12/31/88",
+       10,
+       "",
+       "/D",
+       {"6/1/27", key::Tab},
+       "6/1/27",
+       22},
+      {"numbers still read with /D", "N", "O", "", "", 10, "", "/D", {"007", key::Enter}, "7", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    InrArgs a = args(k.type, k.width, k.def, k.opts);
+    a.req = k.req;
+    a.low = k.low;
+    a.high = k.high;
+    run(a, k.keys);
+    EXPECT_EQ(a.answer, k.answer);
+    EXPECT_EQ(a.result, k.result);
+    EXPECT_TRUE(keys_.empty());
+    keys_ = console::ScriptedKeys();
+  }
+}
+
+TEST_F(Inr, AReplacedAnswerLeavesItsCellsBlank) {
+  InrArgs a = args("A", 10, "OLDVALUE", "/C:-1//R");
+  run(a, {"N", key::Enter});
+  EXPECT_EQ(watched_.seen.at(1).text(5, 10, 10), "N         ");
+  EXPECT_EQ(cursor(1), std::make_pair(5, 11));
+}
+
+// The option strings the designer passes give the keys the new options
+// change their old meaning: Home leaves, End finishes, a first character
+// overtypes, a date is read.
+TEST_F(Inr, TheDesignersOptionSetsKeepTheirMeaning) {
+  struct Keyed {
+    const char* what;
+    std::string type, def;
+    Script keys;
+    std::string at_start, after_default;  // the answer as the cursor starts
+    int result;
+  };
+  const Keyed keyed[] = {
+      {"Home leaves", "A", "ABC", {key::Home}, "ABC   ", "ABC   ", kInrHome},
+      {"End finishes", "A", "ABC", {key::End}, "ABC", "ABC", kInrEnd},
+      {"a character overtypes", "A", "ABC", {"X", key::Enter}, "XBC", "ABCX", 0},
+      {"a date is read", "D", "1/1/00", {key::End}, "1/1/00", "1/1/00", kInrBadDate},
+  };
+  for (const std::string opts : {"", "/T:/", "/C:-1/", "/T:/C:-1/"}) {
+    for (const Keyed& k : keyed) {
+      SCOPED_TRACE(opts + ": " + k.what);
+      InrArgs a = args(k.type, 6, k.def, opts);
+      run(a, k.keys);
+      EXPECT_EQ(a.answer, opts.find("/C:-1/") == opts.npos ? k.at_start : k.after_default);
+      EXPECT_EQ(a.result, k.result);
+      EXPECT_TRUE(keys_.empty());
+      keys_ = console::ScriptedKeys();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dialogs

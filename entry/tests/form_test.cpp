@@ -120,6 +120,7 @@ class FormTest : public records::testing::EachKind {
               edit_row,
               [] { return Moment{2026, 12, 25, 10, 30, 0}; },
               [this] { ++flushes_; }};
+    r.auto_advance = auto_advance_;
     const FormEnd end = run_form(r);
     EXPECT_TRUE(t_.keys.empty()) << t_.keys.left() << " keys left";
     return end;
@@ -147,7 +148,15 @@ class FormTest : public records::testing::EachKind {
   std::unique_ptr<records::testing::ScriptedSheet> scripted_;
   std::string name_;  // the sheet's, for messages
   int flushes_ = 0;
+  bool auto_advance_ = false;
 };
+
+// The keys of a script, counted as the form reads them.
+size_t key_count(const std::vector<Keys>& script) {
+  size_t n = 0;
+  for (const Keys& k : script) n += k.ev.size();
+  return n;
+}
 
 TEST_P(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
   records_ = {{"x"}};
@@ -191,7 +200,7 @@ TEST_P(FormTest, TwoRecordsStoredOneAfterTheOther) {
 
 TEST_P(FormTest, AFailingValueStaysForCorrection) {
   run({key::Enter, "150", key::Enter, key::Backspace, key::Backspace, "5", key::Enter, key::Esc,
-       "y", key::Enter});
+       "y"});
   // After the refused Enter: the bell, the message, the cursor still in QTY.
   const console::Screen& s = seen(5);
   EXPECT_EQ(row_of(s, 25), "Bounds: QTY must be at most 99");
@@ -211,7 +220,7 @@ TEST_P(FormTest, AFailingValueStaysForCorrection) {
 TEST_P(FormTest, EveryWayOutNormalisesTheValue) {
   // Tab to QTY, 007 and Up: 7; then 1.2.3 and PgDn: refused, kept.
   run({key::Tab, "007", key::Up, key::Tab, key::End, key::Backspace, "1.2.3", key::PgDn, key::Esc,
-       "y", key::Enter});
+       "y"});
   EXPECT_EQ(seen(5).text(3, 10, 5), "7    ");
   EXPECT_EQ(seen(5).cursor_row(), 2) << "Up went to the previous field";
   const console::Screen& s = seen(14);
@@ -221,7 +230,7 @@ TEST_P(FormTest, EveryWayOutNormalisesTheValue) {
 }
 
 TEST_P(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
-  run({"Ann", key::Tab, key::Tab, "5", key::Enter, "3", key::F(10), key::Esc, "y", key::Enter});
+  run({"Ann", key::Tab, key::Tab, "5", key::Enter, "3", key::F(10), key::Esc, "y"});
   // LEVEL 5 was left at once; at F10 it fails against MAXLVL 3 and gets the cursor.
   EXPECT_EQ(seen(7).cursor_row(), 5) << "LEVEL was left without a message";
   EXPECT_EQ(row_of(seen(7), 25), "");
@@ -232,7 +241,7 @@ TEST_P(FormTest, ABoundFromALaterFieldWaitsForTheStore) {
 }
 
 TEST_P(FormTest, AStoreGoesToTheFirstFailingFieldAcrossPages) {
-  run({key::PgDn, key::PgDn, "1/2/1990", key::F(10), key::Esc, "y", key::Enter});
+  run({key::PgDn, key::PgDn, "1/2/1990", key::F(10), key::Esc, "y"});
   EXPECT_EQ(row_of(seen(1), 21), "Page 2 has no field to type.");
   EXPECT_EQ(row_of(seen(1), 1), "Nothing to type on this page");
   EXPECT_EQ(seen(2).cursor_row(), 5) << "BORN, line 45, on row 5 of page 3";
@@ -260,12 +269,11 @@ TEST_P(FormTest, HelpOnTheMessageRow) {
 }
 
 TEST_P(FormTest, LeavingAChangedRecordIsAskedFirst) {
-  const FormEnd end =
-      run({"Bo", key::Esc, "n", key::Enter, "b", key::Esc, key::Enter, key::Esc, "Y", key::Enter});
+  const FormEnd end = run({"Bo", key::Esc, "n", "b", key::Esc, key::Enter, key::Esc, "Y"});
   EXPECT_EQ(end, FormEnd::kLeft);
   EXPECT_EQ(row_of(seen(3), 25), "Leave without storing this record (Y/N)?");
   // N: everything as it was, the value being typed included.
-  const console::Screen& s = seen(5);
+  const console::Screen& s = seen(4);
   EXPECT_EQ(s.text(2, 10, 3), "Bo ");
   EXPECT_EQ(s.cursor_col(), 12);
   EXPECT_EQ(last_seen().text(2, 10, 3), "Bob");
@@ -289,7 +297,7 @@ TEST_P(FormTest, StoreOutcomesTheSheetReports) {
 // field keeps what was typed around it.
 TEST_P(FormTest, ACharacterTheCodePageLacksIsSaidNotLost) {
   run({"A", console::PcKey{0, 0, U'\u20AC'}, "l", console::PcKey{0, 0, U'\U0001F600'}, key::Esc,
-       "y", key::Enter});
+       "y"});
   EXPECT_EQ(row_of(seen(2), 25),
             "U+20AC cannot be typed: the image's characters are code page 437");
   EXPECT_EQ(seen(2).at(25, 1).attr, kErrorAttr);
@@ -393,6 +401,163 @@ TEST_P(FormTest, F8DeletesOnlyARowOpened) {
   for (const console::Screen& s : watched().seen)
     told = told || row_of(s, 25) == "F8 deletes a stored record: open it with --row N.";
   EXPECT_TRUE(told);
+}
+
+// What the screen shows at the key read after a script: the field on row
+// `row` and where the cursor stands.
+struct After {
+  const char* what;
+  bool auto_advance;
+  std::vector<Keys> keys;
+  int row;
+  std::string shown;  // the field's cells on that row
+  int cursor_row, cursor_col;
+};
+
+void check_after(const After& c, const console::Screen& s);
+
+TEST_P(FormTest, HeadsDownKeying) {
+  const After cases[] = {
+      {"auto-advance: a full field goes on", true, {"ABCDEFGHIJ"}, 2, "ABCDEFGHIJ", 3, 10},
+      {"auto-advance: a short field waits", true, {"ABC"}, 2, "ABC       ", 2, 13},
+      {"auto-advance: a refused full value stays", true, {key::Tab, "12345"}, 3, "12345", 3, 14},
+      {"auto-advance: replaced after the refusal, then on",
+       true,
+       {key::Tab, "12345", "42", key::Enter},
+       3,
+       "42   ",
+       4,
+       10},
+      {"off: a full field stays", false, {"ABCDEFGHIJ"}, 2, "ABCDEFGHIJ", 2, 19},
+      {"Home: to the start", false, {"Bob", key::Home, "R"}, 2, "Rob       ", 2, 11},
+      {"End: after the value", false, {"Bob", key::Home, key::End, "s"}, 2, "Bobs      ", 2, 14},
+      {"F4 empties the field",
+       false,
+       {key::Tab, "5", key::Up, "Bob", key::F(4)},
+       2,
+       "          ",
+       2,
+       10},
+      {"F4, then typed afresh", false, {"Bob", key::F(4), "Al"}, 2, "Al        ", 2, 12},
+  };
+  for (const After& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto_advance_ = c.auto_advance;
+    std::vector<Keys> script = c.keys;
+    script.push_back(key::Esc);
+    script.push_back("y");
+    static_cast<Watched&>(*t_.filtered).seen.clear();
+    run(script);
+    check_after(c, seen(key_count(c.keys)));
+    if (c.auto_advance)
+      EXPECT_EQ(row_of(seen(0), 22),
+                record_row("New record: row 2 of " + name_, "Auto-advance   Page 1 of 3"));
+  }
+}
+
+// After a refused value the first character typed starts it afresh; an
+// editing key keeps it for correction.
+TEST_P(FormTest, AfterARefusalTheFirstCharacterReplacesTheValue) {
+  const After cases[] = {
+      {"a character replaces",
+       false,
+       {key::Tab, "150", key::Enter, "15", key::Enter},
+       3,
+       "15   ",
+       4,
+       10},
+      {"Backspace keeps it",
+       false,
+       {key::Tab, "150", key::Enter, key::Backspace, key::Enter},
+       3,
+       "15   ",
+       4,
+       10},
+      {"Left keeps it",
+       false,
+       {key::Tab, "150", key::Enter, key::Left, key::Left, key::Del, key::Enter},
+       3,
+       "10   ",
+       4,
+       10},
+      {"Home keeps it",
+       false,
+       {key::Tab, "150", key::Enter, key::Home, key::Del, key::Enter},
+       3,
+       "50   ",
+       4,
+       10},
+      {"End keeps it",
+       false,
+       {key::Tab, "150", key::Enter, key::End, key::Backspace, key::Enter},
+       3,
+       "15   ",
+       4,
+       10},
+      {"help between: a character still replaces",
+       false,
+       {key::Tab, "150", key::Enter, key::F(1), "7", key::Enter},
+       3,
+       "7    ",
+       4,
+       10},
+      {"a bad number replaced",
+       false,
+       {key::Tab, "1-2", key::Enter, "3", key::Enter},
+       3,
+       "3    ",
+       4,
+       10},
+      {"a value not refused is overtyped",
+       false,
+       {key::Tab, "15", key::Up, key::Tab, "7", key::Enter},
+       3,
+       "75   ",
+       4,
+       10},
+  };
+  for (const After& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Keys> script = c.keys;
+    script.push_back(key::Esc);
+    script.push_back("y");
+    static_cast<Watched&>(*t_.filtered).seen.clear();
+    run(script);
+    check_after(c, seen(key_count(c.keys)));
+  }
+}
+
+// A date typed with two digits is read around the current year, shown in
+// full once left and stored so.
+TEST_P(FormTest, ATwoDigitYearIsReadAroundTheCurrentYear) {
+  std::string why;
+  ASSERT_TRUE(build_fields(records::testing::defs_of(image()), {}, {}, fields_, why,
+                           records::window_around(2027)))
+      << why;
+  const std::vector<Keys> script = {"Al", key::Up, "1/4/27", key::Enter, key::PgDn, key::PgDn};
+  run({script[0], script[1], script[2], script[3], script[4], script[5], key::F(10), key::Esc});
+  const console::Screen& born = seen(key_count(script));
+  EXPECT_EQ(born.text(5, 10, 10), "1/4/2027  ");
+  EXPECT_EQ(at(2, 9), "2027-01-04");
+}
+
+TEST_P(FormTest, ADateThatIsNoneIsRefusedByTheForm) {
+  std::string why;
+  ASSERT_TRUE(build_fields(records::testing::defs_of(image()), {}, {}, fields_, why,
+                           records::window_around(2027)))
+      << why;
+  const std::vector<Keys> script = {key::Up, "2/29/01", key::Enter};
+  run({script[0], script[1], script[2], key::Esc, "y"});
+  const console::Screen& s = seen(key_count(script));
+  EXPECT_EQ(row_of(s, 25), "BORN: 2/29/01 is not a date (month/day/year)");
+  EXPECT_EQ(s.cursor_row(), 5);
+  EXPECT_GE(s.bells(), 1);
+}
+
+void check_after(const After& c, const console::Screen& s) {
+  EXPECT_EQ(s.text(c.row, 10, static_cast<int>(c.shown.size())), c.shown);
+  EXPECT_EQ(s.cursor_row(), c.cursor_row);
+  EXPECT_EQ(s.cursor_col(), c.cursor_col);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, FormTest, ::testing::ValuesIn(records::testing::sheet_kinds()),

@@ -31,6 +31,16 @@ using records::is_connection_string;
 namespace fs = std::filesystem;
 using records::testing::FieldDef;
 
+TEST(Options, AutoAdvanceIsOffUnlessAsked) {
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_options({"ORDERS"}, o, why)) << why;
+  EXPECT_FALSE(o.auto_advance);
+  ASSERT_TRUE(parse_options({"--auto", "ORDERS"}, o, why)) << why;
+  EXPECT_TRUE(o.auto_advance);
+  EXPECT_FALSE(parse_options({"--auto-advance=yes", "ORDERS"}, o, why));
+}
+
 TEST(Options, TheCommandLine) {
   Options o;
   std::string why;

@@ -25,6 +25,42 @@ TEST(Values, TheTwoDigitYearRuleIsTheCallers) {
   EXPECT_EQ(day_number("1/1/1988", 2000), day_number("1/1/1988", 1900));
 }
 
+// The window of a two-digit year: from 80 years before the current year
+// to 19 after, across the turns of the centuries.
+TEST(Values, TheSlidingWindowOfTwoDigitYears) {
+  struct Case {
+    int now, digits, year;
+  };
+  const Case cases[] = {
+      {2027, 48, 1948}, {2027, 27, 2027}, {2027, 0, 2000},  {2027, 47, 1947},  // 80 before
+      {2027, 46, 2046},                                                        // 19 after
+      {2027, 99, 1999}, {2027, 1, 2001},                                       //
+      {1999, 19, 1919}, {1999, 18, 2018}, {1999, 99, 1999}, {1999, 0, 2000},   //
+      {2000, 20, 1920}, {2000, 19, 2019}, {2000, 0, 2000},  {2000, 99, 1999},  //
+      {2001, 21, 1921}, {2001, 20, 2020},                                      //
+      {2080, 0, 2000},  {2080, 99, 2099}, {2081, 0, 2100},  {2081, 1, 2001},   //
+      {2099, 19, 2019}, {2099, 18, 2118}, {2100, 20, 2020}, {2100, 0, 2100},   //
+      {2101, 20, 2120}, {2101, 21, 2021},                                      //
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window_year(c.digits, c.now), c.year) << c.now << ": " << c.digits;
+}
+
+TEST(Values, DatesReadInTheWindow) {
+  const TwoDigitYears in2027 = window_around(2027);
+  const std::pair<const char*, const char*> cases[] = {
+      {"1/4/27", "1/4/2027"},   {"1/1/00", "1/1/2000"},   {"12/31/47", "12/31/1947"},
+      {"010146", "1/1/2046"},   {"2/29/00", "2/29/2000"}, {"1/4/2027", "1/4/2027"},
+      {"1/4/0027", "1/4/0027"}, {"3/1/8", "3/1/8"},       {"1-4-48", "1/4/1948"},
+  };
+  for (const auto& [typed, full] : cases)
+    EXPECT_EQ(date_text(day_number(typed, in2027)), full) << typed;
+  for (const char* bad : {"2/29/01", "13/1/27", "1/1/", "0/1/27"})
+    EXPECT_EQ(day_number(bad, in2027), 0) << bad;
+  EXPECT_EQ(day_number("1/1/00", TwoDigitYears{}), 0) << "the designer's rule as before";
+  EXPECT_EQ(day_number("1/4/27", TwoDigitYears{}), day_number("1/4/1927", kTwoDigitCentury));
+}
+
 TEST(Values, DatesOfDayNumbers) {
   EXPECT_EQ(date_text(726163), "3/1/1988");
   EXPECT_EQ(date_text(day_number("2/3/0050", kTwoDigitCentury)), "2/3/0050");

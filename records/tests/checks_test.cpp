@@ -176,6 +176,76 @@ TEST_P(Checks, TheSheetLearnsWhatItAsks) {
   EXPECT_EQ(cols[index("CODE")].sheet_col, 7);
 }
 
+// In 2027 the clerk's two-digit years, the sheet's cells and a file's lines
+// are read in the window; the image's own bounds and list entries as the
+// designer checked them, so 1/1/30 to 12/31/99 stays 1930 to 1999.
+class DateChecks : public testing::EachKind {
+ protected:
+  void SetUp() override {
+    EachKind::SetUp();
+    if (IsSkipped()) return;
+    const std::vector<FieldDef> image = {
+        {"NOTE", "A", 1, 10, 10, "A", 'O'},
+        bounds({"BORN", "D", 2, 10, 10, "B", 'O'}, "1/1/30", "12/31/99"),
+        bounds({"DUE", "D", 3, 10, 10, "C", 'O'}, "!A2", "NONE"),
+        testing::list({"DAY", "D", 4, 10, 10, "D", 'O'}, {"1/1/30"}),
+        testing::external({"EXTDAY", "D", 5, 10, 10, "E", 'O'}, "C:DAYS.EXT"),
+        testing::range({"TDAY", "D", 6, 10, 10, "F", 'O'}, "DAYS"),
+    };
+    const Ranges ranges = {{"DAYS", CellRange{{1, 2}, {1, 3}}}};
+    const ReadLines lines = [](const std::string&, std::string&) {
+      return std::optional<std::vector<std::string>>({"1/4/27"});
+    };
+    std::string why;
+    ASSERT_TRUE(build_fields(testing::defs_of(image), {&ranges, "T.RNG"}, lines, fields_, why,
+                             window_around(2027)))
+        << why;
+    testing::Rows records = {{"1/4/27"}, {"12/31/99"}};  // hand-made cells of NOTE's column
+    kind().fill(columns_of(fields_), records);
+    sheet_ = kind().sheet();
+    ASSERT_EQ(sheet_->open(columns_of(fields_), lookups_of(fields_), 0), "");
+  }
+  std::vector<Field> fields_;
+  std::unique_ptr<Sheet> sheet_;
+};
+
+TEST_P(DateChecks, TwoDigitYearsByWhereTheyComeFrom) {
+  struct DateCase {
+    size_t field;
+    const char* value;
+    const char* message;  // "" passes; nullptr: fails, whatever the words
+  };
+  const DateCase cases[] = {
+      {1, "6/1/50", ""},
+      {1, "6/1/1999", ""},
+      {1, "6/1/27", "Bounds: BORN must be at most 12/31/1999"},
+      {1, "12/31/29", "Bounds: BORN must be at most 12/31/1999"},
+      {1, "12/31/1929", "Bounds: BORN must be at least 1/1/1930"},
+      {2, "1/4/27", ""},
+      {2, "010427", ""},
+      {2, "1/3/27", "Bounds: DUE must be at least !A2 (1/4/2027)"},
+      {2, "1/4/1927", "Bounds: DUE must be at least !A2 (1/4/2027)"},
+      {3, "1/1/1930", ""},
+      {3, "1/1/30", nullptr},  // 2030
+      {4, "1/4/2027", ""},
+      {4, "1/4/1927", "External file C:DAYS.EXT: 1/4/1927 is not one of its lines"},
+      {5, "1/4/2027", ""},
+      {5, "12/31/1999", ""},
+      {5, "1/4/1927", "Range DAYS (A2:A3): 1/4/1927 is in none of its cells"},
+  };
+  for (const DateCase& c : cases) {
+    std::vector<std::string> values(fields_.size());
+    values[c.field] = c.value;
+    const Verdict v = check_field(fields_, c.field, values, *sheet_, When::kStore, 0);
+    EXPECT_EQ(v.ok, c.message && *c.message == 0) << c.value << ": " << v.message;
+    if (c.message) EXPECT_EQ(v.message, c.message) << c.value;
+  }
+  EXPECT_EQ(describe(fields_[1]), "BORN: date, 10 wide, optional; from 1/1/1930 to 12/31/1999");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, DateChecks, ::testing::ValuesIn(testing::sheet_kinds()),
+                         testing::kind_name);
+
 INSTANTIATE_TEST_SUITE_P(EachKind, Checks, ::testing::ValuesIn(testing::sheet_kinds()),
                          testing::kind_name);
 

@@ -21,8 +21,9 @@ class MemorySheet : public Sheet {
   explicit MemorySheet(std::shared_ptr<Rows> rows = std::make_shared<Rows>())
       : rows_(std::move(rows)) {}
 
-  std::string open(const std::vector<Column>& cols, const Lookups&, int row) override {
+  std::string open(const std::vector<Column>& cols, const Lookups& l, int row) override {
     columns_ = cols;
+    years_ = l.years;
     edit_row_ = row;
     if (row > 0 && (row < 2 || row > static_cast<int>(rows_->size())))
       return "there is no record in row " + std::to_string(row);
@@ -33,16 +34,17 @@ class MemorySheet : public Sheet {
   std::string cell(CellRef c) const override { return at(c.row, c.col); }
   bool held(int column, const std::string& value, int except_row) const override {
     const Column& col = columns_[static_cast<size_t>(column)];
-    const auto key = value_key(col.kind, value);
+    const auto key = value_key(col.kind, value, years_);
     for (int r = 2; r <= static_cast<int>(rows_->size()); ++r)
-      if (r != except_row && key && value_key(col.kind, at(r, col.sheet_col)) == key) return true;
+      if (r != except_row && key && value_key(col.kind, at(r, col.sheet_col), years_) == key)
+        return true;
     return false;
   }
   bool in_range(const CellRange& range, ValueKind kind, const std::string& value) const override {
-    const auto key = value_key(kind, value);
+    const auto key = value_key(kind, value, years_);
     for (int r = range.first.row; r <= range.last.row; ++r)
       for (int c = range.first.col; c <= range.last.col; ++c)
-        if (!at(r, c).empty() && value_key(kind, at(r, c)) == key) return true;
+        if (!at(r, c).empty() && value_key(kind, at(r, c), years_) == key) return true;
     return false;
   }
   std::vector<std::string> edit_values() const override {
@@ -84,6 +86,7 @@ class MemorySheet : public Sheet {
  private:
   std::shared_ptr<Rows> rows_;
   std::vector<Column> columns_;
+  TwoDigitYears years_;
   int edit_row_ = 0;
 };
 

@@ -102,6 +102,32 @@ TEST(Values, KindOfAField) {
   EXPECT_EQ(kind_of('D', 'S', 4), K::kTime);
 }
 
+// A date the clerk types in 2027, kept in full where the field is wide
+// enough, compared and stored by the year the window gives it.
+TEST(NormalValue, ADateInTheWindowIsKeptInFull) {
+  struct Case {
+    int width;
+    std::string typed, kept, stored;
+  };
+  const Case cases[] = {
+      {10, "1/4/27", "1/4/2027", "2027-01-04"},     {10, "1/4/48", "1/4/1948", "1948-01-04"},
+      {10, "2/29/00", "2/29/2000", "2000-02-29"},   {10, "12/31/47", "12/31/1947", "1947-12-31"},
+      {10, "1/1/46", "1/1/2046", "2046-01-01"},     {8, "010427", "1/4/2027", "2027-01-04"},
+      {6, "010427", "010427", "2027-01-04"},        {7, "1/12/27", "1/12/27", "2027-01-12"},
+      {10, "01-04-1927", "1/4/1927", "1927-01-04"},
+  };
+  for (const Case& c : cases) {
+    std::string v = c.typed;
+    EXPECT_TRUE(normal_value('D', c.width, v, window_around(2027))) << c.typed;
+    EXPECT_EQ(v, c.kept) << c.typed;
+    EXPECT_EQ(stored_form(ValueKind::kDate, c.typed, window_around(2027)), c.stored) << c.typed;
+  }
+  std::string bad = "2/29/01";
+  EXPECT_FALSE(normal_value('D', 10, bad, window_around(2027)));
+  const auto a = value_key(ValueKind::kDate, "1/4/27", window_around(2027));
+  EXPECT_EQ(a, value_key(ValueKind::kDate, "2027-01-04"));
+}
+
 }  // namespace
 }  // namespace records
 

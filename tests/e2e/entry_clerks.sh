@@ -85,7 +85,7 @@ sleep 0.3
 for ((c = 1; c <= K; c++)); do T send-keys -t "c$c" Escape; done
 for c in $losers; do
   wait_pane "$c" "^Leave without storing this record"
-  T send-keys -t "c$c" y Enter
+  T send-keys -t "c$c" y
 done
 for ((c = 1; c <= K; c++)); do
   tries=100
