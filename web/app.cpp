@@ -206,7 +206,8 @@ Response App::handle(const Request& r) {
   if (res.clerk.empty()) res.clerk = "-";
   res.headers.emplace_back("Content-Security-Policy", kPolicy);
   res.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  res.headers.emplace_back("Referrer-Policy", "no-referrer");
+  // "no-referrer" would make a browser send "Origin: null" with its own posts.
+  res.headers.emplace_back("Referrer-Policy", "same-origin");
   res.headers.emplace_back("X-Frame-Options", "DENY");
   res.headers.emplace_back("Cache-Control", res.no_store ? "no-store" : "no-cache");
   if (head) res.body.clear();

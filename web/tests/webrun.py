@@ -42,6 +42,8 @@ class WebRun:
         raise RuntimeError("xelo-web did not start: " + self.log.read())
 
     def sheet(self):
+        if not os.path.exists(os.path.join(self.dir, "ORDER.CSV")):
+            return ""
         with open(os.path.join(self.dir, "ORDER.CSV"), encoding="utf-8") as f:
             return f.read()
 
