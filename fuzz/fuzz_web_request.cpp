@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Served s;
   const std::string in(reinterpret_cast<const char*>(data), size);
   const size_t nl = in.find('\n');
-  const std::string cookie = in.substr(0, nl), body = nl == std::string::npos ? "" : in.substr(nl + 1);
+  const std::string cookie = in.substr(0, nl),
+                    body = nl == std::string::npos ? "" : in.substr(nl + 1);
   web::parse_cookies(cookie);
   if (const auto f = web::parse_form(body))
     for (const auto& [k, v] : *f) web::to_cp437(v);

@@ -141,8 +141,10 @@ bool App::host_ok(const Request& r) const {
 
 // A browser names the page's origin on a post; it must be this server.
 bool App::origin_ok(const Request& r) const {
-  if (!r.origin.empty())
-    return lower(r.origin) == (o_.tls ? "https://" : "http://") + lower(r.host);
+  // Either scheme: behind a reverse proxy that speaks TLS the browser's
+  // origin is https while this server speaks plain HTTP.
+  const std::string o = lower(r.origin), h = lower(r.host);
+  if (!o.empty()) return o == "https://" + h || (!o_.tls && o == "http://" + h);
   return r.fetch_site.empty() || r.fetch_site == "same-origin" || r.fetch_site == "none";
 }
 
