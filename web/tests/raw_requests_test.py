@@ -75,7 +75,7 @@ def clerk():
         time.sleep(0.05)
 
 
-t = threading.Thread(target=clerk)
+t = threading.Thread(target=clerk, daemon=True)
 t.start()
 
 for what, data, want in cases:

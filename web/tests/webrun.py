@@ -1,5 +1,6 @@
 """xelo-web started for a test: a private directory, the two-page image
 imported from ORDER.json, a clerk, and the server on a free loopback port."""
+import atexit
 import os
 import re
 import shutil
@@ -25,6 +26,7 @@ class WebRun:
         env = dict(os.environ, XELO_WEB_NOW=NOW)
         self.proc = subprocess.Popen([web, "--listen", "127.0.0.1:0", "--clerks", self.clerks,
                                       *extra, self.image], stderr=self.log, env=env, cwd=self.dir)
+        atexit.register(self._end)  # whatever a test does, the server goes with it
         self.port = self._port()
         self.host = "127.0.0.1:%d" % self.port
         self.url = "http://" + self.host
@@ -53,12 +55,16 @@ class WebRun:
         return self.log.read()
 
     def raw(self, data, timeout=5):
-        """data sent whole; what came back until the server closed or timeout."""
-        with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
-            s.sendall(data)
-            s.shutdown(socket.SHUT_WR) if data.endswith(b"\r\n\r\n") and b"Connection: close" in data else None
-            out = b""
-            try:
+        """data sent whole; what came back until the server closed, reset
+        or fell silent. A server that refuses a request before its end may
+        close while the rest is still sent."""
+        out = b""
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
+                try:
+                    s.sendall(data)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
                 while True:
                     chunk = s.recv(65536)
                     if not chunk:
@@ -66,9 +72,13 @@ class WebRun:
                     out += chunk
                     if b"\r\n\r\n" in out and _complete(out):
                         break
-            except socket.timeout:
-                pass
-            return out
+        except (socket.timeout, ConnectionResetError, BrokenPipeError):
+            pass
+        return out
+
+    def _end(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
 
     def stop(self):
         self.proc.terminate()
