@@ -5,7 +5,8 @@ import sys
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
+    from selenium.common.exceptions import (NoSuchElementException, StaleElementReferenceException,
+                                            WebDriverException)
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -33,6 +34,12 @@ def browser(script):
     return webdriver.Chrome(service=Service(DRIVER), options=o)
 
 
+def wait(d, until):
+    # A post loads a new page: what was found on the old one goes stale.
+    WebDriverWait(d, 20, ignored_exceptions=[StaleElementReferenceException,
+                                             NoSuchElementException]).until(until)
+
+
 def field(d, i):
     return d.find_element(By.ID, "v%d" % i)
 
@@ -45,28 +52,28 @@ def clerk_fills(d, script, failures):
     d.get(run.url + "/f/ORDER")
     d.find_element(By.NAME, "name").send_keys(webrun.CLERK)
     d.find_element(By.NAME, "password").send_keys(webrun.PASSWORD + Keys.ENTER)
-    WebDriverWait(d, 10).until(lambda d: "Forms" in d.title)
+    wait(d, lambda d: "Forms" in d.title)
     d.find_element(By.LINK_TEXT, "ORDER").click()
     field(d, 0).send_keys("Bob Smith")
     field(d, 1).send_keys("500")
     want = "Bounds: QTY must be at most 99"
     if script:
         field(d, 0).click()  # the cursor leaves QTY: the server checks it
-        WebDriverWait(d, 10).until(lambda d: error_of(d, 1) == want)
+        wait(d, lambda d: error_of(d, 1) == want)
     else:
         field(d, 1).send_keys(Keys.ENTER)  # Enter submits through Next
-        WebDriverWait(d, 10).until(lambda d: error_of(d, 1) != "")
+        wait(d, lambda d: error_of(d, 1) != "")
     if error_of(d, 1) != want:
         failures.append("%s: beside QTY %r, not %r" % (mode, error_of(d, 1), want))
     if "page 1 of 2" not in d.title:
         failures.append("%s: a refused value left page 1: %s" % (mode, d.title))
     field(d, 1).clear()
     field(d, 1).send_keys("5" + Keys.ENTER)
-    WebDriverWait(d, 10).until(lambda d: "page 2 of 2" in d.title)
+    wait(d, lambda d: "page 2 of 2" in d.title)
     field(d, 2).send_keys("CD")
     field(d, 3).send_keys("12/24/2024")
     d.find_element(By.CSS_SELECTOR, "button[value=store]").click()
-    WebDriverWait(d, 10).until(lambda d: "stored in ORDER.CSV" in d.find_element(By.ID, "msg").text)
+    wait(d, lambda d: "stored in ORDER.CSV" in d.find_element(By.ID, "msg").text)
 
 
 run = webrun.WebRun(sys.argv[1], sys.argv[2], sys.argv[3])
