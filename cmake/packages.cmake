@@ -7,6 +7,8 @@ set(XELO_DEBIAN_PACKAGES
     CLI11=libcli11-dev
     nlohmann-json=nlohmann-json3-dev
     libpq=libpq-dev
+    libmicrohttpd=libmicrohttpd-dev
+    libcrypt=libcrypt-dev
     GoogleTest=libgtest-dev,libgmock-dev
     benchmark=libbenchmark-dev
     libpng=libpng-dev)

@@ -4,15 +4,17 @@
 # by .ci/run), so the lists live here alone.
 
 # The programs: libcli11-dev and nlohmann-json3-dev for xelo-img, libpq-dev
-# for xelo-entry's PostgreSQL sheet.
+# for xelo-entry's PostgreSQL sheet, libmicrohttpd-dev and libcrypt-dev for
+# xelo-web.
 XELO_PROGRAM_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libcli11-dev
-  nlohmann-json3-dev libpq-dev)
+  nlohmann-json3-dev libpq-dev libmicrohttpd-dev libcrypt-dev)
 # The tests, the benchmarks and the fuzz run besides: clang for the fuzz
 # targets, Chromium for the HTML page's test, PostgreSQL for the database
-# sheet's, lintian and dpkg-dev for the package's.
+# sheet's, lintian and dpkg-dev for the package's, Selenium and Chromium's
+# driver for xelo-web's browser test.
 XELO_TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev tmux libpng-dev chromium man-db groff-base dpkg-dev file lintian strace
-  postgresql)
+  postgresql python3-selenium chromium-driver)
 
 # xelo_missing_packages PACKAGE...: prints those not installed, a line each.
 xelo_missing_packages() {

@@ -15,9 +15,9 @@ cmake -S "$top" -B "$build" -G Ninja \
   -DXELO_TESTS=OFF \
   -DXELO_FUZZ=ON
 cmake --build "$build" --target fuzz_scr fuzz_imagedef fuzz_handover fuzz_drvmap fuzz_xelodoc fuzz_fld \
-  fuzz_img_check fuzz_img_import fuzz_csv fuzz_ranges
+  fuzz_img_check fuzz_img_import fuzz_csv fuzz_ranges fuzz_web_request
 
-for target in scr imagedef handover drvmap xelodoc fld img_check img_import csv ranges; do
+for target in scr imagedef handover drvmap xelodoc fld img_check img_import csv ranges web_request; do
   # New inputs go to a work corpus; the seeds in the tree stay as they are.
   work="$build/corpus-$target"
   mkdir -p "$work" "$build/crashes-$target"
