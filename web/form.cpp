@@ -129,7 +129,7 @@ void store(WebForm& f, Draft& d, const records::Moment& now) {
 }  // namespace
 
 std::unique_ptr<WebForm> open_form(const std::string& path, const SheetOptions& o,
-                                   std::string& why) {
+                                   records::TwoDigitYears years, std::string& why) {
   fs::path image = path;
   const std::string ext = core::upper(image.extension().string());
   if (ext.empty())
@@ -170,7 +170,7 @@ std::unique_ptr<WebForm> open_form(const std::string& path, const SheetOptions& 
   const records::ReadLines lines = [&drive](const std::string& name, std::string& err) {
     return external_lines(drive, name, err);
   };
-  if (!records::build_fields(f->image.fields, src, lines, f->fields, why)) {
+  if (!records::build_fields(f->image.fields, src, lines, f->fields, why, years)) {
     why = image.filename().string() + ": " + why;
     return nullptr;
   }

@@ -32,9 +32,10 @@ struct SheetOptions {
   std::optional<std::string> sheet, table, ranges;
 };
 
-// The image at path opened as a form; nullptr with why.
+// The image at path opened as a form, the clerk's dates and the sheet's
+// read with years; nullptr with why.
 std::unique_ptr<WebForm> open_form(const std::string& path, const SheetOptions& o,
-                                   std::string& why);
+                                   records::TwoDigitYears years, std::string& why);
 
 // A record as a browser drafts it: the page shown, the values (code page
 // 437) and the refusals by field index, and the message line.

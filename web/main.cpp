@@ -270,17 +270,19 @@ int serve(const Options& o) {
   so.idle_seconds = o.idle;
   web::ClerkList clerks;
   if (!read_clerks(o.clerks, clerks, why)) return fail(why);
+  web::AppOptions ao;
+  ao.now = stamp_clock(why);
+  if (!ao.now) return fail(why);
+  // As xelo-entry reads them: two-digit years around this year.
+  const records::TwoDigitYears years = records::window_around(ao.now().year);
   std::vector<std::unique_ptr<web::WebForm>> forms;
   for (const std::string& image : o.images) {
-    auto f = web::open_form(image, o.sheet, why);
+    auto f = web::open_form(image, o.sheet, years, why);
     if (!f) return fail(why);
     for (const auto& other : forms)
       if (other->name == f->name) return fail(image + ": a second image named " + f->name);
     forms.push_back(std::move(f));
   }
-  web::AppOptions ao;
-  ao.now = stamp_clock(why);
-  if (!ao.now) return fail(why);
   // The signals are waited for below, never handled in the server's threads.
   sigset_t set;
   sigemptyset(&set);
