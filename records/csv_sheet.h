@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/sheet_file.h"
 #include "records/csv.h"
 #include "records/sheet.h"
 #include "records/unique_index.h"
-#include "host/sheet_file.h"
 
 namespace records {
 
@@ -33,6 +33,9 @@ class CsvSheet : public Sheet {
   std::vector<std::string> edit_values() const override;
   StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
+  // Rows read from the file as it stands now (csv_rows.cpp).
+  std::string open_row(int row) override;
+  std::string read_rows(const RowSink& sink) override;
 
   // The lock file of a sheet: its name and ".lock".
   static std::filesystem::path lock_path(const std::filesystem::path& sheet);
@@ -72,6 +75,10 @@ class CsvSheet : public Sheet {
   // The longest record this image's rows give reason to read.
   uint64_t max_record() const;
   int max_column() const;
+  // Every record of the file from its start to rows, row 1 among them;
+  // false stops. "" or why the file could not be read.
+  class Lister;
+  std::string scan_rows(const std::function<bool(const CsvSpan&, int row)>& rows) const;
 
   std::filesystem::path path_;
   std::vector<Column> cols_;

@@ -47,6 +47,10 @@ class PgSheet : public Sheet {
   // server's answer is awaited at most the answer wait, asking wait.server.
   StoreResult store(const Record& record, int row, const StoreWait& wait) override;
   std::string name() const override;
+  // A screenful at a time, by the row number's index (pg_rows.cpp).
+  std::string open_row(int row) override;
+  bool lists_by_page() const override { return true; }
+  std::string page_rows(const RowPage& page, std::vector<StoredRow>& out) override;
 
   const std::string& table() const { return table_; }
   bool table_exists() const { return exists_; }
@@ -79,6 +83,7 @@ class PgSheet : public Sheet {
   bool table_gone(const PgResult& r);
   int column_at(int sheet_col) const;
   std::string text_of(const std::vector<int>& columns) const;
+  std::string page_sql(const RowPage& page) const;
 
   StoreResult add(const Record& record);
   StoreResult edit(const Record& record, int row);

@@ -1,0 +1,96 @@
+// The CSV sheet's records read again from the file, for a list and for a
+// row opened while the form runs: the file's bytes scanned in bulk, only
+// the field columns taken apart.
+#include <cerrno>
+#include <memory>
+
+#include "records/charset.h"
+#include "records/csv_sheet.h"
+
+namespace records {
+namespace {
+
+constexpr size_t kChunk = 1 << 18;
+
+class Calls : public CsvScanner::Rows {
+ public:
+  explicit Calls(const std::function<bool(const CsvSpan&, int)>& f) : f_(f) {}
+  void row(const CsvSpan& rec) override {
+    if (more) more = f_(rec, ++row_);
+  }
+  bool more = true;
+
+ private:
+  const std::function<bool(const CsvSpan&, int)>& f_;
+  int row_ = 0;
+};
+
+}  // namespace
+
+std::string CsvSheet::scan_rows(const std::function<bool(const CsvSpan&, int)>& rows) const {
+  host::SheetFile f;
+  if (const int err = f.open(path_, false); err != 0)
+    return err == ENOENT ? "" : open_words("cannot read", err, f);
+  CsvScanner scanner(0, 1, max_record());
+  Calls calls(rows);
+  const auto buf = std::make_unique_for_overwrite<char[]>(kChunk);
+  for (uint64_t at = 0; calls.more;) {
+    const long n = f.read_at(at, buf.get(), kChunk);
+    if (n < 0) return words("cannot read", static_cast<int>(-n));
+    if (n == 0) break;
+    at += static_cast<uint64_t>(n);
+    if (!scanner.feed(std::string_view(buf.get(), static_cast<size_t>(n)), calls))
+      return name() + " is not CSV: " + scanner.error();
+  }
+  if (calls.more && !scanner.finish(calls)) return name() + " is not CSV: " + scanner.error();
+  return "";
+}
+
+std::string CsvSheet::read_rows(const RowSink& sink) {
+  std::vector<std::string> cells;
+  StoredRow r;
+  return scan_rows([&](const CsvSpan& rec, int row) {
+    if (row < 2) return true;
+    csv_cells(rec, cells);
+    r.row = row;
+    r.values.resize(cols_.size());
+    bool any = false;
+    for (size_t i = 0; i < cols_.size(); ++i) {
+      const auto col = static_cast<size_t>(cols_[i].sheet_col);
+      if (col > cells.size() || cells[col - 1].empty()) {
+        r.values[i].clear();
+        continue;
+      }
+      r.values[i] = from_utf8(cells[col - 1]);
+      any = true;
+    }
+    if (any) sink(r);
+    return true;
+  });
+}
+
+std::string CsvSheet::open_row(int row) {
+  if (std::string why = refresh(); !why.empty()) return why;
+  if (row == 1) return "row 1 of " + name() + " holds the field names, not a record";
+  if (row < 1 || row > rows_) return name() + " has no row " + std::to_string(row);
+  std::vector<std::string> cells;
+  uint64_t begin = 0, end = 0;
+  bool found = false;
+  std::string why = scan_rows([&](const CsvSpan& rec, int at) {
+    if (at < row) return true;
+    csv_cells(rec, cells);
+    begin = rec.begin;
+    end = rec.end;
+    found = true;
+    return false;
+  });
+  if (!why.empty()) return why;
+  if (!found) return name() + " no longer has a row " + std::to_string(row);
+  edit_row_ = row;
+  edit_cells_ = std::move(cells);
+  edit_begin_ = begin;
+  edit_end_ = end;
+  return "";
+}
+
+}  // namespace records
