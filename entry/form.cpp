@@ -1,16 +1,19 @@
 #include "entry/form.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "console/keys.h"
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
+#include "entry/record_list.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
 #include "records/checks.h"
 #include "records/record.h"
+#include "records/row_list.h"
 
 namespace entry {
 namespace {
@@ -34,15 +37,31 @@ using records::Verdict;
 using console::KeyEvent;
 namespace key = console::key;
 
-enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave };
+enum class Move {
+  kStay,
+  kNext,
+  kPrev,
+  kPageUp,
+  kPageDown,
+  kStore,
+  kLeave,
+  kFind,
+  kPrevRecord,
+  kNextRecord
+};
 
 constexpr int kMessageRow = 25;
 constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
 constexpr char kStayAtEnd[] = "/C:-1/";
 
+// The keys that open another record, as INR hands them back.
+constexpr int kInrF3Find = dialogs::kInrF1 + 2;
+constexpr int kInrF5Previous = dialogs::kInrF1 + 4;
+constexpr int kInrF6Next = dialogs::kInrF1 + 5;
+
 class Form {
  public:
-  explicit Form(FormRun& r) : r_(r), c_(r.c), f_(r.fields) {}
+  explicit Form(FormRun& r) : r_(r), c_(r.c), f_(r.fields), start_row_(r.edit_row) {}
   FormEnd run();
 
  private:
@@ -77,10 +96,17 @@ class Form {
   bool differs() const;
   void new_record();
   void start_record(std::vector<std::string> loaded);
+  std::vector<std::string> stored_values() const;
+
+  // Another stored record opened: F3 Find, F5 and F6 Browse.
+  void find();
+  void browse(bool forward);
+  bool open_record(int row);
 
   FormRun& r_;
   core::Context& c_;
   const std::vector<Field>& f_;
+  const int start_row_;  // the row the command line named: its store ends the form
   std::vector<std::string> values_, loaded_;
   int current_ = -1;  // -1: on a page with no field to type
   int page_ = 0;
@@ -189,7 +215,7 @@ void Form::draw_rows() {
 void Form::draw_legend() {
   core::CLEARROW(c_, 24);
   std::vector<std::pair<const char*, const char*>> keys = {
-      {"F1", "Help"}, {"F10", "Store"}, {"Esc", "Leave"}};
+      {"F1", "Help"}, {"F3", "Find"}, {"F5/F6", "Browse"}, {"F10", "Store"}, {"Esc", "Leave"}};
   if (page_count() > 1) keys.push_back({"PgUp/PgDn", "Pages"});
   int col = 1;
   for (const auto& [k, words] : keys) {
@@ -259,6 +285,13 @@ Move Form::edit(size_t i) {
     case dialogs::kInrCtrlC:
       keep(i, a.answer);
       return ask_leave() ? Move::kLeave : Move::kStay;
+    case kInrF3Find:
+      keep(i, a.answer);
+      return Move::kFind;
+    case kInrF5Previous:
+    case kInrF6Next:
+      keep(i, a.answer);
+      return a.result == kInrF6Next ? Move::kNextRecord : Move::kPrevRecord;
     default:
       keep(i, a.answer);
       return Move::kStay;
@@ -318,6 +351,9 @@ Move Form::on_page() {
   if (k == key::PgUp) return Move::kPageUp;
   if (k == key::PgDn) return Move::kPageDown;
   if (k == key::F(10)) return Move::kStore;
+  if (k == key::F(3)) return Move::kFind;
+  if (k == key::F(5)) return Move::kPrevRecord;
+  if (k == key::F(6)) return Move::kNextRecord;
   if (k == key::F(1)) {
     say("This page has no field to type: PgUp and PgDn show the others.", false);
     return Move::kStay;
@@ -400,10 +436,11 @@ bool Form::store(FormEnd& end) {
   const StoreResult res = r_.sheet.store(record_of(f_, values, stamps), r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
-      if (r_.edit_row > 0) {
+      if (start_row_ > 0) {
         end = FormEnd::kStored;
         return true;
       }
+      r_.edit_row = 0;  // an opened record: a new one follows
       message_ = stored_words(res, r_.sheet.name());
       message_error_ = false;
       new_record();
@@ -454,14 +491,17 @@ void Form::start_record(std::vector<std::string> loaded) {
   show_page(f_[static_cast<size_t>(current_)].page());
 }
 
-FormEnd Form::run() {
+// The values of the row being edited, as the form shows them.
+std::vector<std::string> Form::stored_values() const {
   std::vector<std::string> loaded(f_.size());
-  if (r_.edit_row > 0) {
-    const std::vector<std::string> stored = r_.sheet.edit_values();
-    for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
-      loaded[i] = form_value(f_[i].kind, stored[i]);
-  }
-  start_record(std::move(loaded));
+  const std::vector<std::string> stored = r_.sheet.edit_values();
+  for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
+    loaded[i] = form_value(f_[i].kind, stored[i]);
+  return loaded;
+}
+
+FormEnd Form::run() {
+  start_record(r_.edit_row > 0 ? stored_values() : std::vector<std::string>(f_.size()));
   for (;;) {
     const Move m = current_ >= 0 ? edit(static_cast<size_t>(current_)) : on_page();
     switch (m) {
@@ -486,8 +526,59 @@ FormEnd Form::run() {
       }
       case Move::kLeave:
         return FormEnd::kLeft;
+      case Move::kFind:
+        find();
+        break;
+      case Move::kPrevRecord:
+      case Move::kNextRecord:
+        browse(m == Move::kNextRecord);
+        break;
     }
   }
+}
+
+void Form::find() {
+  std::string why;
+  const auto list = records::open_row_list(r_.sheet, records::columns_of(f_), why);
+  if (!list) {
+    core::BELL(c_);
+    say(why, true);
+    return;
+  }
+  const int row = run_record_list(c_, *list);
+  show_page(page_);
+  if (row > 0 && (!differs() || ask_leave())) open_record(row);
+}
+
+// In row order over every stored record; from a new record back to the
+// last one stored.
+void Form::browse(bool forward) {
+  std::string why;
+  const int row =
+      forward && r_.edit_row == 0
+          ? 0
+          : records::neighbour_row(r_.sheet, r_.edit_row > 0 ? r_.edit_row : INT_MAX, forward, why);
+  if (row == 0) {
+    core::BELL(c_);
+    if (!why.empty()) say(why, true);
+    return;
+  }
+  if (differs() && !ask_leave()) return;
+  open_record(row);
+}
+
+bool Form::open_record(int row) {
+  if (std::string why = r_.sheet.open_row(row); !why.empty()) {
+    core::BELL(c_);
+    say(why, true);
+    return false;
+  }
+  r_.edit_row = row;
+  message_.clear();
+  message_error_ = false;
+  reentry_.clear();
+  start_record(stored_values());
+  return true;
 }
 
 }  // namespace
