@@ -12,6 +12,16 @@ namespace {
 
 constexpr size_t kChunk = 1 << 18;
 
+// Printable ASCII reads the same in the form's code page: no copy made.
+void take_cell(std::string_view cell, std::string& out) {
+  for (const char ch : cell)
+    if (ch < 32 || ch > 126) {
+      out = from_utf8(cell);
+      return;
+    }
+  out.assign(cell);
+}
+
 class Calls : public CsvScanner::Rows {
  public:
   explicit Calls(const std::function<bool(const CsvSpan&, int)>& f) : f_(f) {}
@@ -49,20 +59,16 @@ std::string CsvSheet::scan_rows(const std::function<bool(const CsvSpan&, int)>& 
 std::string CsvSheet::read_rows(const RowSink& sink) {
   std::vector<std::string> cells;
   StoredRow r;
+  r.values.resize(cols_.size());
   return scan_rows([&](const CsvSpan& rec, int row) {
     if (row < 2) return true;
     csv_cells(rec, cells);
     r.row = row;
-    r.values.resize(cols_.size());
     bool any = false;
     for (size_t i = 0; i < cols_.size(); ++i) {
       const auto col = static_cast<size_t>(cols_[i].sheet_col);
-      if (col > cells.size() || cells[col - 1].empty()) {
-        r.values[i].clear();
-        continue;
-      }
-      r.values[i] = from_utf8(cells[col - 1]);
-      any = true;
+      take_cell(col <= cells.size() ? std::string_view(cells[col - 1]) : "", r.values[i]);
+      any = any || !r.values[i].empty();
     }
     if (any) sink(r);
     return true;
