@@ -5,10 +5,10 @@
 
 #include "core/options.h"
 #include "core/text.h"
-#include "records/csv_sheet.h"
-#include "records/sheets.h"
 #include "host/host_files.h"
 #include "imagedef/imagedef.h"
+#include "records/csv_sheet.h"
+#include "records/sheets.h"
 
 namespace entry {
 namespace {
@@ -197,6 +197,7 @@ std::string usage() {
          "  --row N           edit the stored row N (2 and up) instead of adding records\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
+         "F3 find a record (type to search, Enter opens it), F5/F6 previous/next record,\n"
          "F10 store, Esc leave. See xelo-entry(1).\n";
 }
 
