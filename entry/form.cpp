@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -9,11 +10,13 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
+#include "entry/record_list.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
 #include "records/checks.h"
 #include "records/record.h"
 #include "records/row_guard.h"
+#include "records/row_list.h"
 
 namespace entry {
 namespace {
@@ -40,7 +43,19 @@ using records::Verdict;
 using console::KeyEvent;
 namespace key = console::key;
 
-enum class Move { kStay, kNext, kPrev, kPageUp, kPageDown, kStore, kLeave, kDelete };
+enum class Move {
+  kStay,
+  kNext,
+  kPrev,
+  kPageUp,
+  kPageDown,
+  kStore,
+  kLeave,
+  kDelete,
+  kFind,
+  kPrevRecord,
+  kNextRecord
+};
 
 constexpr int kMessageRow = 25;
 constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
@@ -54,9 +69,14 @@ constexpr char kFieldKeys[] = "/H";
 constexpr char kDateUnread[] = "/D";
 constexpr char kAutoAdvance[] = "/A";
 
+// The keys that open another record, as INR hands them back.
+constexpr int kInrF3Find = dialogs::kInrF1 + 2;
+constexpr int kInrF5Previous = dialogs::kInrF1 + 4;
+constexpr int kInrF6Next = dialogs::kInrF1 + 5;
+
 class Form {
  public:
-  explicit Form(FormRun& r) : r_(r), c_(r.c), f_(r.fields) {}
+  explicit Form(FormRun& r) : r_(r), c_(r.c), f_(r.fields), start_row_(r.edit_row) {}
   FormEnd run();
 
  private:
@@ -93,6 +113,12 @@ class Form {
   bool differs() const;
   void new_record();
   void start_record(std::vector<std::string> loaded);
+  std::vector<std::string> stored_values() const;
+
+  // Another stored record opened: F3 Find, F5 and F6 Browse.
+  void find();
+  void browse(bool forward);
+  bool open_record(int row);
 
   StoreWait store_wait(bool& shown);
   bool ask_yes(const std::string& question, int row);
@@ -102,6 +128,7 @@ class Form {
   FormRun& r_;
   core::Context& c_;
   const std::vector<Field>& f_;
+  const int start_row_;  // the row the command line named: its store ends the form
   std::vector<std::string> values_, loaded_;
   std::vector<bool> changed_;  // at the store: the fields of an edited row it writes
   int current_ = -1;           // -1: on a page with no field to type
@@ -214,7 +241,7 @@ void Form::draw_rows() {
 void Form::draw_legend() {
   core::CLEARROW(c_, 24);
   std::vector<std::pair<const char*, const char*>> keys = {
-      {"F1", "Help"}, {"F10", "Store"}, {"Esc", "Leave"}};
+      {"F1", "Help"}, {"F3", "Find"}, {"F5/F6", "Browse"}, {"F10", "Store"}, {"Esc", "Leave"}};
   if (page_count() > 1) keys.push_back({"PgUp/PgDn", "Pages"});
   int col = 1;
   for (const auto& [k, words] : keys) {
@@ -296,6 +323,13 @@ Move Form::edit(size_t i) {
     case dialogs::kInrCtrlC:
       keep(i, a.answer, untouched);
       return ask_leave() ? Move::kLeave : Move::kStay;
+    case kInrF3Find:
+      keep(i, a.answer, untouched);
+      return Move::kFind;
+    case kInrF5Previous:
+    case kInrF6Next:
+      keep(i, a.answer, untouched);
+      return a.result == kInrF6Next ? Move::kNextRecord : Move::kPrevRecord;
     default:
       keep(i, a.answer, untouched);
       return Move::kStay;
@@ -360,6 +394,9 @@ Move Form::on_page() {
   if (k == key::PgDn) return Move::kPageDown;
   if (k == key::F(10)) return Move::kStore;
   if (k == key::F(kDeleteKey)) return Move::kDelete;
+  if (k == key::F(3)) return Move::kFind;
+  if (k == key::F(5)) return Move::kPrevRecord;
+  if (k == key::F(6)) return Move::kNextRecord;
   if (k == key::F(1)) {
     say("This page has no field to type: PgUp and PgDn show the others.", false);
     return Move::kStay;
@@ -433,10 +470,11 @@ bool Form::store(FormEnd& end) {
   const StoreResult res = r_.sheet.store(rec, r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
-      if (r_.edit_row > 0) {
+      if (start_row_ > 0) {
         end = FormEnd::kStored;
         return true;
       }
+      r_.edit_row = 0;  // an opened record: a new one follows
       message_ = stored_words(res, r_.sheet.name());
       message_error_ = false;
       new_record();
@@ -522,7 +560,7 @@ bool Form::ask_yes(const std::string& question, int row) {
 bool Form::delete_record() {
   const int row = r_.edit_row;
   std::string refusal = row > 0 ? records::delete_refusal(f_, row)
-                                : "F8 deletes a stored record: open it with --row N.";
+                                : "F8 deletes a stored record: open it first (F3, F5/F6).";
   if (!refusal.empty()) {
     core::BELL(c_);
     say(refusal, true);
@@ -533,7 +571,14 @@ bool Form::delete_record() {
   if (!yes) return false;
   bool shown = false;
   const StoreResult res = r_.sheet.delete_row(row, store_wait(shown));
-  if (res.outcome == StoreResult::Outcome::kStored) return true;
+  if (res.outcome == StoreResult::Outcome::kStored) {
+    if (start_row_ > 0) return true;
+    r_.edit_row = 0;  // as after a store: a new record follows
+    message_ = "Row " + std::to_string(row) + " deleted; a new record follows.";
+    message_error_ = false;
+    new_record();
+    return false;
+  }
   core::BELL(c_);
   say(failed_words(res), true);
   if (res.outcome == StoreResult::Outcome::kChanged) offer_reload();
@@ -580,19 +625,22 @@ void Form::untypeable(char32_t ch) {
   c_.screen.set_cursor(row, col);
 }
 
+// The values of the row being edited, as the form shows them.
+std::vector<std::string> Form::stored_values() const {
+  std::vector<std::string> loaded(f_.size());
+  const std::vector<std::string> stored = r_.sheet.edit_values();
+  for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
+    loaded[i] = form_value(f_[i].kind, stored[i]);
+  return loaded;
+}
+
 FormEnd Form::run() {
   struct Told {
     console::KeyInput& keys;
     ~Told() { keys.on_untypeable = nullptr; }
   } told{c_.keys};
   c_.keys.on_untypeable = [this](char32_t ch) { untypeable(ch); };
-  std::vector<std::string> loaded(f_.size());
-  if (r_.edit_row > 0) {
-    const std::vector<std::string> stored = r_.sheet.edit_values();
-    for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
-      loaded[i] = form_value(f_[i].kind, stored[i]);
-  }
-  start_record(std::move(loaded));
+  start_record(r_.edit_row > 0 ? stored_values() : std::vector<std::string>(f_.size()));
   for (;;) {
     const Move m = current_ >= 0 ? edit(static_cast<size_t>(current_)) : on_page();
     switch (m) {
@@ -620,8 +668,59 @@ FormEnd Form::run() {
         break;
       case Move::kLeave:
         return FormEnd::kLeft;
+      case Move::kFind:
+        find();
+        break;
+      case Move::kPrevRecord:
+      case Move::kNextRecord:
+        browse(m == Move::kNextRecord);
+        break;
     }
   }
+}
+
+void Form::find() {
+  std::string why;
+  const auto list = records::open_row_list(r_.sheet, records::columns_of(f_), why);
+  if (!list) {
+    core::BELL(c_);
+    say(why, true);
+    return;
+  }
+  const int row = run_record_list(c_, *list);
+  show_page(page_);
+  if (row > 0 && (!differs() || ask_leave())) open_record(row);
+}
+
+// In row order over every stored record; from a new record back to the
+// last one stored.
+void Form::browse(bool forward) {
+  std::string why;
+  const int row =
+      forward && r_.edit_row == 0
+          ? 0
+          : records::neighbour_row(r_.sheet, r_.edit_row > 0 ? r_.edit_row : INT_MAX, forward, why);
+  if (row == 0) {
+    core::BELL(c_);
+    if (!why.empty()) say(why, true);
+    return;
+  }
+  if (differs() && !ask_leave()) return;
+  open_record(row);
+}
+
+bool Form::open_record(int row) {
+  if (std::string why = r_.sheet.open_row(row); !why.empty()) {
+    core::BELL(c_);
+    say(why, true);
+    return false;
+  }
+  r_.edit_row = row;
+  message_.clear();
+  message_error_ = false;
+  reentry_.clear();
+  start_record(stored_values());
+  return true;
 }
 
 }  // namespace

@@ -208,11 +208,11 @@ std::string usage() {
          "  --auto-advance    a field typed full goes on to the next by itself\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
-         "F10 store, F8 delete the row opened by --row, Esc leave (Y or N alone answers\n"
-         "the question); in a field Home and End go to its start and end, F4 empties\n"
-         "it, and after a refused value the first character typed replaces it. A\n"
-         "two-digit year is read from 80 years before this year to 19 after. See\n"
-         "xelo-entry(1).\n";
+         "F3 find a record (type to search, Enter opens it), F5/F6 previous/next record,\n"
+         "F10 store, F8 delete the record opened, Esc leave (Y or N alone answers the\n"
+         "question); in a field Home and End go to its start and end, F4 empties it,\n"
+         "and after a refused value the first character typed replaces it. A two-digit\n"
+         "year is read from 80 years before this year to 19 after. See xelo-entry(1).\n";
 }
 
 Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}

@@ -40,6 +40,9 @@ class CsvSheet : public Sheet {
   // Told when the open must wait for another clerk's store to end (true)
   // and when it goes on (false).
   void on_open_wait(WaitNotice notice) { open_wait_ = std::move(notice); }
+  // Rows read from the file as it stands now (csv_rows.cpp).
+  std::string open_row(int row) override;
+  std::string read_rows(const RowSink& sink) override;
 
   // The lock file of a sheet: its name and ".lock".
   static std::filesystem::path lock_path(const std::filesystem::path& sheet);
@@ -83,6 +86,10 @@ class CsvSheet : public Sheet {
   // The longest record this image's rows give reason to read.
   uint64_t max_record() const;
   int max_column() const;
+  // Every record of the file from its start to rows, row 1 among them;
+  // false stops. "" or why the file could not be read.
+  class Lister;
+  std::string scan_rows(const std::function<bool(const CsvSpan&, int row)>& rows) const;
 
   std::filesystem::path path_;
   WaitNotice open_wait_;

@@ -56,6 +56,10 @@ class PgSheet : public Sheet {
 
   // The change log's table: the table's name and "_xelo_log".
   std::string log_table() const { return table_ + "_xelo_log"; }
+  // A screenful at a time, by the row number's index (pg_rows.cpp).
+  std::string open_row(int row) override;
+  bool lists_by_page() const override { return true; }
+  std::string page_rows(const RowPage& page, std::vector<StoredRow>& out) override;
 
   const std::string& table() const { return table_; }
   bool table_exists() const { return exists_; }
@@ -85,6 +89,7 @@ class PgSheet : public Sheet {
   bool table_gone(const PgResult& r);
   int column_at(int sheet_col) const;
   std::string text_of(const std::vector<int>& columns) const;
+  std::string page_sql(const RowPage& page) const;
 
   StoreResult add(const Record& record);
   StoreResult edit(const Record& record, int row);

@@ -59,6 +59,25 @@ struct StoreResult {
   std::string words;
 };
 
+// One stored record as a list reads it: its row and its values by column
+// (stored form).
+struct StoredRow {
+  int row = 0;
+  std::vector<std::string> values;
+};
+using RowSink = std::function<void(StoredRow&)>;
+
+// A screenful of the records a list shows, asked of a sheet that answers
+// it itself (a table): up to limit records holding text in a value as the
+// form shows it (ASCII case ignored; "" holds every record), those after
+// row in row order, or those before it, nearest last.
+struct RowPage {
+  std::string text;
+  int row = 0;
+  bool before = false;
+  int limit = 0;
+};
+
 // Told while a store waits for another clerk's store to finish (true), and
 // when it goes on (false).
 using WaitNotice = std::function<void(bool waiting)>;
@@ -114,6 +133,26 @@ class Sheet {
   // The row being edited read again as it stands now: edit_values() give
   // it, and the next store compares with it. "" or why not.
   virtual std::string reload_edit_row() { return name() + " cannot read a row again"; }
+  // Makes row the one edited from now on, its values read anew for
+  // edit_values() and a store into row. "" or why not, in words for the
+  // clerk.
+  virtual std::string open_row(int row) {
+    return name() + " cannot open row " + std::to_string(row);
+  }
+  // Reads every stored record, in row order, to sink; an emptied row (all
+  // its field cells empty) is none. "" or why not.
+  virtual std::string read_rows(const RowSink& sink) {
+    (void)sink;
+    return name() + " cannot list its records";
+  }
+  // Whether a list asks for a screenful at a time (page_rows) rather than
+  // reading every record when it opens.
+  virtual bool lists_by_page() const { return false; }
+  virtual std::string page_rows(const RowPage& page, std::vector<StoredRow>& out) {
+    (void)page;
+    out.clear();
+    return name() + " cannot list its records";
+  }
 };
 
 }  // namespace records

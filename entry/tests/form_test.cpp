@@ -169,7 +169,8 @@ TEST_P(FormTest, TheClerkSeesThePageTheFieldsAndWhatEachTakes) {
   EXPECT_EQ(s.at(7, 10).attr, kShown) << "a display field is not typed";
   EXPECT_EQ(row_of(s, 21), "NAME: text, 10 wide, mandatory; no check");
   EXPECT_EQ(row_of(s, 22), record_row("New record: row 3 of " + name_, "Page 1 of 3"));
-  EXPECT_EQ(row_of(s, 24), "F1 Help   F10 Store   Esc Leave   PgUp/PgDn Pages");
+  EXPECT_EQ(row_of(s, 24),
+            "F1 Help   F3 Find   F5/F6 Browse   F10 Store   Esc Leave   PgUp/PgDn Pages");
   EXPECT_EQ(s.at(24, 1).attr, console::make_attr(kBackground, kText));
   EXPECT_EQ(s.cursor_row(), 2);
   EXPECT_EQ(s.cursor_col(), 10);
@@ -399,7 +400,7 @@ TEST_P(FormTest, F8DeletesOnlyARowOpened) {
   run({key::F(8), key::Esc});
   bool told = false;
   for (const console::Screen& s : watched().seen)
-    told = told || row_of(s, 25) == "F8 deletes a stored record: open it with --row N.";
+    told = told || row_of(s, 25) == "F8 deletes a stored record: open it first (F3, F5/F6).";
   EXPECT_TRUE(told);
 }
 

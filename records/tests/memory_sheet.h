@@ -72,6 +72,24 @@ class MemorySheet : public Sheet {
     return {StoreResult::Outcome::kStored, row, -1, ""};
   }
   std::string name() const override { return "TEST.CSV"; }
+  std::string open_row(int row) override {
+    if (row < 2 || row > static_cast<int>(rows_->size()))
+      return "there is no record in row " + std::to_string(row);
+    edit_row_ = row;
+    return "";
+  }
+  std::string read_rows(const RowSink& sink) override {
+    for (int r = 2; r <= static_cast<int>(rows_->size()); ++r) {
+      StoredRow s{r, {}};
+      bool any = false;
+      for (const Column& c : columns_) {
+        s.values.push_back(at(r, c.sheet_col));
+        any = any || !s.values.back().empty();
+      }
+      if (any) sink(s);
+    }
+    return "";
+  }
 
   std::string at(int row, int col) const {
     if (row < 1 || row > static_cast<int>(rows_->size())) return "";

@@ -106,6 +106,12 @@ class ScriptedSheet : public Sheet {
     return {o, 0, -1, ""};
   }
   std::string name() const override { return s_.name(); }
+  std::string open_row(int row) override { return s_.open_row(row); }
+  std::string read_rows(const RowSink& sink) override { return s_.read_rows(sink); }
+  bool lists_by_page() const override { return s_.lists_by_page(); }
+  std::string page_rows(const RowPage& p, std::vector<StoredRow>& out) override {
+    return s_.page_rows(p, out);
+  }
 
  private:
   Sheet& s_;
