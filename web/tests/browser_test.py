@@ -54,6 +54,8 @@ def clerk_fills(d, script, failures):
     d.find_element(By.NAME, "password").send_keys(webrun.PASSWORD + Keys.ENTER)
     wait(d, lambda d: "Forms" in d.title)
     d.find_element(By.LINK_TEXT, "ORDER").click()
+    # A busy machine may still be loading the form when the click returns.
+    wait(d, lambda d: "page 1 of 2" in d.title and field(d, 0).is_displayed())
     field(d, 0).send_keys("Bob Smith")
     field(d, 1).send_keys("500")
     want = "Bounds: QTY must be at most 99"
