@@ -74,6 +74,7 @@ bool read_asked(const std::vector<std::string>& args, Asked& a, std::string& why
   if (a.compare && (a.sheet || a.table))
     return why = "--compare names its sheets itself: --table1 and --table2 name their tables",
            false;
+  if (a.compare && a.csv) return why = "--csv goes with --verify-report", false;
   if (a.report && (a.table1 || a.table2))
     return why = "--table1 and --table2 go with --compare", false;
   return true;

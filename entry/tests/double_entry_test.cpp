@@ -127,6 +127,7 @@ TEST_F(DoubleEntryTest, CompareErrorsExitTwo) {
       {{"--compare", "ONE.CSV", "OTHER.CSV", "ORD.IMG"}, "not the field names"},
       {{"--compare", "--table1=t", "ONE.CSV", "ONE.CSV", "ORD.IMG"}, "connection string"},
       {{"--compare", "--verify-report", "ORD.IMG"}, "one of them"},
+      {{"--compare", "--csv", "ONE.CSV", "ONE.CSV", "ORD.IMG"}, "--csv goes with --verify-report"},
   };
   for (const Case& c : cases) {
     const Printed p = run(c.args);
