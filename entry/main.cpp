@@ -9,6 +9,7 @@
 
 #include "core/screenio.h"
 #include "core/text.h"
+#include "entry/double_entry.h"
 #include "entry/form.h"
 #include "entry/session.h"
 #include "terminal/terminal.h"
@@ -30,9 +31,17 @@ void show_wait(entry::Session& s, const std::string& words,
 }  // namespace
 
 int main(int argc, char** argv) try {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (entry::double_entry_mode(args)) {
+    const entry::Printed p =
+        entry::run_double_entry(args, entry::this_year(std::getenv(entry::kClockEnv)));
+    std::fputs(p.out.c_str(), stdout);
+    std::fputs(p.err.c_str(), stderr);
+    return std::fflush(stdout) == 0 ? p.status : 2;
+  }
   entry::Options o;
   std::string why;
-  if (!entry::parse_options(std::vector<std::string>(argv + 1, argv + argc), o, why)) {
+  if (!entry::parse_options(args, o, why)) {
     std::fprintf(stderr, "xelo-entry: %s\nTry 'xelo-entry --help'.\n", why.c_str());
     return 2;
   }

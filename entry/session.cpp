@@ -191,6 +191,9 @@ std::string usage() {
   return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
          "                  [--ranges FILE] [--row N] [--no-log] [--auto-advance]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
+         "       xelo-entry --compare [--table1 NAME] [--table2 NAME] SHEET1 SHEET2 IMAGE\n"
+         "       xelo-entry --verify-report [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
+         "                  [--csv] IMAGE\n"
          "       xelo-entry --help | --version\n"
          "Fills in the designed image IMAGE (NAME.IMG, or NAME) record by record,\n"
          "with every check its fields define, into a worksheet.\n"
@@ -212,7 +215,11 @@ std::string usage() {
          "F10 store, F8 delete the record opened, Esc leave (Y or N alone answers the\n"
          "question); in a field Home and End go to its start and end, F4 empties it,\n"
          "and after a refused value the first character typed replaces it. A two-digit\n"
-         "year is read from 80 years before this year to 19 after. See xelo-entry(1).\n";
+         "year is read from 80 years before this year to 19 after.\n"
+         "--compare prints how two sheets of IMAGE typed apart differ (exit 0 when they\n"
+         "agree, 1 when they differ, 2 on an error); --table1/--table2 name their\n"
+         "tables. --verify-report prints the figures of the sheet's verification, --csv\n"
+         "as CSV. See xelo-entry(1).\n";
 }
 
 Session::Session(const fs::path& drive_c) : dos(drive_c, &screen), c(screen, keys, dos) {}
