@@ -1,0 +1,275 @@
+// A run killed at any write, flush or rename of an edit, a delete or an
+// add of a CSV sheet leaves the sheet's old or new bytes, never a mix; the
+// change log holds the old values of every change the sheet shows; and the
+// next run opens the sheet and stores as if nothing had happened. The
+// moments are the calls one traced run makes, each killed in its own run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace records {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+// Every call that puts bytes or names on the disk, or would cut them back.
+constexpr char kCalls[] =
+    "write,pwrite64,copy_file_range,fsync,fdatasync,ftruncate,rename,renameat,renameat2";
+
+struct Ran {
+  bool killed = false;
+  int exit = -1;
+  std::string out;
+};
+
+Ran run(const std::vector<std::string>& args) {
+  int p[2];
+  if (pipe(p) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(p[0]);
+    close(p[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(p[1]);
+  Ran r;
+  char buf[256];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
+  close(p[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // strace ends as its tracee did: by the same signal.
+  r.killed = (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+             (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::vector<std::string> driver(const fs::path& dir, const std::vector<std::string>& op) {
+  std::vector<std::string> a{STORE_KILL_DRIVER, dir.string()};
+  a.insert(a.end(), op.begin(), op.end());
+  return a;
+}
+
+bool tracing_allowed() {
+  return run({"strace", "-qq", "-o", "/dev/null", "true"}).exit == 0;
+}
+
+// One moment to kill at: the occurrence-th call of syscall.
+struct Moment {
+  std::string syscall;
+  int occurrence = 0;
+};
+
+std::vector<Moment> moments(const fs::path& trace) {
+  std::vector<Moment> out;
+  std::map<std::string, int> seen;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || line.starts_with("+++") || line.starts_with("---")) continue;
+    const std::string name = line.substr(0, paren);
+    out.push_back({name, ++seen[name]});
+  }
+  return out;
+}
+
+// The sheet and its log as files; a log never made reads as empty.
+struct State {
+  std::string sheet, log;
+  bool operator==(const State&) const = default;
+};
+
+State state_of(const fs::path& dir) {
+  return {read_file(dir / "S.CSV"), read_file(dir / "S.LOG.CSV")};
+}
+
+const std::set<std::string> kOwnFiles = {"S.CSV", "S.CSV.lock", "S.LOG.CSV"};
+
+// What else stands in dir: a killed replace's new file beside the sheet.
+std::vector<std::string> leftovers(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (!kOwnFiles.contains(e.path().filename().string()))
+      out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void reset(const fs::path& dir, const fs::path& from) {
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  for (const auto& e : fs::directory_iterator(from))
+    fs::copy_file(e.path(), dir / e.path().filename());
+}
+
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Kills tell the order of the steps, not the disk: on files in memory the
+// flushes cost nothing, so the many runs stay quick.
+fs::path kill_base() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+             ? fs::path("/dev/shm")
+             : fs::temp_directory_path();
+}
+
+struct Op {
+  const char* name;
+  std::vector<std::string> args;
+  bool log_before;  // a change was logged earlier: the log is appended to, not made
+  int rows;         // the rows the next reader finds after it, names included
+};
+
+class StoreKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tracing_allowed()) GTEST_SKIP() << "no strace, or no tracing allowed here";
+  }
+  // The sheet before the step, in base_.
+  void make_base(const Op& op) {
+    for (const auto& e : fs::directory_iterator(base_.path())) fs::remove_all(e.path());
+    ASSERT_EQ(run(driver(base_.path(), {"make"})).exit, 0);
+    if (op.log_before) {
+      ASSERT_EQ(run(driver(base_.path(), {"edit", "9"})).exit, 0);
+    }
+  }
+  test_support::TempDir base_{"xelo_store_kill", kill_base()};
+  test_support::TempDir work_{"xelo_store_kill", kill_base()};
+  test_support::TempDir trace_{"xelo_store_kill", kill_base()};
+};
+
+// The step changes its row only: the other rows' bytes stay as they were.
+void expect_only_the_row_changes(const Op& op, const State& before, const State& after) {
+  const auto a = lines(before.sheet), b = lines(after.sheet);
+  if (op.args[0] == "add") {
+    ASSERT_EQ(b.size(), a.size() + 1);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+    return;
+  }
+  ASSERT_EQ(a.size(), b.size());
+  const size_t row = static_cast<size_t>(std::stoi(op.args[1]));
+  for (size_t i = 0; i < a.size(); ++i)
+    if (i + 1 != row) {
+      EXPECT_EQ(a[i], b[i]) << "row " << i + 1;
+    }
+  EXPECT_NE(a[row - 1], b[row - 1]);
+  // The log's new lines hold the row's old cells.
+  const std::string old_name = a[row - 1].substr(0, a[row - 1].find(','));
+  EXPECT_NE(after.log.find(",NAME," + old_name + ","), std::string::npos) << after.log;
+}
+
+TEST_F(StoreKill, EveryKillLeavesTheOldOrTheNewRowAndTheLogBeforeTheSheet) {
+  const Op ops[] = {
+      {"edit", {"edit", "5"}, false, 61},
+      {"edit", {"edit", "5"}, true, 61},
+      {"delete", {"delete", "5"}, false, 61},
+      {"delete", {"delete", "5"}, true, 61},
+      {"add", {"add"}, false, 62},
+      {"add", {"add"}, true, 62},
+  };
+  for (const Op& op : ops) {
+    const std::string op_name =
+        std::string(op.name) + (op.log_before ? " (log there)" : " (no log)");
+    SCOPED_TRACE(op_name);
+    ASSERT_NO_FATAL_FAILURE(make_base(op));
+    const State before = state_of(base_.path());
+    reset(work_.path(), base_.path());
+    ASSERT_EQ(run(driver(work_.path(), op.args)).exit, 0);
+    const State after = state_of(work_.path());
+    ASSERT_NO_FATAL_FAILURE(expect_only_the_row_changes(op, before, after));
+
+    // The moments to kill at, from one traced run.
+    reset(work_.path(), base_.path());
+    const fs::path trace = trace_ / "calls";
+    std::vector<std::string> traced{"strace",       "-qq", "-o",
+                                    trace.string(), "-e",  std::string("trace=") + kCalls};
+    for (const std::string& a : driver(work_.path(), op.args)) traced.push_back(a);
+    ASSERT_EQ(run(traced).exit, 0);
+    const std::vector<Moment> cases = moments(trace);
+    fs::remove(trace);
+    ASSERT_FALSE(cases.empty());
+
+    for (const Moment& m : cases) {
+      const std::string at = m.syscall + " #" + std::to_string(m.occurrence);
+      SCOPED_TRACE(at);
+      reset(work_.path(), base_.path());
+      std::vector<std::string> killed{
+          "strace", "-qq",
+          "-o",     "/dev/null",
+          "-e",     "trace=" + m.syscall,
+          "-e",     "inject=" + m.syscall + ":signal=KILL:when=" + std::to_string(m.occurrence)};
+      for (const std::string& a : driver(work_.path(), op.args)) killed.push_back(a);
+      ASSERT_TRUE(run(killed).killed);
+
+      const State now = state_of(work_.path());
+      const bool changed = now.sheet == after.sheet;
+      ASSERT_TRUE(changed || now.sheet == before.sheet) << now.sheet.size() << " bytes";
+      ASSERT_TRUE(now.log == before.log || now.log == after.log) << now.log;
+      if (op.args[0] == "add") {
+        // An add's lines come after its row.
+        if (now.log == after.log) {
+          EXPECT_TRUE(changed);
+        }
+      } else if (changed) {
+        // The sheet shows no change the log does not hold.
+        EXPECT_EQ(now.log, after.log);
+      }
+      const std::vector<std::string> left = leftovers(work_.path());
+      for (const std::string& n : left)
+        EXPECT_TRUE(n.starts_with(".S.CSV.") && n.size() == 13) << n;
+      std::printf("%-20s %-20s sheet %s, log %s%s%s\n", op_name.c_str(), at.c_str(),
+                  changed ? "new" : "old", now.log == after.log ? "new" : "old",
+                  left.empty() ? "" : ", left: ", left.empty() ? "" : left.front().c_str());
+
+      // The next run stores as if the killed one had never begun, and no
+      // new file of the killed one stays in its way.
+      if (!changed) {
+        ASSERT_EQ(run(driver(work_.path(), op.args)).exit, 0);
+        const State fresh = state_of(work_.path());
+        EXPECT_EQ(fresh.sheet, after.sheet);
+        if (now.log == before.log) {
+          EXPECT_EQ(fresh.log, after.log);
+        } else {  // logged by the killed run too: a change the sheet never received
+          EXPECT_TRUE(fresh.log.starts_with(now.log) && fresh.log.size() > now.log.size());
+        }
+      }
+      const Ran next = run(driver(work_.path(), {"open"}));
+      EXPECT_EQ(next.exit, 0);
+      EXPECT_EQ(next.out, std::to_string(op.rows) + "\n");
+      if (!changed) {
+        EXPECT_EQ(leftovers(work_.path()), std::vector<std::string>());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace records
