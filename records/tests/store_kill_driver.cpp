@@ -4,7 +4,8 @@
 // store_kill_driver DIR add: appends a new record.
 // store_kill_driver DIR open: opens the sheet and says how many rows it
 // holds.
-// Exits 0 when the step was done, 1 with the reason on standard error.
+// Exits 0 when the step was done, 1 with the reason on standard error; an
+// add whose row was stored and its log lines not, 3.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,7 +59,8 @@ int add(CsvSheet& s) {
   const StoreResult res = s.store(Record{{"an added clerk", "9999"}}, 0, {});
   if (res.outcome != StoreResult::Outcome::kStored) return fail(res.words);
   // The row is stored; a log that could not be written is told, not failed.
-  return res.words.empty() ? 0 : fail(res.words);
+  if (!res.words.empty()) std::fprintf(stderr, "%s\n", res.words.c_str());
+  return res.words.empty() ? 0 : 3;
 }
 
 }  // namespace

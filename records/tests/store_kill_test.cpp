@@ -145,31 +145,26 @@ struct Op {
   const char* name;
   std::vector<std::string> args;
   bool log_before;  // a change was logged earlier: the log is appended to, not made
-  int rows;         // the rows the next reader finds after it, names included
+  int rows;         // the rows a reader finds after it, names included
+  bool add() const { return args[0] == "add"; }
+  std::string shown() const {
+    return std::string(name) + (log_before ? " (log there)" : " (no log)");
+  }
 };
 
-class StoreKill : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!tracing_allowed()) GTEST_SKIP() << "no strace, or no tracing allowed here";
-  }
-  // The sheet before the step, in base_.
-  void make_base(const Op& op) {
-    for (const auto& e : fs::directory_iterator(base_.path())) fs::remove_all(e.path());
-    ASSERT_EQ(run(driver(base_.path(), {"make"})).exit, 0);
-    if (op.log_before) {
-      ASSERT_EQ(run(driver(base_.path(), {"edit", "9"})).exit, 0);
-    }
-  }
-  test_support::TempDir base_{"xelo_store_kill", kill_base()};
-  test_support::TempDir work_{"xelo_store_kill", kill_base()};
-  test_support::TempDir trace_{"xelo_store_kill", kill_base()};
+const Op kOps[] = {
+    {"edit", {"edit", "5"}, false, 61},
+    {"edit", {"edit", "5"}, true, 61},
+    {"delete", {"delete", "5"}, false, 61},
+    {"delete", {"delete", "5"}, true, 61},
+    {"add", {"add"}, false, 62},
+    {"add", {"add"}, true, 62},
 };
 
 // The step changes its row only: the other rows' bytes stay as they were.
 void expect_only_the_row_changes(const Op& op, const State& before, const State& after) {
   const auto a = lines(before.sheet), b = lines(after.sheet);
-  if (op.args[0] == "add") {
+  if (op.add()) {
     ASSERT_EQ(b.size(), a.size() + 1);
     EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
     return;
@@ -186,67 +181,91 @@ void expect_only_the_row_changes(const Op& op, const State& before, const State&
   EXPECT_NE(after.log.find(",NAME," + old_name + ","), std::string::npos) << after.log;
 }
 
-TEST_F(StoreKill, EveryKillLeavesTheOldOrTheNewRowAndTheLogBeforeTheSheet) {
-  const Op ops[] = {
-      {"edit", {"edit", "5"}, false, 61},
-      {"edit", {"edit", "5"}, true, 61},
-      {"delete", {"delete", "5"}, false, 61},
-      {"delete", {"delete", "5"}, true, 61},
-      {"add", {"add"}, false, 62},
-      {"add", {"add"}, true, 62},
-  };
-  for (const Op& op : ops) {
-    const std::string op_name =
-        std::string(op.name) + (op.log_before ? " (log there)" : " (no log)");
-    SCOPED_TRACE(op_name);
-    ASSERT_NO_FATAL_FAILURE(make_base(op));
-    const State before = state_of(base_.path());
+void expect_only_new_files_beside(const std::vector<std::string>& left) {
+  for (const std::string& n : left) EXPECT_TRUE(n.starts_with(".S.CSV.") && n.size() == 13) << n;
+}
+
+class StoreKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tracing_allowed()) GTEST_SKIP() << "no strace, or no tracing allowed here";
+  }
+  // The sheet before the step (base_, before_), after it (after_), and the
+  // calls it makes (moments_).
+  void prepare(const Op& op) {
+    for (const auto& e : fs::directory_iterator(base_.path())) fs::remove_all(e.path());
+    ASSERT_EQ(run(driver(base_.path(), {"make"})).exit, 0);
+    if (op.log_before) {
+      ASSERT_EQ(run(driver(base_.path(), {"edit", "9"})).exit, 0);
+    }
+    before_ = state_of(base_.path());
     reset(work_.path(), base_.path());
     ASSERT_EQ(run(driver(work_.path(), op.args)).exit, 0);
-    const State after = state_of(work_.path());
-    ASSERT_NO_FATAL_FAILURE(expect_only_the_row_changes(op, before, after));
+    after_ = state_of(work_.path());
+    ASSERT_NO_FATAL_FAILURE(expect_only_the_row_changes(op, before_, after_));
 
-    // The moments to kill at, from one traced run.
     reset(work_.path(), base_.path());
     const fs::path trace = trace_ / "calls";
     std::vector<std::string> traced{"strace",       "-qq", "-o",
                                     trace.string(), "-e",  std::string("trace=") + kCalls};
     for (const std::string& a : driver(work_.path(), op.args)) traced.push_back(a);
     ASSERT_EQ(run(traced).exit, 0);
-    const std::vector<Moment> cases = moments(trace);
+    moments_ = moments(trace);
     fs::remove(trace);
-    ASSERT_FALSE(cases.empty());
+    ASSERT_FALSE(moments_.empty());
+  }
+  // The step run afresh from the state before it, under strace doing `what`
+  // (a signal, an error) at moment m.
+  Ran run_at(const Op& op, const Moment& m, const std::string& what) {
+    reset(work_.path(), base_.path());
+    std::vector<std::string> a{
+        "strace", "-qq",
+        "-o",     "/dev/null",
+        "-e",     "trace=" + m.syscall,
+        "-e",     "inject=" + m.syscall + ":" + what + ":when=" + std::to_string(m.occurrence)};
+    for (const std::string& d : driver(work_.path(), op.args)) a.push_back(d);
+    return run(a);
+  }
+  // The next reader takes the rows the sheet holds now, its own or not.
+  void expect_next_reader_finds_the_rows(const Op& op) {
+    const Ran next = run(driver(work_.path(), {"open"}));
+    EXPECT_EQ(next.exit, 0);
+    const bool added = op.add() && state_of(work_.path()).sheet == after_.sheet;
+    EXPECT_EQ(next.out, std::to_string(op.rows - (op.add() && !added)) + "\n");
+  }
+  test_support::TempDir base_{"xelo_store_kill", kill_base()};
+  test_support::TempDir work_{"xelo_store_kill", kill_base()};
+  test_support::TempDir trace_{"xelo_store_kill", kill_base()};
+  State before_, after_;
+  std::vector<Moment> moments_;
+};
 
-    for (const Moment& m : cases) {
+TEST_F(StoreKill, EveryKillLeavesTheOldOrTheNewRowAndTheLogBeforeTheSheet) {
+  for (const Op& op : kOps) {
+    SCOPED_TRACE(op.shown());
+    ASSERT_NO_FATAL_FAILURE(prepare(op));
+    for (const Moment& m : moments_) {
       const std::string at = m.syscall + " #" + std::to_string(m.occurrence);
       SCOPED_TRACE(at);
-      reset(work_.path(), base_.path());
-      std::vector<std::string> killed{
-          "strace", "-qq",
-          "-o",     "/dev/null",
-          "-e",     "trace=" + m.syscall,
-          "-e",     "inject=" + m.syscall + ":signal=KILL:when=" + std::to_string(m.occurrence)};
-      for (const std::string& a : driver(work_.path(), op.args)) killed.push_back(a);
-      ASSERT_TRUE(run(killed).killed);
+      ASSERT_TRUE(run_at(op, m, "signal=KILL").killed);
 
       const State now = state_of(work_.path());
-      const bool changed = now.sheet == after.sheet;
-      ASSERT_TRUE(changed || now.sheet == before.sheet) << now.sheet.size() << " bytes";
-      ASSERT_TRUE(now.log == before.log || now.log == after.log) << now.log;
-      if (op.args[0] == "add") {
+      const bool changed = now.sheet == after_.sheet;
+      ASSERT_TRUE(changed || now.sheet == before_.sheet) << now.sheet.size() << " bytes";
+      ASSERT_TRUE(now.log == before_.log || now.log == after_.log) << now.log;
+      if (op.add()) {
         // An add's lines come after its row.
-        if (now.log == after.log) {
+        if (now.log == after_.log) {
           EXPECT_TRUE(changed);
         }
       } else if (changed) {
         // The sheet shows no change the log does not hold.
-        EXPECT_EQ(now.log, after.log);
+        EXPECT_EQ(now.log, after_.log);
       }
       const std::vector<std::string> left = leftovers(work_.path());
-      for (const std::string& n : left)
-        EXPECT_TRUE(n.starts_with(".S.CSV.") && n.size() == 13) << n;
-      std::printf("%-20s %-20s sheet %s, log %s%s%s\n", op_name.c_str(), at.c_str(),
-                  changed ? "new" : "old", now.log == after.log ? "new" : "old",
+      expect_only_new_files_beside(left);
+      std::printf("kill %-20s %-20s sheet %s, log %s%s%s\n", op.shown().c_str(), at.c_str(),
+                  changed ? "new" : "old", now.log == after_.log ? "new" : "old",
                   left.empty() ? "" : ", left: ", left.empty() ? "" : left.front().c_str());
 
       // The next run stores as if the killed one had never begun, and no
@@ -254,19 +273,60 @@ TEST_F(StoreKill, EveryKillLeavesTheOldOrTheNewRowAndTheLogBeforeTheSheet) {
       if (!changed) {
         ASSERT_EQ(run(driver(work_.path(), op.args)).exit, 0);
         const State fresh = state_of(work_.path());
-        EXPECT_EQ(fresh.sheet, after.sheet);
-        if (now.log == before.log) {
-          EXPECT_EQ(fresh.log, after.log);
+        EXPECT_EQ(fresh.sheet, after_.sheet);
+        if (now.log == before_.log) {
+          EXPECT_EQ(fresh.log, after_.log);
         } else {  // logged by the killed run too: a change the sheet never received
           EXPECT_TRUE(fresh.log.starts_with(now.log) && fresh.log.size() > now.log.size());
         }
-      }
-      const Ran next = run(driver(work_.path(), {"open"}));
-      EXPECT_EQ(next.exit, 0);
-      EXPECT_EQ(next.out, std::to_string(op.rows) + "\n");
-      if (!changed) {
         EXPECT_EQ(leftovers(work_.path()), std::vector<std::string>());
       }
+      expect_next_reader_finds_the_rows(op);
+    }
+  }
+}
+
+// The log's "not stored" line of the log's last change: its number, and
+// no field.
+std::string not_stored_line(const std::string& log) {
+  const std::string last = lines(log).back();
+  const std::string number = last.substr(0, last.find(','));
+  return number + ",2026-03-04 05:06:07,kill,not stored,5,,,,\r\n";
+}
+
+// A call that fails leaves the sheet as the run says: stored (exit 0), the
+// row stored and its log lines not written (an add's exit 3), or nothing of
+// the change (exit 1); an edit or delete logged and then not stored says
+// so in the log under the change's number; no new file stays beside.
+TEST_F(StoreKill, EveryFailedCallLeavesTheSheetAsTheRunSays) {
+  for (const Op& op : kOps) {
+    SCOPED_TRACE(op.shown());
+    ASSERT_NO_FATAL_FAILURE(prepare(op));
+    for (const Moment& m : moments_) {
+      const std::string at = m.syscall + " #" + std::to_string(m.occurrence);
+      SCOPED_TRACE(at);
+      const Ran r = run_at(op, m, "error=EIO");
+      const State now = state_of(work_.path());
+      std::printf("fail %-20s %-20s exit %d, sheet %s, log %s\n", op.shown().c_str(), at.c_str(),
+                  r.exit, now.sheet == after_.sheet ? "new" : "old",
+                  now.log == after_.log    ? "new"
+                  : now.log == before_.log ? "old"
+                                           : "other");
+      EXPECT_EQ(leftovers(work_.path()), std::vector<std::string>());
+      if (r.exit == 0) {
+        EXPECT_EQ(now, after_);
+      } else if (r.exit == 3 && op.add()) {
+        EXPECT_EQ(now.sheet, after_.sheet);
+        EXPECT_EQ(now.log, before_.log);
+      } else {
+        ASSERT_EQ(r.exit, 1);
+        EXPECT_EQ(now.sheet, before_.sheet);
+        if (now.log != before_.log) {
+          ASSERT_FALSE(op.add());
+          EXPECT_EQ(now.log, after_.log + not_stored_line(after_.log));
+        }
+      }
+      expect_next_reader_finds_the_rows(op);
     }
   }
 }
