@@ -48,6 +48,10 @@ Ran run(const std::vector<std::string>& args) {
     dup2(null, 2);
     close(p[0]);
     close(p[1]);
+    // A sanitized build's leak check cannot run under a tracer.
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string opts = std::string(asan && *asan ? asan : "") + (asan && *asan ? ":" : "");
+    setenv("ASAN_OPTIONS", (opts + "detect_leaks=0").c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -84,7 +88,9 @@ struct Moment {
   int occurrence = 0;
 };
 
-std::vector<Moment> moments(const fs::path& trace) {
+// The calls of a trace (strace -y: each file named) on files in dir; the
+// others (a sanitizer's own writes to a pipe) count, but are no moment.
+std::vector<Moment> moments(const fs::path& trace, const fs::path& dir) {
   std::vector<Moment> out;
   std::map<std::string, int> seen;
   std::ifstream in(trace);
@@ -92,7 +98,8 @@ std::vector<Moment> moments(const fs::path& trace) {
     const size_t paren = line.find('(');
     if (paren == std::string::npos || line.starts_with("+++") || line.starts_with("---")) continue;
     const std::string name = line.substr(0, paren);
-    out.push_back({name, ++seen[name]});
+    const int occurrence = ++seen[name];
+    if (line.find(dir.string()) != std::string::npos) out.push_back({name, occurrence});
   }
   return out;
 }
@@ -206,11 +213,11 @@ class StoreKill : public ::testing::Test {
 
     reset(work_.path(), base_.path());
     const fs::path trace = trace_ / "calls";
-    std::vector<std::string> traced{"strace",       "-qq", "-o",
-                                    trace.string(), "-e",  std::string("trace=") + kCalls};
+    std::vector<std::string> traced{
+        "strace", "-qq", "-y", "-o", trace.string(), "-e", std::string("trace=") + kCalls};
     for (const std::string& a : driver(work_.path(), op.args)) traced.push_back(a);
     ASSERT_EQ(run(traced).exit, 0);
-    moments_ = moments(trace);
+    moments_ = moments(trace, fs::canonical(work_.path()));
     fs::remove(trace);
     ASSERT_FALSE(moments_.empty());
   }
