@@ -173,8 +173,11 @@ bool replace_target(const fs::path& name, fs::path& p, struct stat& st) {
   return true;
 }
 
-int flush_dir_of(const fs::path& p) {
-  return flush_dir(p.has_parent_path() ? p.parent_path() : fs::path("."));
+// Once renamed, the new contents stand under the name for every run, so a
+// directory that cannot be flushed is no failure of the replace: telling
+// one would say the file is as it was when it is not.
+void flush_dir_of(const fs::path& p) {
+  flush_dir(p.has_parent_path() ? p.parent_path() : fs::path("."));
 }
 
 }  // namespace
@@ -184,7 +187,8 @@ int replace_beside(const fs::path& name, std::string_view bytes) {
   struct stat st {};
   if (!replace_target(name, p, st)) return errno;
   if (!write_new_file(p, bytes.data(), bytes.size(), st.st_mode & 07777, &st)) return errno;
-  return flush_dir_of(p);
+  flush_dir_of(p);
+  return 0;
 }
 
 int replace_span_beside(const fs::path& name, const SheetFile& from, uint64_t size, uint64_t begin,
@@ -200,7 +204,8 @@ int replace_span_beside(const fs::path& name, const SheetFile& from, uint64_t si
            copy_range(in, out, end, size, shift);
   };
   if (!fill_new_file(p, st.st_mode & 07777, &st, fill)) return errno;
-  return flush_dir_of(p);
+  flush_dir_of(p);
+  return 0;
 }
 
 }  // namespace host

@@ -65,7 +65,8 @@ class SheetFile {
 // renamed over p, and the directory flushed; on a failure the new file is
 // removed and p is as it was. The new files a killed replace left are
 // removed first. Pre: the caller's lock keeps other replaces of p out.
-// 0 or the errno.
+// 0 or the errno; 0 once the new file is renamed, whatever the directory's
+// flush gives, as p holds the new bytes by then.
 int replace_beside(const std::filesystem::path& p, std::string_view bytes);
 
 // The same with bytes in place of [begin, end) of the `size` bytes of from,
