@@ -68,6 +68,10 @@ constexpr char kRefused[] = "/C:-1//R";
 constexpr char kFieldKeys[] = "/H";
 constexpr char kDateUnread[] = "/D";
 constexpr char kAutoAdvance[] = "/A";
+// A value carried from the last store is kept by Enter or overtyped as a
+// refused one is.
+constexpr const char* kCarried = kRefused;
+constexpr int kRepeatKey = 2;  // F2
 
 // The keys that open another record, as INR hands them back.
 constexpr int kInrF3Find = dialogs::kInrF1 + 2;
@@ -92,6 +96,7 @@ class Form {
   void show_page(int page);
   void draw_field(size_t i);
   void draw_rows();
+  void draw_counts(size_t left, size_t right);
   void draw_legend();
   void say(const std::string& text, bool error);
 
@@ -105,6 +110,9 @@ class Form {
   bool leave_check(size_t i);
   void help(size_t i);
   void untypeable(char32_t ch);
+  Move repeat(size_t i, const std::string& buffer, bool untouched);
+  bool carried(size_t i) const;
+  std::vector<std::string> carried_values();
 
   bool store(FormEnd& end);
   bool give_up(bool& shown);
@@ -130,8 +138,10 @@ class Form {
   const std::vector<Field>& f_;
   const int start_row_;  // the row the command line named: its store ends the form
   std::vector<std::string> values_, loaded_;
-  std::vector<bool> changed_;  // at the store: the fields of an edited row it writes
-  int current_ = -1;           // -1: on a page with no field to type
+  std::vector<bool> changed_;      // at the store: the fields of an edited row it writes
+  std::vector<std::string> last_;  // the last record stored, empty before the first
+  std::vector<bool> carried_;      // the fields the record took from last_
+  int current_ = -1;               // -1: on a page with no field to type
   int page_ = 0;
   std::string reentry_;  // INR options for the next edit of the field
   std::string message_;
@@ -234,21 +244,41 @@ void Form::draw_rows() {
     right += (right.empty() ? "" : "   ") + std::string("Page ") + std::to_string(page_) + " of " +
              std::to_string(page_count());
   const size_t room = std::min<size_t>(64, 78 - right.size());
-  core::SHOWPROMPT(c_, core::fit_mark(record, room), 22, 1);
+  const std::string left = core::fit_mark(record, room);
+  core::SHOWPROMPT(c_, left, 22, 1);
   if (!right.empty()) core::SHOWPROMPT(c_, right, 22, 81 - static_cast<int>(right.size()));
+  draw_counts(left.size(), right.size());
+}
+
+// What the run did so far, once it did anything, before the page's words.
+void Form::draw_counts(size_t left, size_t right) {
+  if (!r_.counts.any()) return;
+  const size_t end = right > 0 ? 80 - right - 3 : 80;  // its last column
+  const size_t room = end > left + 3 ? end - left - 3 : 0;
+  std::string words = core::count_words(r_.counts);
+  if (words.size() > room) words = core::count_words(r_.counts, false);
+  if (room < words.size() / 2) return;
+  const std::string shown = core::fit_mark(words, room);
+  core::SHOWPROMPT(c_, shown, 22, static_cast<int>(end + 1 - shown.size()));
 }
 
 void Form::draw_legend() {
   core::CLEARROW(c_, 24);
-  std::vector<std::pair<const char*, const char*>> keys = {
-      {"F1", "Help"}, {"F3", "Find"}, {"F5/F6", "Browse"}, {"F10", "Store"}, {"Esc", "Leave"}};
+  std::vector<std::pair<std::string_view, std::string_view>> keys = {
+      {"F1", "Help"}, {"F3", "Find"}, {"F5/F6", "Browse"}, {"F10", "Store"}};
+  if (r_.edit_row > 0) keys.push_back({"F8", "Delete"});
+  keys.push_back({"Esc", "Leave"});
   if (page_count() > 1) keys.push_back({"PgUp/PgDn", "Pages"});
+  // Three blanks between the keys, two where three would not fit.
+  size_t width = 0;
+  for (const auto& [k, words] : keys) width += k.size() + 1 + words.size();
+  const int gap = width + 3 * (keys.size() - 1) <= 80 ? 3 : 2;
   int col = 1;
   for (const auto& [k, words] : keys) {
-    core::SHOWINVERSE(c_, k, 24, col);
-    col += static_cast<int>(std::string_view(k).size()) + 1;
-    core::SHOWTEXT(c_, words, 24, col);
-    col += static_cast<int>(std::string_view(words).size()) + 3;
+    core::SHOWINVERSE(c_, std::string(k), 24, col);
+    col += static_cast<int>(k.size()) + 1;
+    core::SHOWTEXT(c_, std::string(words), 24, col);
+    col += static_cast<int>(words.size()) + gap;
   }
   c_.screen.mark_legend(24);
 }
@@ -283,6 +313,7 @@ dialogs::InrArgs Form::inr_args(size_t i, std::string answer, std::string option
 }
 
 Move Form::edit(size_t i) {
+  if (reentry_.empty() && carried(i)) reentry_ = kCarried;
   dialogs::InrArgs a = inr_args(i, values_[i], reentry_);
   // A refused value not yet touched stays refused through help or a
   // question: the first character still replaces it.
@@ -315,6 +346,8 @@ Move Form::edit(size_t i) {
       keep(i, a.answer, untouched);
       help(i);
       return Move::kStay;
+    case dialogs::kInrF1 + kRepeatKey - 1:
+      return repeat(i, a.answer, untouched);
     case dialogs::kInrF1 + 3:  // F4: the field emptied
       values_[i].clear();
       draw_field(i);
@@ -470,6 +503,11 @@ bool Form::store(FormEnd& end) {
   const StoreResult res = r_.sheet.store(rec, r_.edit_row, wait);
   switch (res.outcome) {
     case StoreResult::Outcome::kStored:
+      last_ = values;
+      if (r_.edit_row > 0)
+        ++r_.counts.edited;
+      else
+        r_.counts.stored_rows.push_back(res.row);
       if (start_row_ > 0) {
         end = FormEnd::kStored;
         return true;
@@ -517,11 +555,12 @@ bool Form::give_up(bool& shown) {
 }
 
 void Form::new_record() {
-  start_record(std::vector<std::string>(f_.size()));
+  start_record(carried_values());
 }
 
 // The form filled with loaded, the cursor on the first field typed.
 void Form::start_record(std::vector<std::string> loaded) {
+  carried_.resize(f_.size());
   loaded_ = std::move(loaded);
   values_ = loaded_;
   current_ = next_typed(static_cast<int>(f_.size()) - 1);
@@ -572,6 +611,7 @@ bool Form::delete_record() {
   bool shown = false;
   const StoreResult res = r_.sheet.delete_row(row, store_wait(shown));
   if (res.outcome == StoreResult::Outcome::kStored) {
+    ++r_.counts.deleted;
     if (start_row_ > 0) return true;
     r_.edit_row = 0;  // as after a store: a new record follows
     message_ = "Row " + std::to_string(row) + " deleted; a new record follows.";
@@ -632,6 +672,40 @@ std::vector<std::string> Form::stored_values() const {
   for (size_t i = 0; i < f_.size() && i < stored.size(); ++i)
     loaded[i] = form_value(f_[i].kind, stored[i]);
   return loaded;
+}
+
+// F2 and --carry: the values of the clerk's last store in this run.
+
+// F2: the value the field had in the last record stored, to keep or edit.
+Move Form::repeat(size_t i, const std::string& buffer, bool untouched) {
+  keep(i, buffer, untouched);
+  if (last_.empty()) {
+    core::BELL(c_);
+    say("No record is stored yet in this session: F2 has no value to repeat.", true);
+    return Move::kStay;
+  }
+  values_[i] = last_[i];
+  reentry_ = kStayAtEnd;
+  draw_field(i);
+  return Move::kStay;
+}
+
+// A field still holding what it took from the last store.
+bool Form::carried(size_t i) const {
+  return carried_[i] && values_[i] == loaded_[i];
+}
+
+// A new record: the fields of --carry as the last store held them.
+std::vector<std::string> Form::carried_values() {
+  std::vector<std::string> v(f_.size());
+  carried_.assign(f_.size(), false);
+  if (last_.empty()) return v;
+  for (size_t i : r_.carry) {
+    if (i >= f_.size()) continue;
+    v[i] = last_[i];
+    carried_[i] = !v[i].empty();
+  }
+  return v;
 }
 
 FormEnd Form::run() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/entry_counts.h"
 #include "records/fields.h"
 #include "records/sheet.h"
 #include "records/values.h"
@@ -23,6 +24,8 @@ struct FormRun {
   std::function<void()> flush = {};      // shows the screen while a store waits
   bool logged = true;                    // the sheet keeps a change log
   bool auto_advance = false;             // a field typed full goes on by itself
+  std::vector<size_t> carry = {};        // the fields a new record takes from the last store
+  core::EntryCounts counts = {};         // what the run stored, edited and deleted: the form's
 };
 
 enum class FormEnd {

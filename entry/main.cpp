@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entry_counts.h"
 #include "core/screenio.h"
 #include "core/text.h"
 #include "entry/double_entry.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) try {
                      [&term] { term->flush(); }};
   run.logged = !o.no_log;
   run.auto_advance = o.auto_advance;
+  run.carry = s->carry;
   try {
     entry::run_form(run);
   } catch (const console::InputEnded& e) {
@@ -90,6 +92,8 @@ int main(int argc, char** argv) try {
     terminal::end_by_signal(e.signal);
   }
   term->release();
+  // Said once the terminal is back, so the shell or qf keeps it.
+  std::fprintf(stderr, "%s\n", core::count_line(run.counts, s->sheet->name()).c_str());
   return 0;
 } catch (const std::exception& e) {
   std::fprintf(stderr, "xelo-entry: %s\n", e.what());

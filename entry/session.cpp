@@ -31,7 +31,7 @@ constexpr size_t kMaxRanges = 1 << 20;
 // Some 400,000 codes of eight characters: far more than a clerk picks from.
 constexpr size_t kMaxExternal = 4 << 20;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog, kAutoAdvance };
+enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog, kAutoAdvance, kCarry };
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
@@ -41,6 +41,7 @@ constexpr option kLongOptions[] = {
     {"colours", required_argument, nullptr, kColours},
     {"no-log", no_argument, nullptr, kNoLog},
     {"auto-advance", no_argument, nullptr, kAutoAdvance},
+    {"carry", required_argument, nullptr, kCarry},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -49,6 +50,18 @@ constexpr option kLongOptions[] = {
 bool refuse(std::string& why, std::string words) {
   why = std::move(words);
   return false;
+}
+
+// "A,B": each name kept for the start to find among the fields.
+bool take_carry(Options& o, const std::string& value, const std::string& as, std::string& why) {
+  for (size_t at = 0;;) {
+    const size_t comma = value.find(',', at);
+    const std::string name = core::trim(value.substr(at, comma - at));
+    if (name.empty()) return refuse(why, as + " needs field names, FIELD[,FIELD...]");
+    o.carry.push_back(name);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
 }
 
 bool take(Options& o, int code, const std::string& value, const std::string& as, std::string& why) {
@@ -71,6 +84,8 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
     case kNoLog:
       o.no_log = true;
       return true;
+    case kCarry:
+      return take_carry(o, value, as, why);
     case kTable:
       o.table = value;
       return !value.empty() || refuse(why, as + " needs a table name");
@@ -158,6 +173,30 @@ bool read_ranges_file(const Options& o, const fs::path& fallback, Ranges& ranges
   return true;
 }
 
+// The fields of --carry by their names (letter case ignored), each one a
+// field the clerk types; refusals for the others.
+std::vector<size_t> carried_fields(const std::vector<std::string>& names,
+                                   const std::vector<records::Field>& fields,
+                                   const std::string& shown, std::vector<std::string>& refusals) {
+  std::vector<size_t> out;
+  for (const std::string& name : names) {
+    const auto f = std::find_if(fields.begin(), fields.end(), [&name](const records::Field& f) {
+      return core::upper(f.name) == core::upper(name);
+    });
+    const std::string as = "--carry " + name + ": ";
+    if (f == fields.end())
+      refusals.push_back(as + shown + " has no such field");
+    else if (f->req == 'S')
+      refusals.push_back(as + "a stamp, filled at the store, is not carried");
+    else if (!f->typed())
+      refusals.push_back(as + "a display-only field is not typed");
+    else if (const auto i = static_cast<size_t>(f - fields.begin());
+             std::find(out.begin(), out.end(), i) == out.end())
+      out.push_back(i);
+  }
+  return out;
+}
+
 }  // namespace
 
 console::PcKey KeyRelay::read_key() {
@@ -190,6 +229,7 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
 std::string usage() {
   return "usage: xelo-entry [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
          "                  [--ranges FILE] [--row N] [--no-log] [--auto-advance]\n"
+         "                  [--carry FIELD[,FIELD...]]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
          "       xelo-entry --compare [--table1 NAME] [--table2 NAME] SHEET1 SHEET2 IMAGE\n"
          "       xelo-entry --verify-report [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
@@ -209,13 +249,17 @@ std::string usage() {
          "  --no-log          keep no change log (NAME.LOG.CSV beside a CSV sheet,\n"
          "                    the table NAME_xelo_log beside a table)\n"
          "  --auto-advance    a field typed full goes on to the next by itself\n"
+         "  --carry FIELDS    each new record starts with these fields as the last\n"
+         "                    record stored held them, to keep or overtype\n"
          "  --colours ...     the screen's colours, each 0 to 15 (default 1,7,15,12,14)\n"
          "Keys: Enter/Tab next field, Shift-Tab/Up previous, PgUp/PgDn pages, F1 help,\n"
          "F3 find a record (type to search, Enter opens it), F5/F6 previous/next record,\n"
          "F10 store, F8 delete the record opened, Esc leave (Y or N alone answers the\n"
-         "question); in a field Home and End go to its start and end, F4 empties it,\n"
-         "and after a refused value the first character typed replaces it. A two-digit\n"
-         "year is read from 80 years before this year to 19 after.\n"
+         "question); in a field Home and End go to its start and end, F2 puts back the\n"
+         "value it had in the last record stored, F4 empties it, and after a refused or\n"
+         "carried value the first character typed replaces it. A two-digit year is read\n"
+         "from 80 years before this year to 19 after. On leaving, a line on standard\n"
+         "error tells the records stored, edited and deleted.\n"
          "--compare prints how two sheets of IMAGE typed apart differ (exit 0 when they\n"
          "agree, 1 when they differ, 2 on an error); --table1/--table2 name their\n"
          "tables. --verify-report prints the figures of the sheet's verification, --csv\n"
@@ -307,6 +351,7 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock,
     // A range of a ranges file refused is that file's refusal, told already.
     if (ranges_read || r.check != records::CheckKind::kRange)
       refusals.push_back(shown + ": " + r.words);
+  s->carry = carried_fields(o.carry, s->fields, shown, refusals);
   s->sheet->set_change_log(
       {!o.no_log, records::login_name(), [t = fixed] { return t ? *t : clock_now(); }});
   // The sheet's refusal first: where it cannot be reached, nothing else

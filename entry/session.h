@@ -31,6 +31,7 @@ struct Options {
   int row = 0;          // 0: new records
   bool no_log = false;  // no change log
   bool auto_advance = false;
+  std::vector<std::string> carry;  // fields a new record takes from the last store
   Colours colours;
 };
 
@@ -78,6 +79,7 @@ class Session {
   std::unique_ptr<records::Sheet> sheet;
   std::filesystem::path sheet_path;  // a CSV sheet's file
   int edit_row = 0;
+  std::vector<size_t> carry;  // the fields of --carry
   std::optional<records::Moment> fixed_now;
 
   records::Moment now() const;

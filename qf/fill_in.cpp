@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/entry_counts.h"
 #include "qf/qf_text.h"
 
 namespace qf {
@@ -38,12 +39,16 @@ std::string last_line(const std::string& said) {
 std::string fill_in_result(const std::filesystem::path& image, int status,
                            const std::string& said) {
   if (status < 0) return "cannot start xelo-entry: " + std::string(std::strerror(-status));
-  // xelo-entry's own default sheet: the image's name with .CSV, beside it.
-  if (status == 0)
-    return "The fill-in of " + image.filename().string() + " ended; its records are in " +
-           image.stem().string() + ".CSV.";
   if (status > 128) return "xelo-entry was ended by signal " + std::to_string(status - 128) + ".";
   const std::string line = last_line(said);
+  if (status == 0) {
+    // Its last line counts what the fill-in did.
+    if (core::count_line_of_nothing(line)) return "No record was stored.";
+    if (!line.empty()) return line;
+    // xelo-entry's own default sheet: the image's name with .CSV, beside it.
+    return "The fill-in of " + image.filename().string() + " ended; its records are in " +
+           image.stem().string() + ".CSV.";
+  }
   return line.empty() ? "xelo-entry ended with status " + std::to_string(status) + "." : line;
 }
 

@@ -197,7 +197,10 @@ TEST_P(FindTest, EnterOpensTheRecordAndItsStoreGoesOnWithANewOne) {
   EXPECT_EQ(row_of(s, 22), "Editing row 30 of " + name_);
   const console::Screen& after = seen(7);
   EXPECT_EQ(row_of(after, 25), "Row 30 stored in " + name_ + ".");
-  EXPECT_EQ(row_of(after, 22), "New record: row 32 of " + name_);
+  const std::string counted = "0 stored, 1 edited, 0 deleted";
+  const std::string words = "New record: row 32 of " + name_;
+  EXPECT_EQ(row_of(after, 22),
+            words + std::string(80 - words.size() - counted.size(), ' ') + counted);
   EXPECT_EQ(after.text(2, 10, 3), "   ");
   EXPECT_EQ(kind().at(30, 1), "Abc");
   EXPECT_EQ(kind().at(30, 3), "2020-01-02") << "the stamp of adding kept";

@@ -121,7 +121,9 @@ class FormTest : public records::testing::EachKind {
               [] { return Moment{2026, 12, 25, 10, 30, 0}; },
               [this] { ++flushes_; }};
     r.auto_advance = auto_advance_;
+    r.carry = carry_;
     const FormEnd end = run_form(r);
+    counts_ = r.counts;
     EXPECT_TRUE(t_.keys.empty()) << t_.keys.left() << " keys left";
     return end;
   }
@@ -149,6 +151,8 @@ class FormTest : public records::testing::EachKind {
   std::string name_;  // the sheet's, for messages
   int flushes_ = 0;
   bool auto_advance_ = false;
+  std::vector<size_t> carry_;  // by field index
+  core::EntryCounts counts_;
 };
 
 // The keys of a script, counted as the form reads them.
@@ -196,7 +200,8 @@ TEST_P(FormTest, TwoRecordsStoredOneAfterTheOther) {
   EXPECT_EQ(row_of(s, 25), "Row 2 stored in " + name_ + ".");
   EXPECT_EQ(s.cursor_row(), 2);
   EXPECT_EQ(row_of(last_seen(), 25), "Row 3 stored in " + name_ + ".");
-  EXPECT_EQ(row_of(last_seen(), 22), record_row("New record: row 4 of " + name_, "Page 1 of 3"));
+  EXPECT_EQ(row_of(last_seen(), 22), record_row("New record: row 4 of " + name_,
+                                                "2 stored, 0 edited, 0 deleted   Page 1 of 3"));
 }
 
 TEST_P(FormTest, AFailingValueStaysForCorrection) {
@@ -553,6 +558,184 @@ TEST_P(FormTest, ADateThatIsNoneIsRefusedByTheForm) {
   EXPECT_EQ(row_of(s, 25), "BORN: 2/29/01 is not a date (month/day/year)");
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_GE(s.bells(), 1);
+}
+
+// F2 puts back the value of the clerk's last store; --carry starts each
+// new record with those values, kept by Enter, overtyped by a character.
+TEST_P(FormTest, TheLastStoresValuesRepeatedAndCarried) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> carry;
+    std::vector<Keys> keys;
+    int row;
+    std::string shown;
+    int cursor_row, cursor_col;
+    std::string said;   // row 25
+    bool asked = true;  // Esc asks before the record is left
+  };
+  name_ = kind().sheet()->name();
+  const std::string stored = "Row 2 stored in " + name_ + ".";
+  const KeyEvent f2 = key::F(2);
+  const Case cases[] = {
+      {"F2 before any store",
+       {},
+       {"Al", f2},
+       2,
+       "Al        ",
+       2,
+       12,
+       "No record is stored yet in this session: F2 has no value to repeat."},
+      {"F2: the value as stored",
+       {},
+       {"Smith", key::Tab, "007", key::F(10), "Al", key::Tab, f2},
+       3,
+       "7    ",
+       3,
+       11,
+       ""},
+      {"F2 over a value typed",
+       {},
+       {"Smith", key::F(10), "Jo", f2},
+       2,
+       "Smith     ",
+       2,
+       15,
+       stored},
+      {"F2, then typed on", {}, {"Smith", key::F(10), f2, "s"}, 2, "Smiths    ", 2, 16, stored},
+      {"F2 of a field left empty",
+       {},
+       {"Smith", key::F(10), "Al", key::Tab, "4", f2},
+       3,
+       "     ",
+       3,
+       10,
+       ""},
+      {"carry: the first record starts empty", {0, 1}, {}, 2, "          ", 2, 10, "", false},
+      {"carry: the next record starts with the stored values",
+       {0, 1},
+       {"Smith", key::Tab, "007", key::F(10)},
+       3,
+       "7    ",
+       2,
+       15,
+       stored,
+       false},
+      {"carry: a character replaces the value",
+       {0, 1},
+       {"Smith", key::F(10), "J"},
+       2,
+       "J         ",
+       2,
+       11,
+       stored},
+      {"carry: Backspace edits it",
+       {0, 1},
+       {"Smith", key::F(10), key::Backspace},
+       2,
+       "Smit      ",
+       2,
+       14,
+       stored},
+      {"carry: Enter keeps it, the next carried",
+       {0, 1},
+       {"Smith", key::Tab, "007", key::F(10), key::Enter},
+       2,
+       "Smith     ",
+       3,
+       11,
+       "",
+       false},
+      {"carry: the next carried overtyped",
+       {0, 1},
+       {"Smith", key::Tab, "007", key::F(10), key::Enter, "5"},
+       3,
+       "5    ",
+       3,
+       11,
+       ""},
+      {"carry: a field not named starts empty",
+       {0},
+       {"Smith", key::Tab, "007", key::F(10), key::Enter},
+       3,
+       "     ",
+       3,
+       10,
+       "",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    carry_ = c.carry;
+    std::vector<Keys> script = c.keys;
+    script.push_back(key::Esc);
+    if (c.asked) script.push_back("y");
+    static_cast<Watched&>(*t_.filtered).seen.clear();
+    run(script);
+    const console::Screen& s = seen(key_count(c.keys));
+    EXPECT_EQ(s.text(c.row, 10, static_cast<int>(c.shown.size())), c.shown);
+    EXPECT_EQ(s.cursor_row(), c.cursor_row);
+    EXPECT_EQ(s.cursor_col(), c.cursor_col);
+    EXPECT_EQ(row_of(s, 25), c.said);
+  }
+}
+
+// A record of carried values only is stored as it stands by F10, and
+// leaving it is no loss to ask about.
+TEST_P(FormTest, ACarriedRecordIsStoredAsItStands) {
+  carry_ = {0, 1};
+  run({"Smith", key::Tab, "007", key::F(10), key::F(10), key::Esc});
+  ASSERT_EQ(kind().rows(), 3);
+  for (int row : {2, 3}) {
+    EXPECT_EQ(at(row, 1), "Smith") << row;
+    EXPECT_EQ(at(row, 2), "7") << row;
+  }
+  EXPECT_EQ(counts_.stored_rows, (std::vector<int>{2, 3}));
+}
+
+// What the run did, kept for its last line, and on row 22 once it did any.
+TEST_P(FormTest, TheRunCountsWhatItStoredEditedAndDeleted) {
+  using O = StoreResult::Outcome;
+  struct Case {
+    std::vector<Keys> keys;
+    int edit_row;
+    std::deque<O> outcomes;
+    std::vector<int> stored;
+    int edited, deleted;
+  };
+  const Case cases[] = {
+      {{key::Esc}, 0, {}, {}, 0, 0},
+      // A store refused by a check or by the sheet counts nothing.
+      {{"Al", key::F(10), key::F(10), key::F(10), key::Esc}, 0, {O::kFailed}, {2}, 0, 0},
+      {{"New", key::F(10)}, 2, {}, {}, 1, 0},
+      {{key::F(8), "y"}, 2, {O::kStored}, {}, 0, 1},
+      {{key::F(8), "y", key::Esc}, 2, {O::kFailed}, {}, 0, 0},
+      {{key::F(8), "n", key::Esc}, 2, {}, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(key_count(c.keys));
+    records_ = c.edit_row > 0 ? records::testing::Rows{{"Old"}} : records::testing::Rows{};
+    outcomes_ = c.outcomes;
+    run(c.keys, c.edit_row);
+    EXPECT_EQ(counts_.stored_rows, c.stored);
+    EXPECT_EQ(counts_.edited, c.edited);
+    EXPECT_EQ(counts_.deleted, c.deleted);
+  }
+}
+
+// Row 22 tells the stores as they come, with the page; before the first,
+// the record's words and the page alone.
+TEST_P(FormTest, Row22CountsTheStores) {
+  run({"Al", key::F(10), key::F(10), "Bo", key::F(10), key::Esc});
+  EXPECT_EQ(row_of(seen(2), 22), record_row("New record: row 2 of " + name_, "Page 1 of 3"));
+  EXPECT_EQ(row_of(seen(3), 22), record_row("New record: row 3 of " + name_,
+                                            "1 stored, 0 edited, 0 deleted   Page 1 of 3"));
+  EXPECT_EQ(row_of(seen(4), 22), row_of(seen(3), 22)) << "a refused store";
+  auto_advance_ = true;
+  static_cast<Watched&>(*t_.filtered).seen.clear();
+  run({"Al", key::F(10), key::Esc});
+  EXPECT_EQ(row_of(last_seen(), 22),
+            record_row("New record: row 3 of " + name_, "1 stored   Auto-advance   Page 1 of 3"))
+      << "where all of it does not fit, only what is not 0";
 }
 
 void check_after(const After& c, const console::Screen& s) {

@@ -393,5 +393,51 @@ TEST_F(Start, AnImageIsANameDotImgFile) {
   EXPECT_EQ(why_, (dir_ / "ord.txt").string() + ": an image is a NAME.IMG file");
 }
 
+// --carry names fields the clerk types; the others are refused at the
+// start with every other refusal.
+TEST_F(Start, CarriedFieldsAreTypedOnes) {
+  dir_.write("ORD.IMG", image_bytes({code_,
+                                     {"NOTE", "A", 2, 7, 5, "B", 'D'},
+                                     records::testing::stamp({"WHEN", "D", 3, 7, 10, "C", 'S'}, 1),
+                                     {"QTY", "N", 4, 7, 3, "D", 'O'}}));
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<size_t> carry;
+    std::string why;
+  };
+  const Case cases[] = {
+      {{}, {}, ""},
+      {{"--carry", "qty,CODE"}, {3, 0}, ""},
+      {{"--carry=QTY", "--carry", "QTY, code"}, {3, 0}, ""},
+      {{"--carry", "PRICE"}, {}, "--carry PRICE: ORD.IMG has no such field"},
+      {{"--carry", "NOTE,QTY"}, {}, "--carry NOTE: a display-only field is not typed"},
+      {{"--carry", "WHEN"}, {}, "--carry WHEN: a stamp, filled at the store, is not carried"},
+      {{"--carry", "PRICE", "--ranges", "DIR/NONE.RNG"},
+       {},
+       "DIR/NONE.RNG: No such file or directory\n--carry PRICE: ORD.IMG has no such field"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      if (a.rfind("DIR/", 0) == 0) a = (dir_ / a.substr(4)).string();
+      args.push_back(a);
+    }
+    const auto s = start(args);
+    std::string why = why_;
+    if (const auto at = why.find(dir_.path().string()); at != std::string::npos)
+      why.replace(at, dir_.path().string().size(), "DIR");
+    EXPECT_EQ(why, c.why);
+    if (s) {
+      EXPECT_EQ(s->carry, c.carry) << c.why;
+    }
+    EXPECT_EQ(!s, !c.why.empty()) << c.why;
+  }
+  Options o;
+  for (const char* bad : {"", "A,", ",A", "A,,B", " "}) {
+    EXPECT_FALSE(parse_options({"--carry", bad, "ORD"}, o, why_)) << bad;
+    EXPECT_EQ(why_, "--carry needs field names, FIELD[,FIELD...]");
+  }
+}
+
 }  // namespace
 }  // namespace entry

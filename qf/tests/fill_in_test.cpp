@@ -49,6 +49,13 @@ TEST(FillIn, TheResultInWords) {
       {2, "", "xelo-entry ended with status 2."},
       {128 + 1, "", "xelo-entry was ended by signal 1."},
       {-2, "", "cannot start xelo-entry: No such file or directory"},
+      // At status 0 its last line: what the fill-in stored, edited and deleted.
+      {0, "2 records stored (rows 7-8), 0 edited, 0 deleted in ORDERS.CSV\n",
+       "2 records stored (rows 7-8), 0 edited, 0 deleted in ORDERS.CSV"},
+      {0, "0 records stored, 1 edited, 0 deleted in ORDERS.CSV\n",
+       "0 records stored, 1 edited, 0 deleted in ORDERS.CSV"},
+      {0, "0 records stored, 0 edited, 0 deleted in ORDERS.CSV\n", "No record was stored."},
+      {0, "0 records stored, 0 edited, 0 deleted in table orders\r\n", "No record was stored."},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fill_in_result("/data/orders.img", c.status, c.said), c.words) << c.status;

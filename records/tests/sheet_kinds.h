@@ -112,6 +112,14 @@ class ScriptedSheet : public Sheet {
   std::string page_rows(const RowPage& p, std::vector<StoredRow>& out) override {
     return s_.page_rows(p, out);
   }
+  // A delete takes the next outcome scripted, else is the sheet's.
+  StoreResult delete_row(int row, const StoreWait& wait) override {
+    if (outcomes.empty()) return s_.delete_row(row, wait);
+    const auto o = outcomes.front();
+    outcomes.pop_front();
+    return {o, row, -1, o == StoreResult::Outcome::kFailed ? "The disk is full" : ""};
+  }
+  std::string reload_edit_row() override { return s_.reload_edit_row(); }
 
  private:
   Sheet& s_;

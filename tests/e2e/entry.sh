@@ -76,7 +76,13 @@ refused() {
 }
 clear_field() { local i; for ((i = 0; i < $1; i++)); do keys BSpace; done; }
 
-start 80 25 env XELO_ENTRY_NOW=2026-12-25T10:30:00 "$ENTRY" "${SHEET[@]}" FORM.IMG
+# said_last WORDS: the last line the run wrote to its error output, kept
+# in WORK/said (a dead pane's screen is not kept here).
+said_last() {
+  [ "$(tail -n 1 "$WORK/said")" = "$1" ] || fail "said last: $(cat "$WORK/said"), not: $1"
+}
+start 80 25 env XELO_ENTRY_NOW=2026-12-25T10:30:00 sh -c '"$@" 2>"$0"' "$WORK/said" \
+  "$ENTRY" "${SHEET[@]}" FORM.IMG
 wait_for "^NAME: text, 20 wide, mandatory; no check"
 wait_for "^New record: row 5 of $NAME +Page 1 of 2"
 
@@ -122,12 +128,15 @@ text "102" && keys F10
 wait_for "^Row 6 stored in $NAME."
 keys Escape
 [ "$(wait_dead)" = 0 ] || fail "xelo-entry did not end with status 0"
+# Its last words, once the terminal is back, count what the run did.
+said_last "2 records stored (rows 5-6), 0 edited, 0 deleted in $NAME"
 same_sheet added.csv "two records"
 
 # --row 2: the quantity changed; the time of edit stamped, the date of add
 # and every cell of no field kept, the other rows byte for byte.
 T kill-session -t e2e
-start 80 25 env XELO_ENTRY_NOW=2026-12-26T08:00:00 "$ENTRY" "${SHEET[@]}" --row 2 FORM
+start 80 25 env XELO_ENTRY_NOW=2026-12-26T08:00:00 sh -c '"$@" 2>"$0"' "$WORK/said" \
+  "$ENTRY" "${SHEET[@]}" --row 2 FORM
 wait_for "^Editing row 2 of $NAME"
 wait_for "^  Name   : Old Co"
 wait_for "^  Added  : 1/5/2026"
@@ -135,6 +144,7 @@ keys Tab Tab Tab
 wait_for "^QTY: integer"
 text "6" && keys F10
 [ "$(wait_dead)" = 0 ] || fail "xelo-entry --row 2 did not end with status 0"
+said_last "0 records stored, 1 edited, 0 deleted in $NAME"
 same_sheet edited.csv "row 2 edited"
 
 # Rows past the end are refused before the screen is taken.
@@ -217,8 +227,15 @@ wait_for "^New record: row 7 of FORM.CSV"
 text "Menu Co" && keys Tab Tab Tab && text "2" && keys Tab Tab && text "103" && keys F10
 wait_for "^Row 7 stored in FORM.CSV."
 keys Escape
-# The menu comes back when the clerk leaves, and says where the records went.
-wait_for "The fill-in of FORM.IMG ended; its records are in FORM.CSV."
+# The menu comes back when the clerk leaves, and says what xelo-entry said
+# last: the records stored.
+wait_for "1 record stored \(row 7\), 0 edited, 0 deleted in FORM.CSV"
+wait_for "F5: fill in"
+# A fill-in left at once stored nothing, and the menu says so.
+keys F5
+wait_for "^New record: row 8 of FORM.CSV"
+keys Escape
+wait_for "No record was stored\."
 wait_for "F5: fill in"
 keys Escape
 [ "$(wait_dead)" = 0 ] || fail "qf after filling in did not end with status 0"
