@@ -18,19 +18,33 @@ constexpr std::string_view kListTag = "@LIST@";
 constexpr std::string_view kExternalTag = "@VERIFY";
 constexpr std::string_view kRangeTag = "@RANGE";
 
+// The value of a run of digits.
+int digits_value(std::string_view digits) {
+  int v = 0;
+  for (const char ch : digits) v = v * 10 + (ch - '0');
+  return v;
+}
+
 // The reader's form of a stored value, whatever the check: a cell mark
 // with anything but the seven digits the writer puts after it has no cell
 // to name and reads as the bare "!".
-std::string unmarked(const std::string& stored) {
-  if (stored.empty()) return stored;
-  if (stored[0] == kFieldMark) return ">" + stored.substr(1);
-  if (stored == std::string(1, kNoneMark)) return "NONE";
-  if (stored[0] != kCellMark) return stored;
-  const std::string code = stored.substr(1);
-  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string::npos) return "!";
-  const int col = std::stoi(code.substr(0, 3)) + 1;
-  const int row = std::stoi(code.substr(3));
+std::string unmarked(std::string_view stored) {
+  if (stored.empty()) return {};
+  if (stored[0] == kFieldMark) return ">" + std::string(stored.substr(1));
+  if (stored.size() == 1 && stored[0] == kNoneMark) return "NONE";
+  if (stored[0] != kCellMark) return std::string(stored);
+  const std::string_view code = stored.substr(1);
+  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string_view::npos)
+    return "!";
+  const int col = digits_value(code.substr(0, 3)) + 1;
+  const int row = digits_value(code.substr(3));
   return "!" + colnam(col) + std::to_string(row);
+}
+
+// Whether the reader takes the stored value as it stands.
+bool unmarked_already(std::string_view stored) {
+  return stored.empty() || (stored[0] != kFieldMark && stored[0] != kCellMark &&
+                            !(stored.size() == 1 && stored[0] == kNoneMark));
 }
 
 // "NONE" in any letter case.
@@ -55,7 +69,7 @@ std::string Bound::operand() const {
   return form == Form::kField || form == Form::kCell ? text.substr(1) : text;
 }
 
-Bound bound_of(const std::string& text) {
+Bound bound_of(std::string_view text) {
   Bound b;
   b.text = text;
   if (is_none(text)) {
@@ -64,14 +78,14 @@ Bound bound_of(const std::string& text) {
     b.form = Bound::Form::kField;
   } else if (!text.empty() && text[0] == '!') {
     b.form = Bound::Form::kCell;
-    b.code = celcod(text.substr(1));
+    b.code = celcod(std::string(text.substr(1)));
   }
   return b;
 }
 
 // The code after a cell mark is kept as it stands, so a file's bytes come
 // back whatever followed the mark.
-Bound stored_bound(const std::string& stored) {
+Bound stored_bound(std::string_view stored) {
   if (!stored.empty() && stored[0] == kCellMark) {
     Bound b;
     b.form = Bound::Form::kCell;
@@ -79,21 +93,7 @@ Bound stored_bound(const std::string& stored) {
     b.code = stored.substr(1);
     return b;
   }
-  return bound_of(unmarked(stored));
-}
-
-std::string stored_text(const Bound& b) {
-  switch (b.form) {
-    case Bound::Form::kNone:
-      return std::string(1, kNoneMark);
-    case Bound::Form::kField:
-      return kFieldMark + b.text.substr(1);
-    case Bound::Form::kCell:
-      return kCellMark + b.code;
-    case Bound::Form::kValue:
-      break;
-  }
-  return b.text;
+  return unmarked_already(stored) ? bound_of(stored) : bound_of(unmarked(stored));
 }
 
 Check Check::none() {
@@ -113,7 +113,7 @@ Check Check::external(std::string file) {
 Check Check::range(std::string name) {
   return with_text(CheckKind::kRange, std::move(name));
 }
-Check Check::bounds(const std::string& low, const std::string& high) {
+Check Check::bounds(std::string_view low, std::string_view high) {
   Check c;
   c.kind = CheckKind::kBounds;
   c.low = bound_of(low);
@@ -141,7 +141,7 @@ std::vector<std::string> Check::entries(int len) const {
 // A stamp field carries its kind; a tag names the check whatever the
 // requirement, and only what is left is a pair of bounds. The markers go
 // on the bounds alone, as the writer puts them.
-Check check_of(const std::string& low, const std::string& high, int req) {
+Check check_of(std::string_view low, std::string_view high, int req) {
   Check c;
   if (low.empty() && high.empty()) return c;
   if (!(req == 'S' || is_tag(low))) return Check::bounds(low, high);
@@ -174,33 +174,55 @@ Check check_of(const std::string& low, const std::string& high, int req) {
   return c;
 }
 
-std::string low_text(const Check& c) {
+namespace {
+
+std::string_view stored_side(const Bound& b, std::string& scratch) {
+  switch (b.form) {
+    case Bound::Form::kNone:
+      return std::string_view(&kNoneMark, 1);
+    case Bound::Form::kField:
+      scratch.assign(1, kFieldMark);
+      scratch.append(std::string_view(b.text).substr(1));
+      return scratch;
+    case Bound::Form::kCell:
+      scratch.assign(1, kCellMark);
+      scratch.append(b.code);
+      return scratch;
+    case Bound::Form::kValue:
+      break;
+  }
+  return b.text;
+}
+
+std::string_view low_view(const Check& c, std::string& scratch) {
   switch (c.kind) {
     case CheckKind::kUnset:
-      return "";
+      return {};
     case CheckKind::kNone:
       return kNoCheck;
     case CheckKind::kDisplay:
-      return std::string(kDisplayTag);
+      return kDisplayTag;
     case CheckKind::kBounds:
       return c.low.text;
     case CheckKind::kList:
-      return std::string(kListTag);
+      return kListTag;
     case CheckKind::kExternal:
-      return std::string(kExternalTag);
+      return kExternalTag;
     case CheckKind::kUnique:
-      return std::string(kUniqueTag);
+      return kUniqueTag;
     case CheckKind::kRange:
-      return std::string(kRangeTag);
+      return kRangeTag;
     case CheckKind::kStamp:
-      return c.other_low.empty() ? std::to_string(c.stamp) : c.other_low;
+      if (!c.other_low.empty()) return c.other_low;
+      scratch = std::to_string(c.stamp);
+      return scratch;
     case CheckKind::kOther:
       return c.other_low;
   }
-  return "";
+  return {};
 }
 
-std::string high_text(const Check& c) {
+std::string_view high_view(const Check& c) {
   switch (c.kind) {
     case CheckKind::kNone:
       return kNoCheck;
@@ -211,38 +233,60 @@ std::string high_text(const Check& c) {
   }
 }
 
+}  // namespace
+
+std::string stored_text(const Bound& b) {
+  std::string scratch;
+  return std::string(stored_side(b, scratch));
+}
+
+std::string low_text(const Check& c) {
+  std::string scratch;
+  return std::string(low_view(c, scratch));
+}
+
+std::string high_text(const Check& c) {
+  return std::string(high_view(c));
+}
+
+std::string_view stored_low(const Check& c, std::string& scratch) {
+  return c.marked() ? stored_side(c.low, scratch) : low_view(c, scratch);
+}
+
+std::string_view stored_high(const Check& c, std::string& scratch) {
+  return c.marked() ? stored_side(c.high, scratch) : high_view(c);
+}
+
 std::string stored_low(const Check& c) {
-  return c.marked() ? stored_text(c.low) : low_text(c);
+  std::string scratch;
+  return std::string(stored_low(c, scratch));
 }
 
 std::string stored_high(const Check& c) {
-  return c.marked() ? stored_text(c.high) : high_text(c);
+  std::string scratch;
+  return std::string(stored_high(c, scratch));
 }
 
-namespace {
-
-// Whether the reader takes the stored value as it stands.
-bool unmarked_already(const std::string& stored) {
-  return stored.empty() || (stored[0] != kFieldMark && stored[0] != kCellMark &&
-                            !(stored.size() == 1 && stored[0] == kNoneMark));
-}
-
-}  // namespace
-
-Check stored_check(const std::string& low, const std::string& high, int req) {
-  // Most values carry no marker: read without a copy of them.
+// Every marked value is read as bounds, but for a stamp: no tag begins
+// with a marker. The bounds are read from the stored texts at once, a
+// cell's code kept as the file has it.
+Check stored_check(std::string_view low, std::string_view high, int req) {
   const bool plain_low = unmarked_already(low), plain_high = unmarked_already(high);
+  if (req != 'S' && !(low.empty() && high.empty()) && !(plain_low && is_tag(low))) {
+    Check c;
+    c.kind = CheckKind::kBounds;
+    c.low = stored_bound(low);
+    c.high = stored_bound(high);
+    return c;
+  }
+  // Most values carry no marker: read without a copy of them.
   const std::string read_low = plain_low ? std::string() : unmarked(low);
   const std::string read_high = plain_high ? std::string() : unmarked(high);
-  Check c = check_of(plain_low ? low : read_low, plain_high ? high : read_high, req);
-  // Bounds read from the unmarked texts already are the stored ones, but
-  // for a cell, whose code stays as the file has it.
-  if (c.marked() && !low.empty() && low[0] == kCellMark) c.low = stored_bound(low);
-  if (c.marked() && !high.empty() && high[0] == kCellMark) c.high = stored_bound(high);
-  return c;
+  return check_of(plain_low ? low : std::string_view(read_low),
+                  plain_high ? high : std::string_view(read_high), req);
 }
 
-bool is_tag(const std::string& low) {
+bool is_tag(std::string_view low) {
   return low == kNoCheck || low == kDisplayTag || low == kUniqueTag || low == kListTag ||
          low == kExternalTag || low == kRangeTag;
 }
@@ -258,8 +302,12 @@ std::string stored_value(const std::string& text) {
   return stored_text(bound_of(text));
 }
 
-std::string read_value(const std::string& stored) {
+std::string read_value(std::string_view stored) {
   return unmarked(stored);
+}
+
+bool carries_marker(std::string_view stored) {
+  return !unmarked_already(stored);
 }
 
 std::string stamp_words(int kind) {
