@@ -1,5 +1,6 @@
 #include "imagedef/check.h"
 
+#include <charconv>
 #include <string>
 
 #include "imagedef/convert.h"
@@ -25,20 +26,25 @@ int digits_value(std::string_view digits) {
   return v;
 }
 
-// The reader's form of a stored value, whatever the check: a cell mark
-// with anything but the seven digits the writer puts after it has no cell
-// to name and reads as the bare "!".
+// "!" and the cell a stored code names ("!B12"): a code of anything but
+// the seven digits the writer puts there has no cell to name.
+void set_cell_text(std::string& text, std::string_view code) {
+  text.assign(1, '!');
+  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string_view::npos) return;
+  text += colnam(digits_value(code.substr(0, 3)) + 1);
+  char row[8];
+  text.append(row, std::to_chars(row, row + sizeof row, digits_value(code.substr(3))).ptr);
+}
+
+// The reader's form of a stored value, whatever the check.
 std::string unmarked(std::string_view stored) {
   if (stored.empty()) return {};
   if (stored[0] == kFieldMark) return ">" + std::string(stored.substr(1));
   if (stored.size() == 1 && stored[0] == kNoneMark) return "NONE";
   if (stored[0] != kCellMark) return std::string(stored);
-  const std::string_view code = stored.substr(1);
-  if (code.size() != 7 || code.find_first_not_of("0123456789") != std::string_view::npos)
-    return "!";
-  const int col = digits_value(code.substr(0, 3)) + 1;
-  const int row = digits_value(code.substr(3));
-  return "!" + colnam(col) + std::to_string(row);
+  std::string text;
+  set_cell_text(text, stored.substr(1));
+  return text;
 }
 
 // Whether the reader takes the stored value as it stands.
@@ -63,14 +69,9 @@ Check with_text(CheckKind kind, std::string text) {
   return c;
 }
 
-}  // namespace
-
-std::string Bound::operand() const {
-  return form == Form::kField || form == Form::kCell ? text.substr(1) : text;
-}
-
-Bound bound_of(std::string_view text) {
-  Bound b;
+// A side from the text the field table holds, into a Bound as
+// constructed.
+void set_bound(Bound& b, std::string_view text) {
   b.text = text;
   if (is_none(text)) {
     b.form = Bound::Form::kNone;
@@ -80,20 +81,79 @@ Bound bound_of(std::string_view text) {
     b.form = Bound::Form::kCell;
     b.code = celcod(std::string(text.substr(1)));
   }
-  return b;
 }
 
 // The code after a cell mark is kept as it stands, so a file's bytes come
 // back whatever followed the mark.
-Bound stored_bound(std::string_view stored) {
+void set_stored_bound(Bound& b, std::string_view stored) {
   if (!stored.empty() && stored[0] == kCellMark) {
-    Bound b;
     b.form = Bound::Form::kCell;
-    b.text = unmarked(stored);
+    set_cell_text(b.text, stored.substr(1));
     b.code = stored.substr(1);
-    return b;
+  } else if (unmarked_already(stored)) {
+    set_bound(b, stored);
+  } else {
+    set_bound(b, unmarked(stored));
   }
-  return unmarked_already(stored) ? bound_of(stored) : bound_of(unmarked(stored));
+}
+
+void set_bounds(Check& c, std::string_view low, std::string_view high) {
+  c.kind = CheckKind::kBounds;
+  set_bound(c.low, low);
+  set_bound(c.high, high);
+}
+
+// A stamp field carries its kind; a tag names the check whatever the
+// requirement, and only what is left is a pair of bounds. The markers go
+// on the bounds alone, as the writer puts them. Into c, a Check as
+// constructed.
+void set_check(Check& c, std::string_view low, std::string_view high, int req) {
+  if (low.empty() && high.empty()) return;
+  if (!(req == 'S' || is_tag(low))) return set_bounds(c, low, high);
+  c.text = high;
+  if (req == 'S') {
+    const std::string kind = trim(low);
+    c.kind = kind.size() == 1 && kind[0] >= '1' && kind[0] <= '4' ? CheckKind::kStamp
+                                                                  : CheckKind::kOther;
+    c.stamp = c.kind == CheckKind::kStamp ? kind[0] - '0' : 0;
+    // A kind with blanks about it keeps them.
+    if (low != kind || c.kind == CheckKind::kOther) c.other_low = low;
+    return;
+  }
+  if (low == kNoCheck) {
+    c.kind = high == kNoCheck ? CheckKind::kNone : CheckKind::kOther;
+    c.other_low = c.kind == CheckKind::kOther ? low : "";
+    if (c.kind == CheckKind::kNone) c.text.clear();
+    return;
+  }
+  if (low == kDisplayTag)
+    c.kind = CheckKind::kDisplay;
+  else if (low == kUniqueTag)
+    c.kind = CheckKind::kUnique;
+  else if (low == kListTag)
+    c.kind = CheckKind::kList;
+  else if (low == kExternalTag)
+    c.kind = CheckKind::kExternal;
+  else if (low == kRangeTag)
+    c.kind = CheckKind::kRange;
+}
+
+}  // namespace
+
+std::string Bound::operand() const {
+  return form == Form::kField || form == Form::kCell ? text.substr(1) : text;
+}
+
+Bound bound_of(std::string_view text) {
+  Bound b;
+  set_bound(b, text);
+  return b;
+}
+
+Bound stored_bound(std::string_view stored) {
+  Bound b;
+  set_stored_bound(b, stored);
+  return b;
 }
 
 Check Check::none() {
@@ -115,9 +175,7 @@ Check Check::range(std::string name) {
 }
 Check Check::bounds(std::string_view low, std::string_view high) {
   Check c;
-  c.kind = CheckKind::kBounds;
-  c.low = bound_of(low);
-  c.high = bound_of(high);
+  set_bounds(c, low, high);
   return c;
 }
 
@@ -138,39 +196,9 @@ std::vector<std::string> Check::entries(int len) const {
   return out;
 }
 
-// A stamp field carries its kind; a tag names the check whatever the
-// requirement, and only what is left is a pair of bounds. The markers go
-// on the bounds alone, as the writer puts them.
 Check check_of(std::string_view low, std::string_view high, int req) {
   Check c;
-  if (low.empty() && high.empty()) return c;
-  if (!(req == 'S' || is_tag(low))) return Check::bounds(low, high);
-  c.text = high;
-  if (req == 'S') {
-    const std::string kind = trim(low);
-    c.kind = kind.size() == 1 && kind[0] >= '1' && kind[0] <= '4' ? CheckKind::kStamp
-                                                                  : CheckKind::kOther;
-    c.stamp = c.kind == CheckKind::kStamp ? kind[0] - '0' : 0;
-    // A kind with blanks about it keeps them.
-    if (low != kind || c.kind == CheckKind::kOther) c.other_low = low;
-    return c;
-  }
-  if (low == kNoCheck) {
-    c.kind = high == kNoCheck ? CheckKind::kNone : CheckKind::kOther;
-    c.other_low = c.kind == CheckKind::kOther ? low : "";
-    if (c.kind == CheckKind::kNone) c.text.clear();
-    return c;
-  }
-  if (low == kDisplayTag)
-    c.kind = CheckKind::kDisplay;
-  else if (low == kUniqueTag)
-    c.kind = CheckKind::kUnique;
-  else if (low == kListTag)
-    c.kind = CheckKind::kList;
-  else if (low == kExternalTag)
-    c.kind = CheckKind::kExternal;
-  else if (low == kRangeTag)
-    c.kind = CheckKind::kRange;
+  set_check(c, low, high, req);
   return c;
 }
 
@@ -268,22 +296,27 @@ std::string stored_high(const Check& c) {
 }
 
 // Every marked value is read as bounds, but for a stamp: no tag begins
-// with a marker. The bounds are read from the stored texts at once, a
-// cell's code kept as the file has it.
-Check stored_check(std::string_view low, std::string_view high, int req) {
+// with a marker. The bounds are read from the stored texts at once.
+void read_stored_check(std::string_view low, std::string_view high, int req, Check& c) {
   const bool plain_low = unmarked_already(low), plain_high = unmarked_already(high);
   if (req != 'S' && !(low.empty() && high.empty()) && !(plain_low && is_tag(low))) {
-    Check c;
     c.kind = CheckKind::kBounds;
-    c.low = stored_bound(low);
-    c.high = stored_bound(high);
-    return c;
+    set_stored_bound(c.low, low);
+    set_stored_bound(c.high, high);
+    return;
   }
   // Most values carry no marker: read without a copy of them.
+  if (plain_low && plain_high) return set_check(c, low, high, req);
   const std::string read_low = plain_low ? std::string() : unmarked(low);
   const std::string read_high = plain_high ? std::string() : unmarked(high);
-  return check_of(plain_low ? low : std::string_view(read_low),
-                  plain_high ? high : std::string_view(read_high), req);
+  set_check(c, plain_low ? low : std::string_view(read_low),
+            plain_high ? high : std::string_view(read_high), req);
+}
+
+Check stored_check(std::string_view low, std::string_view high, int req) {
+  Check c;
+  read_stored_check(low, high, req, c);
+  return c;
 }
 
 bool is_tag(std::string_view low) {

@@ -86,6 +86,8 @@ std::string stored_high(const Check& c);
 std::string_view stored_low(const Check& c, std::string& scratch);
 std::string_view stored_high(const Check& c, std::string& scratch);
 Check stored_check(std::string_view low, std::string_view high, int req);
+// The same into c, a Check as constructed, with no copy of the check.
+void read_stored_check(std::string_view low, std::string_view high, int req, Check& c);
 
 // The texts of field_low that name a check (the tags and the no-check
 // marker): a field with another LOW has bounds, but for a stamp.

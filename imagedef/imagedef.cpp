@@ -224,7 +224,7 @@ void read_field(Reader& r, FieldDef& f, std::string_view type) {
   if (r.failed()) return;
   // A byte 26 glued to the last record closes the file; no value ends in it.
   if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.remove_suffix(1);
-  f.check = stored_check(low, high, f.req);
+  read_stored_check(low, high, f.req, f.check);
 }
 
 // Field records up to the end of the file.
@@ -383,6 +383,20 @@ bool same_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
+// Where a record the writer puts differs from the bytes at `at`: at is
+// moved to the first byte that differs, or to the line end that does; true
+// when it is the record and its line end after all. Apart, so that the
+// comparison of a record as written stays short.
+[[gnu::noinline]] bool settle_difference(std::string_view bytes, std::string_view rec, size_t& at) {
+  const std::string_view here = bytes.substr(at);
+  const size_t same = static_cast<size_t>(
+      std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+  at += same;
+  const bool whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
+  if (whole) at += 2;
+  return whole;
+}
+
 }  // namespace
 
 size_t first_difference(std::string_view bytes, const ImageDef& image) {
@@ -396,12 +410,7 @@ size_t first_difference(std::string_view bytes, const ImageDef& image) {
       at += n + 2;
       return true;
     }
-    const std::string_view here = bytes.substr(at);
-    const size_t same = static_cast<size_t>(
-        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
-    at += same;
-    whole = same == n && bytes.substr(at, 2) == "\r\n";
-    if (whole) at += 2;
+    whole = settle_difference(bytes, rec, at);
     return whole;
   });
   return whole && at == bytes.size() ? std::string_view::npos : at;
