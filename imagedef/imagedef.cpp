@@ -88,11 +88,15 @@ class Reader {
     delimiter();
     return s;
   }
-  double number() { return number_item_value(number_text()); }
+  double number() {
+    std::string_view s;
+    number_text(s);
+    return number_item_value(s);
+  }
   int small_number() {
-    const std::string_view s = number_text();
     int whole = 0;
-    if (whole_number(s, whole)) {
+    std::string_view s;
+    if (number_text(s, &whole)) {
       if (!(whole >= -32768 && whole <= 32767)) fail(kErrOverflow);
       return failed() ? 0 : whole;
     }
@@ -112,28 +116,32 @@ class Reader {
     if (at_end()) fail(kErrInputPastEnd);
     return !failed();
   }
-  // The text of a number item, the blanks and the delimiter after it taken.
-  std::string_view number_text() {
-    if (!begin()) return {};
+  // The text of a number item into s, the blanks and the delimiter after
+  // it taken. Given whole, a sign and up to nine digits, most numbers of a
+  // file, are read on the way into it instead: true then.
+  bool number_text(std::string_view& s, int* whole = nullptr) {
+    if (!begin()) return false;
     skip_blanks();
-    const size_t from = pos_;
-    while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
-    const std::string_view s = d_.substr(from, pos_ - from);
+    const bool read = whole && whole_number(*whole);
+    if (!read) {
+      const size_t from = pos_;
+      while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
+      s = d_.substr(from, pos_ - from);
+    }
     skip_blanks();
     delimiter();
-    return s;
+    return read;
   }
-  // A sign and up to nine digits, nothing else: most numbers of a file,
-  // read with no conversion.
-  static bool whole_number(std::string_view s, int& v) {
-    const size_t from = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (s.size() == from || s.size() - from > 9) return false;
+  bool whole_number(int& v) {
+    size_t i = pos_;
+    const bool minus = i < d_.size() && d_[i] == '-';
+    if (i < d_.size() && (d_[i] == '-' || d_[i] == '+')) ++i;
+    const size_t from = i;
     int n = 0;
-    for (size_t i = from; i < s.size(); ++i) {
-      if (!is_digit(s[i])) return false;
-      n = n * 10 + (s[i] - '0');
-    }
-    v = s[0] == '-' ? -n : n;
+    for (; i < d_.size() && i - from < 9 && is_digit(d_[i]); ++i) n = n * 10 + (d_[i] - '0');
+    if (i == from || (i < d_.size() && !ends_number(d_[i]))) return false;
+    v = minus ? -n : n;
+    pos_ = i;
     return true;
   }
   static bool ends_number(char ch) { return ch == ',' || ch == ' ' || ch == '\r' || ch == '\n'; }
@@ -205,7 +213,7 @@ bool position_fits(const FieldDef& f) {
 // One field record, its first record (the type) already read. The position
 // is checked, as the editor and the scan index the image lines by it.
 void read_field(Reader& r, FieldDef& f, std::string_view type) {
-  f.type.assign(type.substr(0, 1));
+  if (!type.empty()) f.type.push_back(type[0]);
   f.col = r.small_number();
   f.line = r.small_number();
   f.sheet_col = static_cast<int16_t>(r.small_number() + 1);
@@ -215,7 +223,7 @@ void read_field(Reader& r, FieldDef& f, std::string_view type) {
   // padding goes anyway.
   const std::string_view names = r.line();
   f.name.assign(trim_view(names.substr(0, kNameWidth)));
-  f.help.assign(names.size() > kNameWidth ? trim_view(names.substr(kNameWidth)) : "");
+  if (names.size() > kNameWidth) f.help.assign(trim_view(names.substr(kNameWidth)));
   const std::string_view req = r.item();
   if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
   f.req = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
