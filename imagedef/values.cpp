@@ -184,7 +184,10 @@ bool small_whole_number(std::string_view s, double& v) {
   size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
   const size_t digits_from = i;
   long long n = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) n = n * 10 + (s[i] - '0');
+  // Past 15 digits the number is not one of these: n stops growing, so a
+  // long run of digits cannot overflow it.
+  for (; i < s.size() && is_digit(s[i]); ++i)
+    if (i - digits_from < kMaxDigits) n = n * 10 + (s[i] - '0');
   const size_t digits = i - digits_from;
   if (digits == 0 || digits > kMaxDigits) return false;
   if (i < s.size() && (s[i] == '.' || s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd'))
