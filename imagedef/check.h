@@ -26,9 +26,9 @@ struct Bound {
 };
 
 // A side from the text the field table holds (as the dialog typed it).
-Bound bound_of(const std::string& text);
+Bound bound_of(std::string_view text);
 // A side as the file stores it, and back.
-Bound stored_bound(const std::string& stored);
+Bound stored_bound(std::string_view stored);
 std::string stored_text(const Bound& b);
 
 enum class CheckKind {
@@ -61,7 +61,7 @@ struct Check {
   static Check list(std::string slots);
   static Check external(std::string file);
   static Check range(std::string name);
-  static Check bounds(const std::string& low, const std::string& high);
+  static Check bounds(std::string_view low, std::string_view high);
   static Check stamp_of(int kind);
 
   // kList: the slots of `len` characters, without their trailing blanks,
@@ -72,7 +72,7 @@ struct Check {
 };
 
 // The check of a field from its two texts and its requirement code.
-Check check_of(const std::string& low, const std::string& high, int req);
+Check check_of(std::string_view low, std::string_view high, int req);
 // The texts the field table holds: check_of(low, high, req) prints back to
 // exactly low and high.
 std::string low_text(const Check& c);
@@ -81,11 +81,17 @@ std::string high_text(const Check& c);
 // markers taken off every value, as earlier writers put them on all).
 std::string stored_low(const Check& c);
 std::string stored_high(const Check& c);
-Check stored_check(const std::string& low, const std::string& high, int req);
+// The same without a copy: a view of the check's own text where it is
+// stored as it stands, else of what is built in scratch.
+std::string_view stored_low(const Check& c, std::string& scratch);
+std::string_view stored_high(const Check& c, std::string& scratch);
+Check stored_check(std::string_view low, std::string_view high, int req);
+// The same into c, a Check as constructed, with no copy of the check.
+void read_stored_check(std::string_view low, std::string_view high, int req, Check& c);
 
 // The texts of field_low that name a check (the tags and the no-check
 // marker): a field with another LOW has bounds, but for a stamp.
-bool is_tag(const std::string& low);
+bool is_tag(std::string_view low);
 // A pair read as bounds that no bound prompt gives: a LOW that begins as
 // the tags do, or a side holding the no-check marker (a check left half
 // asked). Tools keep such a pair as it stands rather than as bounds.
@@ -93,7 +99,10 @@ bool odd_bounds(const Check& c);
 // One value as a bound is stored (the markers put on), and as the reader
 // takes any stored value (the markers taken off).
 std::string stored_value(const std::string& text);
-std::string read_value(const std::string& stored);
+std::string read_value(std::string_view stored);
+// Whether the reader takes a stored value otherwise than it stands
+// (read_value(stored) != stored).
+bool carries_marker(std::string_view stored);
 
 // The stamp kind's words; "" for a kind outside 1..4.
 std::string stamp_words(int kind);

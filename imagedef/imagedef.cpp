@@ -89,17 +89,18 @@ class Reader {
     return s;
   }
   double number() {
-    if (!begin()) return 0;
-    skip_blanks();
-    const size_t from = pos_;
-    while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
-    const std::string_view s = d_.substr(from, pos_ - from);
-    skip_blanks();
-    delimiter();
+    std::string_view s;
+    number_text(s);
     return number_item_value(s);
   }
   int small_number() {
-    double v = number();
+    int whole = 0;
+    std::string_view s;
+    if (number_text(s, &whole)) {
+      if (!(whole >= -32768 && whole <= 32767)) fail(kErrOverflow);
+      return failed() ? 0 : whole;
+    }
+    double v = number_item_value(s);
     // A whole number needs no rounding; most are.
     if (!(v > -1e9 && v < 1e9 && v == static_cast<double>(static_cast<long>(v))))
       v = std::nearbyint(v);
@@ -114,6 +115,34 @@ class Reader {
     out_.reads.push_back(pos_);
     if (at_end()) fail(kErrInputPastEnd);
     return !failed();
+  }
+  // The text of a number item into s, the blanks and the delimiter after
+  // it taken. Given whole, a sign and up to nine digits, most numbers of a
+  // file, are read on the way into it instead: true then.
+  bool number_text(std::string_view& s, int* whole = nullptr) {
+    if (!begin()) return false;
+    skip_blanks();
+    const bool read = whole && whole_number(*whole);
+    if (!read) {
+      const size_t from = pos_;
+      while (pos_ < d_.size() && !ends_number(d_[pos_])) ++pos_;
+      s = d_.substr(from, pos_ - from);
+    }
+    skip_blanks();
+    delimiter();
+    return read;
+  }
+  bool whole_number(int& v) {
+    size_t i = pos_;
+    const bool minus = i < d_.size() && d_[i] == '-';
+    if (i < d_.size() && (d_[i] == '-' || d_[i] == '+')) ++i;
+    const size_t from = i;
+    int n = 0;
+    for (; i < d_.size() && i - from < 9 && is_digit(d_[i]); ++i) n = n * 10 + (d_[i] - '0');
+    if (i == from || (i < d_.size() && !ends_number(d_[i]))) return false;
+    v = minus ? -n : n;
+    pos_ = i;
+    return true;
   }
   static bool ends_number(char ch) { return ch == ',' || ch == ' ' || ch == '\r' || ch == '\n'; }
   bool line_end() const { return pos_ < d_.size() && (d_[pos_] == '\r' || d_[pos_] == '\n'); }
@@ -184,7 +213,7 @@ bool position_fits(const FieldDef& f) {
 // One field record, its first record (the type) already read. The position
 // is checked, as the editor and the scan index the image lines by it.
 void read_field(Reader& r, FieldDef& f, std::string_view type) {
-  f.type = std::string(type.substr(0, 1));
+  if (!type.empty()) f.type.push_back(type[0]);
   f.col = r.small_number();
   f.line = r.small_number();
   f.sheet_col = static_cast<int16_t>(r.small_number() + 1);
@@ -193,8 +222,8 @@ void read_field(Reader& r, FieldDef& f, std::string_view type) {
   // The name is the first 10 characters, blank padded: trimmed, the
   // padding goes anyway.
   const std::string_view names = r.line();
-  f.name = trim(names.substr(0, kNameWidth));
-  f.help = names.size() > kNameWidth ? trim(names.substr(kNameWidth)) : "";
+  f.name.assign(trim_view(names.substr(0, kNameWidth)));
+  if (names.size() > kNameWidth) f.help.assign(trim_view(names.substr(kNameWidth)));
   const std::string_view req = r.item();
   if (!r.failed() && req.empty()) return r.fail(kErrIllegalCall);
   f.req = req.empty() ? 0 : static_cast<unsigned char>(req[0]);
@@ -203,7 +232,7 @@ void read_field(Reader& r, FieldDef& f, std::string_view type) {
   if (r.failed()) return;
   // A byte 26 glued to the last record closes the file; no value ends in it.
   if (!low.empty() && low.back() == kEndOfFile && r.at_end()) low.remove_suffix(1);
-  f.check = stored_check(std::string(low), std::string(high), f.req);
+  read_stored_check(low, high, f.req, f.check);
 }
 
 // Field records up to the end of the file.
@@ -220,14 +249,25 @@ void read_fields(Reader& r, Decoded& out, int room) {
   }
 }
 
+// A number record in a buffer of its own: " 12 ", "-3 ".
+class NumberForm {
+ public:
+  explicit NumberForm(long v) {
+    char* at = buf_;
+    if (v >= 0) *at++ = ' ';
+    at = std::to_chars(at, buf_ + sizeof buf_ - 1, v).ptr;
+    *at++ = ' ';
+    size_ = static_cast<size_t>(at - buf_);
+  }
+  std::string_view view() const { return {buf_, size_}; }
+
+ private:
+  char buf_[24];
+  size_t size_ = 0;
+};
+
 void append_number_form(std::string& out, long v) {
-  char buf[24];
-  char* at = buf;
-  if (v >= 0) *at++ = ' ';
-  at = std::to_chars(at, buf + sizeof buf - 1, v).ptr;
-  *at++ = ' ';
-  // A few characters: pushed one by one rather than copied by the library.
-  for (const char* p = buf; p != at; ++p) out.push_back(*p);
+  out.append(NumberForm(v).view());
 }
 
 void append_line_record(std::string& out, std::string_view line) {
@@ -251,9 +291,27 @@ void append_name_record(std::string& out, std::string_view name, std::string_vie
   out.erase(from, (first == std::string::npos ? out.size() : first) - from);
 }
 
+// The name record where it is the name as it stands: no help, and a
+// name that fits and has no blanks at its ends, as decode leaves it.
+bool name_as_it_stands(std::string_view name, std::string_view help) {
+  return help.empty() && name.size() <= kNameWidth &&
+         (name.empty() || (name.front() != ' ' && name.back() != ' '));
+}
+
+// An item record that reads back as it stands: a text the item reader
+// would cut or trim (a blank at either end, a comma, a leading quote) is
+// written quoted. The designer's own letters are never such a text.
+std::string_view item_record(std::string_view v, std::string& quoted) {
+  const bool plain = v.empty() || (v.front() != ' ' && v.front() != '"' && v.back() != ' ' &&
+                                   v.find(',') == std::string_view::npos);
+  if (plain || v.find('"') != std::string_view::npos) return v;
+  quoted.assign(1, '"').append(v).push_back('"');
+  return quoted;
+}
+
 // The records of the image, one at a time, to put (false from it stops
-// the writing). Each is built in one scratch buffer, or is a view of the
-// image line it writes unchanged.
+// the writing). A record the image holds as it is written is put as a
+// view of it; any other is built in one scratch buffer.
 template <class Put>
 void write_records(const ImageDef& image, Put put) {
   const int pages = std::clamp(image.pages, 0, kMaxPages);
@@ -265,8 +323,9 @@ void write_records(const ImageDef& image, Put put) {
     append();
     return put(std::string_view(out));
   };
+  const auto number = [&](long v) { return put(NumberForm(v).view()); };
   if (!record([&] { out += '*' + std::to_string(pages); })) return;
-  if (!record([&] { append_number_form(out, static_cast<long>(count)); })) return;
+  if (!number(static_cast<long>(count))) return;
   for (size_t i = 0; i < kPageLines * static_cast<size_t>(pages); ++i) {
     const std::string_view line = i < image.lines.size() ? image.lines[i] : std::string_view();
     const bool as_it_stands = line.size() >= kLineWidth &&
@@ -278,14 +337,15 @@ void write_records(const ImageDef& image, Put put) {
   }
   for (size_t k = 0; k < count; ++k) {
     const FieldDef& f = image.fields[k];
-    const bool whole =
-        record([&] { out += f.type; }) && record([&] { append_number_form(out, f.col); }) &&
-        record([&] { append_number_form(out, f.line); }) &&
-        record([&] { append_number_form(out, f.sheet_col - 1); }) &&
-        record([&] { append_number_form(out, f.len); }) &&
-        record([&] { append_name_record(out, f.name, f.help); }) &&
-        record([&] { out += static_cast<char>(f.req); }) &&
-        record([&] { out += stored_high(f.check); }) && record([&] { out += stored_low(f.check); });
+    const char req = static_cast<char>(f.req);
+    std::string quoted;
+    const bool whole = put(item_record(f.type, quoted)) && number(f.col) && number(f.line) &&
+                       number(f.sheet_col - 1) && number(f.len) &&
+                       (name_as_it_stands(f.name, f.help)
+                            ? put(std::string_view(f.name))
+                            : record([&] { append_name_record(out, f.name, f.help); })) &&
+                       put(item_record(std::string_view(&req, 1), quoted)) && put(stored_high(f.check, out)) &&
+                       put(stored_low(f.check, out));
     if (!whole) return;
   }
 }
@@ -343,6 +403,20 @@ bool same_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
+// Where a record the writer puts differs from the bytes at `at`: at is
+// moved to the first byte that differs, or to the line end that does; true
+// when it is the record and its line end after all. Apart, so that the
+// comparison of a record as written stays short.
+[[gnu::noinline]] bool settle_difference(std::string_view bytes, std::string_view rec, size_t& at) {
+  const std::string_view here = bytes.substr(at);
+  const size_t same = static_cast<size_t>(
+      std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
+  at += same;
+  const bool whole = same == rec.size() && bytes.substr(at, 2) == "\r\n";
+  if (whole) at += 2;
+  return whole;
+}
+
 }  // namespace
 
 size_t first_difference(std::string_view bytes, const ImageDef& image) {
@@ -356,12 +430,7 @@ size_t first_difference(std::string_view bytes, const ImageDef& image) {
       at += n + 2;
       return true;
     }
-    const std::string_view here = bytes.substr(at);
-    const size_t same = static_cast<size_t>(
-        std::mismatch(here.begin(), here.end(), rec.begin(), rec.end()).first - here.begin());
-    at += same;
-    whole = same == n && bytes.substr(at, 2) == "\r\n";
-    if (whole) at += 2;
+    whole = settle_difference(bytes, rec, at);
     return whole;
   });
   return whole && at == bytes.size() ? std::string_view::npos : at;

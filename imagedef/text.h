@@ -7,6 +7,14 @@
 
 namespace imagedef {
 
+// The blanks at both ends left out, without a copy.
+inline std::string_view trim_view(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
 inline std::string trim(std::string_view s) {
   const size_t b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};

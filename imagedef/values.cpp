@@ -41,7 +41,7 @@ long long day_of(long long month, long long day, long long year) {
 
 // The number a part of the date denotes; blanks inside are ignored. The
 // scan has already refused every character but digits and blanks.
-long long part_value(const std::string& part) {
+long long part_value(std::string_view part) {
   long long v = 0;
   for (char ch : part) {
     if (ch >= '0' && ch <= '9') v = v * 10 + (ch - '0');
@@ -50,10 +50,10 @@ long long part_value(const std::string& part) {
 }
 
 struct DateParts {
-  std::string month, day, year;
+  std::string_view month, day, year;
 };
 
-bool split_date(const std::string& t, DateParts& parts) {
+bool split_date(std::string_view t, DateParts& parts) {
   int seps = 0;
   size_t first = 0, second = 0;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -78,13 +78,13 @@ bool split_date(const std::string& t, DateParts& parts) {
 }
 
 // The day number of a date text, or 0 when it is not a valid date.
-long long read_date(const std::string& t, TwoDigitYears years) {
+long long read_date(std::string_view t, TwoDigitYears years) {
   if (t.size() < 5 || t.size() > 10) return 0;
   DateParts parts;
   if (!split_date(t, parts)) return 0;
   const long long month = part_value(parts.month);
   if (month < 1 || month > 12) return 0;
-  const std::string year_text = trim(parts.year);
+  const std::string_view year_text = trim_view(parts.year);
   if (year_text.size() > 4) return 0;
   long long year = part_value(year_text);
   // The window gives every two digits a year; the fixed century tests the
@@ -188,7 +188,10 @@ bool small_whole_number(std::string_view s, double& v) {
   size_t i = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
   const size_t digits_from = i;
   long long n = 0;
-  for (; i < s.size() && is_digit(s[i]); ++i) n = n * 10 + (s[i] - '0');
+  // Past 15 digits the number is not one of these: n stops growing, so a
+  // long run of digits cannot overflow it.
+  for (; i < s.size() && is_digit(s[i]); ++i)
+    if (i - digits_from < kMaxDigits) n = n * 10 + (s[i] - '0');
   const size_t digits = i - digits_from;
   if (digits == 0 || digits > kMaxDigits) return false;
   if (i < s.size() && (s[i] == '.' || s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd'))
@@ -207,11 +210,11 @@ int window_year(int two_digits, int current_year) {
 }
 
 long long day_number(std::string_view date, int two_digit_century) {
-  return read_date(trim(date), {two_digit_century, 0});
+  return read_date(trim_view(date), {two_digit_century, 0});
 }
 
 long long day_number(std::string_view date, TwoDigitYears years) {
-  return read_date(trim(date), years);
+  return read_date(trim_view(date), years);
 }
 
 std::string date_text(long long day) {

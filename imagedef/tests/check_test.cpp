@@ -158,6 +158,54 @@ TEST(Check, StoredForms) {
             ">X");
 }
 
+// The decoder's reading in place and the writer's views give what the
+// copies give, for stored texts of every kind; a marker is told as the
+// reader would take it off.
+TEST(Check, InPlaceAndViewsAsTheCopies) {
+  const struct {
+    std::string low, high;
+    int req;
+  } cases[] = {
+      {"\x05",
+       "\x04"
+       "0010007",
+       'M'},
+      {"\x03"
+       "A",
+       "12", 'O'},
+      {"1",
+       "\x04"
+       "99",
+       'M'},
+      {"@LIST@",
+       "\x03"
+       "X",
+       'O'},
+      {"@RANGE", "R1", 'O'},
+      {" 2 ", "", 'S'},
+      {"\x05", "", 'S'},
+      {M, M, 'O'},
+      {M, "x", 'O'},
+      {"", "", 'M'},
+      {"", "\x05", 'D'},
+      {"@ODD", "", 'M'},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.low + "|" + tc.high);
+    const Check copy = stored_check(tc.low, tc.high, tc.req);
+    Check in_place;
+    read_stored_check(tc.low, tc.high, tc.req, in_place);
+    EXPECT_EQ(in_place.kind, copy.kind);
+    EXPECT_EQ(low_text(in_place), low_text(copy));
+    EXPECT_EQ(high_text(in_place), high_text(copy));
+    std::string scratch;
+    EXPECT_EQ(stored_low(in_place, scratch), stored_low(copy));
+    EXPECT_EQ(stored_high(in_place, scratch), stored_high(copy));
+    for (const std::string& side : {tc.low, tc.high})
+      EXPECT_EQ(carries_marker(side), read_value(side) != side);
+  }
+}
+
 TEST(Check, ListEntries) {
   const Check c = Check::list(
       "ab  "

@@ -129,6 +129,29 @@ TEST(Decode, LineRecordsAndTheEndOfTheFile) {
   }
 }
 
+// A field's column in every form a number record takes: a sign and a few
+// digits, read on the way, and every other form by the number reader,
+// rounded to a whole number and held to 16 bits.
+TEST(Decode, NumberRecordsOfEachForm) {
+  const struct {
+    const char* item;
+    int col, code;
+  } cases[] = {
+      {" 3 ", 3, 0},    {"+3", 3, 0},    {"003", 3, 0},       {"0000000003", 3, 0},
+      {"3X", 3, 0},     {"3E0", 3, 0},   {"2.5", 2, 0},       {"3.5", 4, 0},
+      {"-0", 0, 9},     {"99999", 0, 6}, {"999999999", 0, 6}, {"1234567890", 0, 6},
+      {"-32769", 0, 6}, {"32767", 0, 9}, {"-", 0, 9},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.item);
+    const Decoded d = decode(one_page({{"A", tc.item, " 1 ", " 0 ", " 5 ", "X", "M", "", ""}}));
+    EXPECT_EQ(d.error.code, tc.code);
+    if (tc.code == 0) {
+      EXPECT_EQ(d.image.fields.at(0).col, tc.col);
+    }
+  }
+}
+
 // Images as the designer writes them, from a fixed seed: decoded and encoded
 // they are the same bytes.
 TEST(Codec, WrittenImagesComeBackByteForByte) {
@@ -207,6 +230,10 @@ TEST(Codec, DecodedOnceItStays) {
       recs({"*0", " 1 ", "A", " 1 ", " 1 ", " 0 ", " 5 ", "X", "S", "\x05", " 2"}),
       recs({"OLD", " 3 ", "a", "b", "c"}),
       recs({"*0", " 1 ", "I", " 1 ", " 1 ", " 0 ", " 5 ", "X", "O", "\x03", "!b0"}),
+      // A quoted blank or comma as the requirement or the type: written
+      // quoted again, or it would read as nothing.
+      recs({"*0", " 1 ", "A", " 1 ", " 1 ", " 0 ", " 5 ", "X", "\"   ", "", ""}),
+      recs({"*0", " 1 ", "\",\"", " 1 ", " 1 ", " 0 ", " 5 ", "X", "\" M\"", "", ""}),
   };
   for (const auto& in : inputs) {
     const std::string once = encode(decode(in).image);
