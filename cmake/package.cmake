@@ -14,6 +14,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "The designer xelo1 paints data-entry screens of up to ten pages in a\nterminal and saves them as image files; qf starts it, sheetlaunch\nstarts the spreadsheet. xelo-entry fills in a designed image record by\nrecord, with every check of its fields, into a CSV worksheet or a\nPostgreSQL table; xelo-img shows, checks and converts image files.")
+# xelo-web comes with its service, which runs as the system user xelo
+# that the postinst makes.
+if(TARGET xelo_web_program)
+  set(CPACK_XELO_WEB_UNIT ${PROJECT_SOURCE_DIR}/packaging/xelo-web@.service)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION
+         "\nxelo-web serves the same forms to clerks in a browser, as a systemd\nservice per directory of images.")
+endif()
 set(CPACK_INSTALL_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/install.cmake)
 set(CPACK_GENERATOR DEB)
 include(CPack)

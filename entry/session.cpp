@@ -5,9 +5,9 @@
 
 #include "core/options.h"
 #include "core/text.h"
-#include "host/host_files.h"
 #include "imagedef/imagedef.h"
 #include "records/csv_sheet.h"
+#include "records/image_open.h"
 #include "records/sheets.h"
 
 namespace entry {
@@ -20,16 +20,9 @@ using records::Moment;
 using records::parse_moment;
 using records::Ranges;
 using records::RangeSource;
-using records::read_ranges;
 using records::ReadLines;
 
 namespace fs = std::filesystem;
-
-constexpr int kExternalFile = 30;  // as the designer's existence check opens it
-constexpr size_t kMaxImage = 1 << 20;
-constexpr size_t kMaxRanges = 1 << 20;
-// Some 400,000 codes of eight characters: far more than a clerk picks from.
-constexpr size_t kMaxExternal = 4 << 20;
 
 enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog, kAutoAdvance, kCarry };
 
@@ -104,72 +97,13 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
   return refuse(why, "unknown option " + as);
 }
 
-std::string dos_words(int err) {
-  switch (err) {
-    case dos::kErrFileNotFound:
-      return "No such file";
-    case dos::kErrPathNotFound:
-      return "No such directory";
-    case dos::kErrPermissionDenied:
-    case dos::kErrPathFileAccess:
-      return "Permission denied";
-    case dos::kErrBadFileName:
-      return "not a file name";
-    default:
-      return "error " + std::to_string(err);
-  }
-}
-
-// The image's bytes decoded, its lines left in s.c for the pages. A file
-// that cannot be read is named by the path given for it, one that does not
-// decode by the file's name.
+// The image's bytes decoded, its lines left in s.c for the pages.
 bool read_image(Session& s, const std::string& stem, const std::string& given,
                 const std::string& shown, imagedef::ImageDef& image, std::string& why) {
-  const fs::path host = s.dos.host_path(stem + ".IMG");
-  std::string bytes;
-  if (host.empty()) return refuse(why, given + ": No such file");
-  if (std::string err = host::read_host_file(host, bytes, kMaxImage); !err.empty())
-    return refuse(why, given + ": " + err);
-  imagedef::Decoded d = imagedef::decode(bytes);
-  if (!d.ok())
-    return refuse(why, shown + ": the designer's reader refuses it at record " +
-                           std::to_string(d.error.record) + " (error " +
-                           std::to_string(d.error.code) + ")");
-  image = std::move(d.image);
+  if (!records::read_image(s.dos.host_path(stem + ".IMG"), given, shown, image, why)) return false;
   const size_t lines = std::min(image.lines.size(), static_cast<size_t>(core::kImageLines));
   for (size_t i = 0; i < lines; ++i) s.c.img.image_line[i + 1] = image.lines[i];
   s.c.img.page_count = image.pages;
-  return true;
-}
-
-std::optional<std::vector<std::string>> external_lines(dos::Dos& d, const std::string& name,
-                                                       std::string& why) {
-  d.close(kExternalFile);
-  if (d.open_input(kExternalFile, name, kMaxExternal, &why) != 0) return std::nullopt;
-  std::vector<std::string> lines;
-  for (std::string l; !d.at_eof(kExternalFile);) {
-    if (const int e = d.read_line(kExternalFile, l); e != 0) {
-      if (e == dos::kErrInputPastEnd) break;
-      d.close(kExternalFile);
-      why = dos_words(e);
-      return std::nullopt;
-    }
-    lines.push_back(l);
-  }
-  d.close(kExternalFile);
-  return lines;
-}
-
-bool read_ranges_file(const Options& o, const fs::path& fallback, Ranges& ranges, RangeSource& src,
-                      std::string& why) {
-  const fs::path p = o.ranges ? fs::path(*o.ranges) : fallback;
-  src.file = p.filename().string();
-  if (!o.ranges && !host::host_file_exists(p)) return true;
-  std::string text;
-  if (std::string err = host::read_host_file(p, text, kMaxRanges); !err.empty())
-    return refuse(why, p.string() + ": " + err);
-  if (!read_ranges(text, ranges, why)) return refuse(why, p.string() + ": " + why);
-  src.ranges = &ranges;
   return true;
 }
 
@@ -336,10 +270,10 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock,
       database ? dir / (stem + ".RNG") : fs::path(s->sheet_path).replace_extension(".RNG");
   Ranges ranges;
   RangeSource src;
-  const bool ranges_read = read_ranges_file(o, ranges_file, ranges, src, why);
+  const bool ranges_read = records::read_ranges_file(o.ranges, ranges_file, ranges, src, why);
   if (!ranges_read) refusals.push_back(why);
   const ReadLines lines = [&d = s->dos](const std::string& name, std::string& err) {
-    return external_lines(d, name, err);
+    return records::external_lines(d, name, err);
   };
   // What the clerk types, the sheet and the files read two-digit years
   // around this year; the image's own dates as the designer checked them.

@@ -236,8 +236,9 @@ Response App::routed(const Request& r, const WebSession& s, const std::string& i
   if (r.path == "/logout" && post) {
     sessions_.close(id);
     Response res = redirect("/login");
-    res.headers.emplace_back(
-        "Set-Cookie", std::string(kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
+    res.headers.emplace_back("Set-Cookie", std::string(kCookie) +
+                                               "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                               (o_.tls ? "; Secure" : ""));
     return res;
   }
   if (r.path.compare(0, 3, "/f/") == 0) {

@@ -3,9 +3,9 @@
 #include "console/screen.h"
 #include "core/text.h"
 #include "dos/dos.h"
-#include "host/host_files.h"
 #include "records/checks.h"
 #include "records/csv_sheet.h"
+#include "records/image_open.h"
 #include "records/record.h"
 #include "records/sheets.h"
 
@@ -15,52 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using records::Field;
 
-constexpr size_t kMaxImage = 1 << 20;
-constexpr size_t kMaxRanges = 1 << 20;
-constexpr size_t kMaxExternal = 4 << 20;
-constexpr int kExternalFile = 30;
-
 std::unique_ptr<WebForm> refuse(std::string& why, std::string words) {
   why = std::move(words);
   return nullptr;
-}
-
-// An external check file by the designer's name, read through drive C:
-// as the image's directory.
-std::optional<std::vector<std::string>> external_lines(dos::Dos& d, const std::string& name,
-                                                       std::string& why) {
-  d.close(kExternalFile);
-  if (d.open_input(kExternalFile, name, kMaxExternal, &why) != 0) return std::nullopt;
-  std::vector<std::string> lines;
-  for (std::string l; !d.at_eof(kExternalFile);) {
-    if (const int e = d.read_line(kExternalFile, l); e != 0) {
-      if (e == dos::kErrInputPastEnd) break;
-      d.close(kExternalFile);
-      why = "error " + std::to_string(e);
-      return std::nullopt;
-    }
-    lines.push_back(l);
-  }
-  d.close(kExternalFile);
-  return lines;
-}
-
-bool read_ranges_file(const SheetOptions& o, const fs::path& fallback, records::Ranges& ranges,
-                      records::RangeSource& src, std::string& why) {
-  const fs::path p = o.ranges ? fs::path(*o.ranges) : fallback;
-  src.file = p.filename().string();
-  if (!o.ranges && !host::host_file_exists(p)) return true;
-  std::string text;
-  if (std::string err = host::read_host_file(p, text, kMaxRanges); !err.empty()) {
-    why = p.string() + ": " + err;
-    return false;
-  }
-  if (!records::read_ranges(text, ranges, why)) {
-    why = p.string() + ": " + why;
-    return false;
-  }
-  src.ranges = &ranges;
-  return true;
 }
 
 bool valid_form_name(const std::string& s) {
@@ -141,15 +98,8 @@ std::unique_ptr<WebForm> open_form(const std::string& path, const SheetOptions& 
   f->name = image.stem().string();
   if (!valid_form_name(f->name))
     return refuse(why, path + ": a form's name is letters, digits, '_' and '-'");
-  std::string bytes;
-  if (std::string err = host::read_host_file(image, bytes, kMaxImage); !err.empty())
-    return refuse(why, image.string() + ": " + err);
-  imagedef::Decoded dec = imagedef::decode(bytes);
-  if (!dec.ok())
-    return refuse(why, image.filename().string() + ": the designer's reader refuses it at record " +
-                           std::to_string(dec.error.record) + " (error " +
-                           std::to_string(dec.error.code) + ")");
-  f->image = std::move(dec.image);
+  if (!records::read_image(image, image.string(), image.filename().string(), f->image, why))
+    return nullptr;
   const bool database = o.sheet && records::is_connection_string(*o.sheet);
   fs::path sheet_path;
   if (database) {
@@ -163,12 +113,12 @@ std::unique_ptr<WebForm> open_form(const std::string& path, const SheetOptions& 
       database ? dir / (f->name + ".RNG") : fs::path(sheet_path).replace_extension(".RNG");
   records::Ranges ranges;
   records::RangeSource src;
-  if (!read_ranges_file(o, ranges_file, ranges, src, why)) return nullptr;
+  if (!records::read_ranges_file(o.ranges, ranges_file, ranges, src, why)) return nullptr;
   std::error_code ec;
   console::Screen screen;
   dos::Dos drive(fs::absolute(dir, ec), &screen);
   const records::ReadLines lines = [&drive](const std::string& name, std::string& err) {
-    return external_lines(drive, name, err);
+    return records::external_lines(drive, name, err);
   };
   if (!records::build_fields(f->image.fields, src, lines, f->fields, why, years)) {
     why = image.filename().string() + ": " + why;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr char kClockEnv[] = "XELO_WEB_NOW";
 constexpr size_t kMaxClerksFile = 1 << 20;
+constexpr size_t kMaxTlsFile = 1 << 20;  // a certificate chain or a key in PEM
 
 struct Options {
   bool help = false, version = false;
@@ -117,10 +118,10 @@ bool take(Options& o, int code, const std::string& v, const std::string& as, std
              refuse(why, "not a clerk's name: " + v + " (letters, digits, '.', '_', '-')");
     case kCert:
       o.tls_cert = v;
-      return true;
+      return !v.empty() || refuse(why, as + " needs a file name");
     case kKey:
       o.tls_key = v;
-      return true;
+      return !v.empty() || refuse(why, as + " needs a file name");
   }
   return refuse(why, "unknown option " + as);
 }
@@ -139,10 +140,8 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& why) {
   o.images = rest;
   if (o.images.empty()) return refuse(why, "no image named");
   if (o.clerks.empty()) return refuse(why, "--clerks FILE is needed: the clerks who may log in");
-  if (o.tls_cert || o.tls_key)
-    return refuse(why,
-                  "--tls-cert and --tls-key are not served by this build yet: "
-                  "run it behind a reverse proxy that speaks TLS");
+  if (o.tls_cert.has_value() != o.tls_key.has_value())
+    return refuse(why, "--tls-cert and --tls-key go together: the certificate and its key");
   const bool database = o.sheet.sheet && records::is_connection_string(*o.sheet.sheet);
   if (o.sheet.table && !database)
     return refuse(why, "--table names a table of a database: --sheet must be a connection string");
@@ -156,6 +155,7 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& why) {
 std::string usage() {
   return "usage: xelo-web --clerks FILE [--listen ADDR:PORT] [--host NAME]...\n"
          "                [--sheet FILE | --sheet CONNINFO [--table NAME]] [--ranges FILE]\n"
+         "                [--tls-cert FILE --tls-key FILE]\n"
          "                [--max-per-address N] [--idle-timeout SECONDS] IMAGE...\n"
          "       xelo-web --add-clerk NAME FILE\n"
          "       xelo-web --help | --version\n"
@@ -165,6 +165,8 @@ std::string usage() {
          "  --host NAME         a name the Host header may give besides ADDR:PORT\n"
          "  --clerks FILE       lines name:hash[:rights], mode 0600; read again on SIGHUP\n"
          "  --sheet, --table, --ranges  as for xelo-entry(1)\n"
+         "  --tls-cert FILE     serve HTTPS with this PEM certificate (chain)\n"
+         "  --tls-key FILE      and its PEM private key, mode 0600 or stricter\n"
          "  --max-per-address N connections from one address (default 20)\n"
          "  --idle-timeout S    a client silent S seconds is dropped (default 10)\n"
          "  --add-clerk NAME FILE  asks for NAME's password and writes its line\n"
@@ -261,6 +263,16 @@ int fail(const std::string& why) {
   return 1;
 }
 
+// The certificate may be read by anyone; its key only when private.
+bool read_tls(const Options& o, web::ServerOptions& so, std::string& why) {
+  if (!o.tls_cert) return true;
+  if (std::string err = host::read_host_file(*o.tls_cert, so.tls_cert, kMaxTlsFile); !err.empty())
+    return refuse(why, *o.tls_cert + ": " + err);
+  if (std::string err = host::read_private_file(*o.tls_key, so.tls_key, kMaxTlsFile); !err.empty())
+    return refuse(why, *o.tls_key + ": " + err);
+  return true;
+}
+
 int serve(const Options& o) {
   std::string why;
   web::ServerOptions so;
@@ -268,9 +280,11 @@ int serve(const Options& o) {
     return fail("--listen takes ADDR:PORT: " + o.listen);
   so.max_per_address = o.max_per_address;
   so.idle_seconds = o.idle;
+  if (!read_tls(o, so, why)) return fail(why);
   web::ClerkList clerks;
   if (!read_clerks(o.clerks, clerks, why)) return fail(why);
   web::AppOptions ao;
+  ao.tls = o.tls_cert.has_value();
   ao.now = stamp_clock(why);
   if (!ao.now) return fail(why);
   // As xelo-entry reads them: two-digit years around this year.
@@ -296,8 +310,9 @@ int serve(const Options& o) {
   const std::string shown =
       so.address.find(':') != std::string::npos ? "[" + so.address + "]" : so.address;
   app.add_host(shown + ":" + std::to_string(server->port()));
-  if (server->port() == 80) app.add_host(shown);
-  std::fprintf(stderr, "xelo-web: serving on http://%s:%d/\n", shown.c_str(), server->port());
+  if (server->port() == (ao.tls ? 443 : 80)) app.add_host(shown);
+  std::fprintf(stderr, "xelo-web: serving on %s://%s:%d/\n", ao.tls ? "https" : "http",
+               shown.c_str(), server->port());
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;

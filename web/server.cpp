@@ -49,6 +49,7 @@ class MhdServer : public Server {
   }
   int port() const override { return port_; }
   bool listen(std::string& why);
+  bool plain_listens(unsigned flags, const sockaddr_storage& ss) const;
 
  private:
   static MHD_Result access(void* cls, MHD_Connection* c, const char* url, const char* method,
@@ -170,6 +171,16 @@ MHD_Result MhdServer::answer(MHD_Connection* c, const char* url, const char* met
   return send(c, r, close);
 }
 
+// The library tells no cause: where the same address takes a plain
+// server, what it refused was the certificate and key.
+bool MhdServer::plain_listens(unsigned flags, const sockaddr_storage& ss) const {
+  MHD_Daemon* d =
+      MHD_start_daemon(flags, static_cast<uint16_t>(o_.port), nullptr, nullptr, &MhdServer::access,
+                       nullptr, MHD_OPTION_SOCK_ADDR, &ss, MHD_OPTION_END);
+  if (d) MHD_stop_daemon(d);
+  return d != nullptr;
+}
+
 bool MhdServer::listen(std::string& why) {
   sockaddr_storage ss{};
   socklen_t len = 0;
@@ -190,6 +201,12 @@ bool MhdServer::listen(std::string& why) {
     return false;
   }
   (void)len;
+  const bool tls = !o_.tls_cert.empty();
+  if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+    why = "this build's libmicrohttpd speaks no TLS";
+    return false;
+  }
+  if (tls) flags |= MHD_USE_TLS;
   // The library's own hard stop stands above ours, which answers 429.
   const unsigned hard = static_cast<unsigned>(o_.max_per_address) * 2 + 2;
   daemon_ = MHD_start_daemon(
@@ -198,10 +215,16 @@ bool MhdServer::listen(std::string& why) {
       o_.threads, MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(o_.idle_seconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, o_.head_bytes, MHD_OPTION_PER_IP_CONNECTION_LIMIT, hard,
       MHD_OPTION_NOTIFY_COMPLETED, &MhdServer::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-      &MhdServer::notify, this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+      &MhdServer::notify, this, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      // Past the end when there is no TLS: the library stops at the first END.
+      tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, o_.tls_cert.c_str(),
+      MHD_OPTION_HTTPS_MEM_KEY, o_.tls_key.c_str(), MHD_OPTION_END);
   if (!daemon_) {
+    const int err = errno;
     why = "cannot listen on " + o_.address + ":" + std::to_string(o_.port) + ": " +
-          std::strerror(errno);
+          (tls && plain_listens(flags & ~MHD_USE_TLS, ss)
+               ? "the TLS library refuses the certificate or its key (not PEM, or not a pair)"
+               : std::strerror(err));
     return false;
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);

@@ -17,6 +17,7 @@ struct ServerOptions {
   int idle_seconds = 10;          // a client silent this long is dropped
   size_t head_bytes = 16 * 1024;  // the request line and headers
   unsigned threads = 4;
+  std::string tls_cert, tls_key;  // PEM; HTTPS only when both are given
 };
 
 class Server {

@@ -21,6 +21,8 @@ if dpkg-query -W -f='${Status}' xelo1 2>/dev/null | grep -q "ok installed"; then
   skip "a xelo1 package is installed already: left alone"
 fi
 
+had_xelo=0
+getent passwd xelo >/dev/null && had_xelo=1
 . "$(dirname "$0")/../e2e/lib.sh"
 installed=0
 remove_package() {
@@ -67,10 +69,29 @@ for f in usr/bin/xelo1 usr/bin/qf usr/bin/sheetlaunch usr/bin/xelo-img usr/share
   usr/share/doc/xelo1/README.md.gz $files; do
   [ -f "$WORK/root/$f" ] || fail "the package lacks $f"
 done
+if grep -qx bin/xelo-web "$BUILD/installed.txt"; then
+  [ -f "$WORK/root/usr/lib/systemd/system/xelo-web@.service" ] || fail "the package lacks xelo-web's unit"
+  grep -q adduser <<<"$depends" || fail "Depends lacks adduser, which the postinst runs: $depends"
+fi
 
 (cd "$WORK/pkg" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   "./$(basename "$deb")") >"$WORK/apt.log" 2>&1 || { cat "$WORK/apt.log"; fail "apt-get install"; }
 installed=1
+web=0
+grep -qx bin/xelo-web "$BUILD/installed.txt" && web=1
+if [ "$web" = 1 ]; then
+  # The service's user and group, made by the postinst; the unit as
+  # systemd reads it, for an instance that is a directory of images.
+  getent passwd xelo >/dev/null && getent group xelo >/dev/null || fail "no system user xelo"
+  [ "$(id -gn xelo)" = xelo ] || fail "the user xelo is not in the group xelo"
+  if command -v systemd-analyze >/dev/null; then
+    mkdir "$WORK/forms"
+    unit="$WORK/$(systemd-escape --template xelo-web@.service --path "$WORK/forms")"
+    cp /usr/lib/systemd/system/xelo-web@.service "$unit"
+    systemd-analyze verify "$unit" >"$WORK/verify.log" 2>&1 || { cat "$WORK/verify.log"; fail "systemd-analyze verify"; }
+    [ ! -s "$WORK/verify.log" ] || { cat "$WORK/verify.log"; fail "systemd-analyze verify warns"; }
+  fi
+fi
 for p in $(sed -n 's|^bin/||p' "$BUILD/installed.txt"); do
   "/usr/bin/$p" --version | grep -q "^$p " || fail "$p --version"
   out=$(file "/usr/bin/$p")
@@ -95,6 +116,9 @@ wait_for "XELO1 HELP - THE PAINTER \(page 1 of 7\)" 10
 T kill-server
 
 remove_package
+# The system user stays after a purge, as Debian's packages leave theirs;
+# the test takes away the one it made.
+[ "$had_xelo" = 1 ] || deluser --quiet --system xelo >/dev/null 2>&1 || true
 for f in $files; do
   [ ! -e "/$f" ] || fail "/$f left after removal"
 done

@@ -29,14 +29,15 @@ class WebRun:
         atexit.register(self._end)  # whatever a test does, the server goes with it
         self.port = self._port()
         self.host = "127.0.0.1:%d" % self.port
-        self.url = "http://" + self.host
+        self.url = self.scheme + "://" + self.host
 
     def _port(self):
         for _ in range(100):
             self.log.seek(0)
-            m = re.search(r"serving on http://127\.0\.0\.1:(\d+)/", self.log.read())
+            m = re.search(r"serving on (https?)://127\.0\.0\.1:(\d+)/", self.log.read())
             if m:
-                return int(m.group(1))
+                self.scheme = m.group(1)
+                return int(m.group(2))
             if self.proc.poll() is not None:
                 break
             time.sleep(0.05)
