@@ -43,6 +43,10 @@ Draft::Outcome Draft::store(const Moment& now, const StoreWait& wait) {
         return out;
       }
       break;
+    case StoreResult::Outcome::kChanged:
+      // Another clerk's change since the row was opened: their words.
+      out.words = out.result.words;
+      return out;
     case StoreResult::Outcome::kFailed:
       break;
   }

@@ -455,9 +455,10 @@ TEST_P(FormTest, HeadsDownKeying) {
     static_cast<Watched&>(*t_.filtered).seen.clear();
     run(script);
     check_after(c, seen(key_count(c.keys)));
-    if (c.auto_advance)
+    if (c.auto_advance) {
       EXPECT_EQ(row_of(seen(0), 22),
                 record_row("New record: row 2 of " + name_, "Auto-advance   Page 1 of 3"));
+    }
   }
 }
 

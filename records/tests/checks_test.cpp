@@ -238,7 +238,9 @@ TEST_P(DateChecks, TwoDigitYearsByWhereTheyComeFrom) {
     values[c.field] = c.value;
     const Verdict v = check_field(fields_, c.field, values, *sheet_, When::kStore, 0);
     EXPECT_EQ(v.ok, c.message && *c.message == 0) << c.value << ": " << v.message;
-    if (c.message) EXPECT_EQ(v.message, c.message) << c.value;
+    if (c.message) {
+      EXPECT_EQ(v.message, c.message) << c.value;
+    }
   }
   EXPECT_EQ(describe(fields_[1]), "BORN: date, 10 wide, optional; from 1/1/1930 to 12/31/1999");
 }
