@@ -122,7 +122,9 @@ TEST_F(ChangeLogTest, ADeleteEmptiesTheFieldCellsOnly) {
             ",,see me\r\n"
             "cy,3,\r\n");
   CsvSheet s(path_);
-  EXPECT_EQ(s.open(kColumns, {{{3, 2}}, {}}, 0), "");
+  Lookups bound_cell;
+  bound_cell.cells = {{3, 2}};
+  EXPECT_EQ(s.open(kColumns, bound_cell, 0), "");
   EXPECT_EQ(s.cell({3, 2}), "limit") << "a bound's cell in a column of no field holds";
   EXPECT_EQ(s.next_row(), 5);
   EXPECT_FALSE(s.held(1, "2", 0)) << "a deleted row holds no unique value";
