@@ -103,6 +103,14 @@ browse F5 2 "Alder Lumber"
 browse "F5 F6" 3 "Birch Paper Mill"
 on a "^  Town : Stavanger"
 on a "^  Qty  : 21 *$"
+# The deleted row is no record to find.
+keys a F3
+on a "^Find:"
+on a "^ +6  Elm Street Bakery"
+[ "$(pane a | grep -oE '^ +[0-9]+  ' | tr -d ' ' | tr '\n' ' ')" = "2 3 4 6 " ] ||
+  fail_on a "the list is not rows 2, 3, 4 and 6"
+keys a Escape
+on a "^Editing row 3 of $NAME"
 keys a Escape
 ended a "5 records stored (rows 2-6), 1 edited, 1 deleted in $NAME"
 same_sheet day.csv "the day"
