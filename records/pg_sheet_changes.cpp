@@ -115,11 +115,12 @@ StoreResult PgSheet::changed_outcome(const PgResult& r, int row) {
   if (r.answer() != PgAnswer::kAnswered || !r.ok() || r.rows() == 1) return outcome(r, row);
   PgResult there =
       run("SELECT count(*) FROM " + q_table_ + " WHERE " + q_row_ + " = $1", {std::to_string(row)});
-  // A row deleted is told as a row no longer there, as ever.
-  if (there.ok() && there.rows() == 1 && there.text(0, 0) == "0") return outcome(r, row);
+  const bool deleted = there.ok() && there.rows() == 1 && there.text(0, 0) == "0";
+  // A row never opened here is told as a row no longer there, as ever.
+  if (deleted && (row != edit_row_ || edit_version_.empty())) return outcome(r, row);
   return {StoreResult::Outcome::kChanged, row, -1,
-          "Not stored: another clerk changed row " + std::to_string(row) + " of " + name() +
-              " since it was opened."};
+          std::string("Not stored: another clerk ") + (deleted ? "deleted" : "changed") + " row " +
+              std::to_string(row) + " of " + name() + " since it was opened."};
 }
 
 StoreResult PgSheet::delete_row(int row, const StoreWait& wait) {
@@ -147,6 +148,10 @@ StoreResult PgSheet::delete_row(int row, const StoreWait& wait) {
 }
 
 std::string PgSheet::reload_edit_row() {
+  const std::string n = std::to_string(edit_row_);
+  PgResult there = run("SELECT count(*) FROM " + q_table_ + " WHERE " + q_row_ + " = $1", {n});
+  if (there.ok() && there.rows() == 1 && there.text(0, 0) == "0")
+    return "Row " + n + " of " + name() + " was deleted.";
   return read_edit_row();
 }
 

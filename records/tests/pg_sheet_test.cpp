@@ -414,8 +414,9 @@ TEST_F(PgSheetTest, AnEditWritesWhatItIsGivenAndKeepsTheRest) {
                             "2024-04-02", "10:00:00"}));
   ASSERT_EQ(db().sql("DELETE FROM " + own_table()), "");
   const StoreResult gone = s.store(edit, 2, {});
-  EXPECT_EQ(gone.outcome, Outcome::kFailed);
-  EXPECT_EQ(gone.words, "table " + own_table() + " no longer has a row 2");
+  EXPECT_EQ(gone.outcome, Outcome::kChanged);
+  EXPECT_EQ(gone.words,
+            "Not stored: another clerk deleted row 2 of table " + own_table() + " since it was opened.");
   const StoreResult added = s.store(record("B2", "1"), 0, {});
   EXPECT_EQ(added.row, 3) << "numbers are not given again";
 }

@@ -46,14 +46,10 @@ ended a "0 records stored, 0 edited, 1 deleted in $NAME"
 
 # The row b had open is gone: its store is refused, nothing changed.
 keys b Tab F4 && text b "Narvik" && keys b F10
-if [ -z "${XELO_PG_URI:-}" ]; then
-  on b "^Not stored: another clerk deleted row 3 of $NAME since it was opened\."
-  on b "^Reload row 3, keeping your changes \(Y/N\)\?"
-  keys b y
-  on b "^Row 3 of $NAME was deleted\."
-else
-  on b "^$NAME no longer has a row 3"
-fi
+on b "^Not stored: another clerk deleted row 3 of $NAME since it was opened\."
+on b "^Reload row 3, keeping your changes \(Y/N\)\?"
+keys b y
+on b "^Row 3 of $NAME was deleted\."
 same_sheet gone_deleted.csv "a store over a deleted row"
 keys b Escape
 on b "^Leave without storing this record \(Y/N\)\?"
