@@ -627,8 +627,7 @@ void Verifier::run() {
   draw_page(c_, f_, std::vector<std::string>(f_.size()), std::max(1, page_));
   for (int row = 21; row <= 24; ++row) core::CLEARROW(c_, row);
   if (!message_error_)
-    say((message_.empty() ? "" : message_ + " ") + "No record of " + r_.sheet.name() +
-            " is left to verify: any key leaves.",
+    say((message_.empty() ? "" : message_ + " ") + "No record is left to verify: any key leaves.",
         false);
   c_.screen.set_cursor(kMessageRow, 1);
   console::READKEY(c_.screen, c_.keys);
