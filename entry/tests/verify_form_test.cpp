@@ -101,6 +101,7 @@ class Verifying {
   const std::vector<console::Screen>& seen() const {
     return static_cast<const Watched&>(*t_.filtered).seen;
   }
+  void seen_clear() { static_cast<Watched&>(*t_.filtered).seen.clear(); }
   static std::string grid(const console::Screen& s) {
     std::string out;
     for (int row = 1; row <= 25; ++row) out += s.row_text(row) + "\n";
@@ -210,6 +211,92 @@ TEST(Verify, ADifferenceIsResolvedByOneKey) {
       EXPECT_NE(t.log().find("NAME,Smithers," + c.kept), std::string::npos) << t.log();
     }
   }
+}
+
+// Two of the three fields typed otherwise: is it the right record? N
+// stores nothing; Y stores the values chosen.
+TEST(Verify, MostFieldsDifferingAskBeforeAnythingIsStored) {
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    Verifying t;
+    t.use(false, kTwo);
+    const std::string before = t.sheet();
+    std::vector<Keys> script = {"Jones", key::Enter, "2",        "11",  key::Enter,
+                                "2",     "7/19/61",  key::F(10), answer};
+    if (*answer == 'n') {
+      script.push_back(key::Esc);
+      script.push_back("y");
+    } else {
+      script.push_back(key::Esc);
+    }
+    const VerifyRun r = t.run(script);
+    const console::Screen& asked = t.seen().at(19);  // the answer's key
+    EXPECT_EQ(t.row_of(asked, 23), "Most fields differ: is this the right record (Y/N)?");
+    if (*answer == 'n') {
+      EXPECT_EQ(t.sheet(), before);
+      EXPECT_TRUE(t.verifications().empty());
+      EXPECT_EQ(r.verified, 0);
+    } else {
+      EXPECT_NE(t.sheet().find("\nJones,11,1961-07-19,"), std::string::npos) << t.sheet();
+      EXPECT_EQ(t.verifications().at(2).differences.size(), 2u);
+      EXPECT_EQ(r.edited, 1);
+    }
+  }
+}
+
+constexpr char kKeyed[] =
+    "Smithers,73,1961-07-19,DISPLAYED,09:00:00,7\r\n"
+    "Quimby,12,1944-02-29,SHOWN,09:01:00,\r\n"
+    "Wiggum,40,1950-01-01,SHOWN,09:02:00,8\r\n";
+
+// With a unique field the verifier types it first: a value no record
+// holds is said and typed again; the one held opens its record, the other
+// fields still blind. The record with an empty key comes last.
+TEST(Verify, TheKeyTypedFirstOpensItsRecord) {
+  Verifying t;
+  t.use(true, kKeyed);
+  const VerifyRun r =
+      t.run({"99",       key::Enter,  "8",        key::Enter, "Wiggum",   key::Enter, "40",
+             key::Enter, "1/1/50",    key::F(10), "7",        key::Enter, "Smithers", key::Enter,
+             "73",       key::Enter,  "7/19/61",  key::F(10), "Quimby",   key::Enter, "12",
+             key::Enter, "2/29/1944", key::Enter, key::F(10), key::Enter});
+  const console::Screen& first = t.seen().at(0);
+  EXPECT_EQ(t.row_of(first, 22), "Verifying P.CSV: type ID to open a record; 3 records left");
+  EXPECT_EQ(first.cursor_row(), 7) << "on the key, whatever comes first";
+  EXPECT_EQ(t.row_of(t.seen().at(3), 25), "No record holds ID 99: type it again, or Esc to leave.");
+  const console::Screen& opened = t.seen().at(5);
+  EXPECT_EQ(t.row_of(opened, 22), "Verifying row 4 of P.CSV: 3 records left");
+  EXPECT_EQ(opened.cursor_row(), 2);
+  const std::string g = t.grid(opened);
+  for (const char* v : {"Wiggum", "40", "1950"}) EXPECT_EQ(g.find(v), std::string::npos) << v;
+  // The key-less record is opened by its row once every keyed one is done.
+  const console::Screen& last = t.seen().at(44);
+  EXPECT_EQ(t.row_of(last, 22), "Verifying row 3 of P.CSV: 1 record left");
+  EXPECT_EQ(r.verified, 3);
+  EXPECT_EQ(t.verifications().size(), 3u);
+}
+
+// Stopped after one record, the next run goes on with the first record not
+// verified; a record edited after its verification is offered again.
+TEST(Verify, AVerificationGoesOnWhereItStoppedAndAfterAnEdit) {
+  Verifying t;
+  t.use(false, kTwo);
+  t.run({"Smithers", key::Enter, "73", key::Enter, "7/19/61", key::F(10), key::Esc});
+  EXPECT_EQ(t.row_of(t.seen().back(), 22), "Verifying row 3 of P.CSV: 1 record left");
+  t.seen_clear();
+  t.run({key::Esc});
+  EXPECT_EQ(t.row_of(t.seen().at(0), 22), "Verifying row 3 of P.CSV: 1 record left");
+  // Row 2 edited by hand since: its digest no longer holds.
+  std::string s = t.sheet();
+  s.replace(s.find("Smithers,73"), 11, "Smithers,74");
+  t.t_.write("P.CSV", s);
+  t.seen_clear();
+  t.run({key::Esc});
+  EXPECT_EQ(t.row_of(t.seen().at(0), 22), "Verifying row 2 of P.CSV: 2 records left");
+  // --from starts at its row.
+  t.seen_clear();
+  t.run({key::Esc}, 3);
+  EXPECT_EQ(t.row_of(t.seen().at(0), 22), "Verifying row 3 of P.CSV: 1 record left");
 }
 
 }  // namespace
