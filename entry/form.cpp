@@ -10,6 +10,7 @@
 #include "core/screenio.h"
 #include "core/text.h"
 #include "dialogs/inr.h"
+#include "entry/form_screen.h"
 #include "entry/record_list.h"
 #include "imagefile/convert.h"
 #include "imagefile/legend.h"
@@ -57,17 +58,11 @@ enum class Move {
   kNextRecord
 };
 
-constexpr int kMessageRow = 25;
-constexpr int kMessageWidth = 79;  // the last cell of the screen is never written
 constexpr char kStayAtEnd[] = "/C:-1/";
 constexpr int kQuestionRow = 23;  // a question that must not hide row 25's words
 constexpr int kDeleteKey = 8;     // F8
 // After a refusal: the first character typed starts the value afresh.
 constexpr char kRefused[] = "/C:-1//R";
-// Home and End within the value; a date is the record layer's to read.
-constexpr char kFieldKeys[] = "/H";
-constexpr char kDateUnread[] = "/D";
-constexpr char kAutoAdvance[] = "/A";
 // A value carried from the last store is kept by Enter or overtyped as a
 // refused one is.
 constexpr const char* kCarried = kRefused;
@@ -149,27 +144,15 @@ class Form {
 };
 
 int Form::first_typed_on(int page) const {
-  for (size_t i = 0; i < f_.size(); ++i)
-    if (f_[i].typed() && f_[i].page() == page) return static_cast<int>(i);
-  return -1;
+  return entry::first_typed_on(f_, page);
 }
 
 int Form::next_typed(int from) const {
-  const int n = static_cast<int>(f_.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = (from + k) % n;
-    if (f_[static_cast<size_t>(i)].typed()) return i;
-  }
-  return from;
+  return entry::next_typed(f_, from);
 }
 
 int Form::prev_typed(int from) const {
-  const int n = static_cast<int>(f_.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((from - k) % n + n) % n;
-    if (f_[static_cast<size_t>(i)].typed()) return i;
-  }
-  return from;
+  return entry::prev_typed(f_, from);
 }
 
 int Form::typed_after_page(int page) const {
@@ -206,10 +189,7 @@ void Form::to_page(int page) {
 
 void Form::show_page(int page) {
   page_ = page;
-  c_.img.page_offset = 20 * (page - 1);
-  imagefile::SHOWPAGE(c_);
-  for (size_t i = 0; i < f_.size(); ++i)
-    if (f_[i].page() == page) draw_field(i);
+  draw_page(c_, f_, values_, page);
   draw_rows();
   draw_legend();
   say(message_, message_error_);
@@ -218,13 +198,7 @@ void Form::show_page(int page) {
 // An empty field shows as blanks in the input colour, so the clerk sees
 // where and how wide to type; a field not typed shows in the highlight.
 void Form::draw_field(size_t i) {
-  const Field& f = f_[i];
-  if (f.page() != page_) return;
-  const std::string text = core::fit(values_[i], static_cast<size_t>(f.len));
-  if (f.typed())
-    core::SHOWAT(c_, text, f.row(), f.col, c_.background_colour(), c_.text_colour());
-  else
-    core::SHOWAT(c_, text, f.row(), f.col, c_.highlight_colour(), c_.background_colour());
+  entry::draw_field(c_, f_[i], values_[i], page_);
 }
 
 void Form::draw_rows() {
@@ -263,53 +237,22 @@ void Form::draw_counts(size_t left, size_t right) {
 }
 
 void Form::draw_legend() {
-  core::CLEARROW(c_, 24);
   std::vector<std::pair<std::string_view, std::string_view>> keys = {
       {"F1", "Help"}, {"F3", "Find"}, {"F5/F6", "Browse"}, {"F10", "Store"}};
   if (r_.edit_row > 0) keys.push_back({"F8", "Delete"});
   keys.push_back({"Esc", "Leave"});
   if (page_count() > 1) keys.push_back({"PgUp/PgDn", "Pages"});
-  // Three blanks between the keys, two where three would not fit.
-  size_t width = 0;
-  for (const auto& [k, words] : keys) width += k.size() + 1 + words.size();
-  const int gap = width + 3 * (keys.size() - 1) <= 80 ? 3 : 2;
-  int col = 1;
-  for (const auto& [k, words] : keys) {
-    core::SHOWINVERSE(c_, std::string(k), 24, col);
-    col += static_cast<int>(k.size()) + 1;
-    core::SHOWTEXT(c_, std::string(words), 24, col);
-    col += static_cast<int>(words.size()) + gap;
-  }
-  c_.screen.mark_legend(24);
+  draw_keys(c_, keys);
 }
 
 void Form::say(const std::string& text, bool error) {
   message_ = text;
   message_error_ = error;
-  core::CLEARROW(c_, kMessageRow);
-  if (text.empty()) return;
-  const std::string shown = core::fit_mark(text, kMessageWidth);
-  if (error)
-    core::SHOWERRTEXT(c_, shown, kMessageRow, 1);
-  else
-    core::SHOWPROMPT(c_, shown, kMessageRow, 1);
+  say_on_row(c_, text, error);
 }
 
 dialogs::InrArgs Form::inr_args(size_t i, std::string answer, std::string options) const {
-  const Field& f = f_[i];
-  dialogs::InrArgs a;
-  a.row = f.row();
-  a.col = f.col;
-  a.width = f.len;
-  a.type = std::string(1, f.type);
-  a.req = "O";  // the requirement and every check are this program's own
-  a.fg = c_.background_colour();
-  a.bg = c_.text_colour();
-  a.answer = std::move(answer);
-  a.options = kFieldKeys + std::move(options);
-  if (f.type == 'D') a.options += kDateUnread;
-  if (r_.auto_advance) a.options += kAutoAdvance;
-  return a;
+  return field_inr(c_, f_[i], std::move(answer), std::move(options), r_.auto_advance);
 }
 
 Move Form::edit(size_t i) {

@@ -13,6 +13,7 @@
 #include "entry/double_entry.h"
 #include "entry/form.h"
 #include "entry/session.h"
+#include "entry/verify_form.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -27,6 +28,29 @@ void show_wait(entry::Session& s, const std::string& words,
   core::CLEARSCREEN(s.c);
   core::SHOWPROMPT(s.c, core::fit_mark(words, 79), 25, 1);
   term->flush();
+}
+
+// --verify: the stored records typed again, what was verified said once
+// the terminal is put back.
+int verify(entry::Session& s, const entry::Options& o, terminal::Terminal& term) {
+  entry::VerifyRun run{s.c,
+                       s.fields,
+                       *s.sheet,
+                       s.place,
+                       [&s] { return s.now(); },
+                       [&term] { term.flush(); },
+                       records::login_name()};
+  run.from = o.from > 0 ? o.from : 2;
+  run.auto_advance = o.auto_advance;
+  try {
+    entry::run_verify(run);
+  } catch (const console::InputEnded& e) {
+    term.release();
+    terminal::end_by_signal(e.signal);
+  }
+  term.release();
+  std::fprintf(stderr, "%s\n", entry::verify_line(run).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -75,6 +99,7 @@ int main(int argc, char** argv) try {
   term->tell_untypeable();
   term->set_normal(core::normal_attr(s->c));
   term->defer_end_signals();
+  if (o.verify) return verify(*s, o, *term);
   entry::FormRun run{s->c,
                      s->fields,
                      *s->sheet,

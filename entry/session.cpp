@@ -24,7 +24,18 @@ using records::ReadLines;
 
 namespace fs = std::filesystem;
 
-enum Code { kSheet = 256, kRanges, kRow, kColours, kTable, kNoLog, kAutoAdvance, kCarry };
+enum Code {
+  kSheet = 256,
+  kRanges,
+  kRow,
+  kColours,
+  kTable,
+  kNoLog,
+  kAutoAdvance,
+  kCarry,
+  kVerify,
+  kFrom
+};
 
 constexpr option kLongOptions[] = {
     {"sheet", required_argument, nullptr, kSheet},
@@ -35,6 +46,8 @@ constexpr option kLongOptions[] = {
     {"no-log", no_argument, nullptr, kNoLog},
     {"auto-advance", no_argument, nullptr, kAutoAdvance},
     {"carry", required_argument, nullptr, kCarry},
+    {"verify", no_argument, nullptr, kVerify},
+    {"from", required_argument, nullptr, kFrom},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -79,6 +92,13 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
       return true;
     case kCarry:
       return take_carry(o, value, as, why);
+    case kVerify:
+      o.verify = true;
+      return true;
+    case kFrom:
+      if (!core::parse_int(value, o.from) || o.from < 2)
+        return refuse(why, "invalid value for " + as + ": " + value + " (a row number from 2)");
+      return true;
     case kTable:
       o.table = value;
       return !value.empty() || refuse(why, as + " needs a table name");
@@ -154,6 +174,9 @@ bool parse_options(const std::vector<std::string>& args, Options& out, std::stri
   }
   if (o.table && !(o.sheet && is_connection_string(*o.sheet)))
     return refuse(why, "--table names a table of a database: --sheet must be a connection string");
+  if (o.from > 0 && !o.verify) return refuse(why, "--from goes with --verify");
+  if (o.verify && (o.row > 0 || !o.carry.empty()))
+    return refuse(why, "--verify types the stored records blind: --row and --carry go without it");
   if (rest.size() != 1) return refuse(why, rest.empty() ? "no image named" : "one image only");
   o.image = rest[0];
   out = o;
@@ -165,6 +188,7 @@ std::string usage() {
          "                  [--ranges FILE] [--row N] [--no-log] [--auto-advance]\n"
          "                  [--carry FIELD[,FIELD...]]\n"
          "                  [--colours BG,TEXT,HIGHLIGHT,ERROR,PROMPT] IMAGE\n"
+         "       xelo-entry --verify [--from N] [--sheet ...] [--ranges FILE] IMAGE\n"
          "       xelo-entry --compare [--table1 NAME] [--table2 NAME] SHEET1 SHEET2 IMAGE\n"
          "       xelo-entry --verify-report [--sheet FILE | --sheet CONNINFO [--table NAME]]\n"
          "                  [--csv] IMAGE\n"
@@ -194,6 +218,10 @@ std::string usage() {
          "carried value the first character typed replaces it. A two-digit year is read\n"
          "from 80 years before this year to 19 after. On leaving, a line on standard\n"
          "error tells the records stored, edited and deleted.\n"
+         "--verify: a second clerk types the stored records again without seeing them,\n"
+         "the record whose unique field is typed first, else those not yet verified in\n"
+         "row order (--from N starts at row N); where a field differs, 1 keeps the\n"
+         "stored value, 2 the one typed, R types it again; F10 keeps the verification.\n"
          "--compare prints how two sheets of IMAGE typed apart differ (exit 0 when they\n"
          "agree, 1 when they differ, 2 on an error); --table1/--table2 name their\n"
          "tables. --verify-report prints the figures of the sheet's verification, --csv\n"
@@ -250,10 +278,12 @@ std::unique_ptr<Session> Session::start(const Options& o, const char* clock,
   std::string why;
   const bool database = o.sheet && is_connection_string(*o.sheet);
   if (database) {
+    s->place = {*o.sheet, o.table.value_or(stem)};
     s->sheet = database_sheet(*o.sheet, o.table.value_or(stem), why);
     if (!s->sheet) return refusals.insert(refusals.begin(), why), nullptr;
   } else {
     s->sheet_path = o.sheet ? fs::path(*o.sheet) : dir / (stem + ".CSV");
+    s->place = {s->sheet_path.string(), ""};
     auto csv = std::make_unique<CsvSheet>(s->sheet_path);
     if (wait) {
       const std::string words =

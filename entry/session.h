@@ -18,6 +18,7 @@
 #include "records/fields.h"
 #include "records/ranges.h"
 #include "records/sheet.h"
+#include "records/sheet_rows.h"
 #include "records/values.h"
 
 namespace entry {
@@ -32,6 +33,8 @@ struct Options {
   bool no_log = false;  // no change log
   bool auto_advance = false;
   std::vector<std::string> carry;  // fields a new record takes from the last store
+  bool verify = false;             // stored records typed again by a second clerk
+  int from = 0;                    // --verify without a unique field: the first row offered
   Colours colours;
 };
 
@@ -78,6 +81,7 @@ class Session {
   std::vector<records::Field> fields;
   std::unique_ptr<records::Sheet> sheet;
   std::filesystem::path sheet_path;  // a CSV sheet's file
+  records::SheetPlace place;         // where the sheet is, as its whole reads find it
   int edit_row = 0;
   std::vector<size_t> carry;  // the fields of --carry
   std::optional<records::Moment> fixed_now;

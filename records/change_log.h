@@ -22,7 +22,7 @@ struct FieldChange {
 };
 
 struct Change {
-  std::string what;  // kAdd, kEdit, kDelete or kNotStored
+  std::string what;  // kAdd, kEdit, kVerify, kDelete or kNotStored
   int row = 0;
   std::string record_id;  // a table's added record
   std::vector<FieldChange> fields;
@@ -31,6 +31,8 @@ struct Change {
 inline constexpr char kAdd[] = "add";
 inline constexpr char kEdit[] = "edit";
 inline constexpr char kDelete[] = "delete";
+// An edit a verification made: a stored value the second clerk replaced.
+inline constexpr char kVerify[] = "verify";
 // The sheet's write failed after the log's lines of the same number.
 inline constexpr char kNotStored[] = "not stored";
 

@@ -409,7 +409,8 @@ StoreResult CsvSheet::store(const Record& record, int row, const StoreWait& wait
   std::vector<std::string> cells = row_cells(record, row);
   if (no_field_cells(cells))
     return failed("Not stored: every field is empty, and a row of empty fields is no record.");
-  return row == 0 ? append(f, record) : replace(f, cells, record, row, kEdit);
+  return row == 0 ? append(f, record)
+                  : replace(f, cells, record, row, record.verification ? kVerify : kEdit);
 }
 
 StoreResult CsvSheet::delete_row(int row, const StoreWait& wait) {

@@ -423,7 +423,7 @@ StoreResult PgSheet::edit(const Record& record, int row) {
   const std::string sql =
       logged("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " + at + version +
                  " RETURNING " + q_row_ + " AS r, xmin::text",
-             {kEdit, row, "", field_changes(record)}, params);
+             {record.verification ? kVerify : kEdit, row, "", field_changes(record)}, params);
   PgResult r = run(sql, params);
   table_gone(r);
   StoreResult out = changed_outcome(r, row);

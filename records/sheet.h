@@ -44,6 +44,7 @@ struct Lookups {
 // one is empty in a new row and keeps its cell in an edited row.
 struct Record {
   std::vector<std::optional<std::string>> values;
+  bool verification = false;  // an edit a verification makes, logged as kVerify
 };
 
 struct StoreResult {

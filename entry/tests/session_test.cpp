@@ -75,6 +75,12 @@ TEST(Options, TheCommandLine) {
        "--table names a table of a database: --sheet must be a connection string"},
       {{"--table=", "A"}, "--table needs a table name"},
       {{"-x", "A"}, "unknown or ambiguous option: -x"},
+      {{"--from", "3", "A"}, "--from goes with --verify"},
+      {{"--verify", "--from", "1", "A"}, "invalid value for --from: 1 (a row number from 2)"},
+      {{"--verify", "--row", "3", "A"},
+       "--verify types the stored records blind: --row and --carry go without it"},
+      {{"--verify", "--carry", "NAME", "A"},
+       "--verify types the stored records blind: --row and --carry go without it"},
   };
   for (const auto& [args, want] : bad) {
     EXPECT_FALSE(parse_options(args, o, why)) << want;
@@ -83,6 +89,16 @@ TEST(Options, TheCommandLine) {
 }
 
 using records::testing::image_bytes;
+
+TEST(Options, VerifyStartsAtTheRowOfFrom) {
+  Options o;
+  std::string why;
+  ASSERT_TRUE(parse_options({"--verify", "--from=5", "ORDERS"}, o, why)) << why;
+  EXPECT_TRUE(o.verify);
+  EXPECT_EQ(o.from, 5);
+  ASSERT_TRUE(parse_options({"ORDERS"}, o, why)) << why;
+  EXPECT_FALSE(o.verify);
+}
 
 TEST(Options, ASheetIsADatabaseByItsConnectionStringElseAFile) {
   const std::pair<const char*, bool> cases[] = {
