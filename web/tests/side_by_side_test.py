@@ -21,7 +21,7 @@ import urllib.parse
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoSuchElementException, StaleElementReferenceException
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -104,16 +104,27 @@ def browser():
 
 
 def wait(d, until):
-    WebDriverWait(d, 20, ignored_exceptions=[StaleElementReferenceException,
-                                             NoSuchElementException]).until(until)
+    # A store loads a new page: the old one's elements go stale, or Chromium
+    # finds them no longer in the document, while it does.
+    WebDriverWait(d, 20, ignored_exceptions=[WebDriverException]).until(until)
 
 
-def message(d):
-    return d.find_element(By.TAG_NAME, "body").text
+def stored(d):
+    """The new page after a store: its message, the name field emptied."""
+    text = d.execute_script("var v = document.getElementById('v0');"
+                            "return v && v.value === '' ? document.body.innerText : '';")
+    return re.search(r"Row \d+ stored", text or "")
 
 
 def browser_clerk(d, told):
     """Clerk 1: its first records typed in Chromium, the rest posted in its session."""
+    try:
+        typed_in_browser(d, told)
+    except WebDriverException as e:
+        failures.append("the clerk in Chromium: %s" % e.msg)
+
+
+def typed_in_browser(d, told):
     d.get(run.url + "/f/CLERKS")
     d.find_element(By.NAME, "name").send_keys(webrun.CLERK)
     d.find_element(By.NAME, "password").send_keys(webrun.PASSWORD + Keys.ENTER)
@@ -125,8 +136,7 @@ def browser_clerk(d, told):
         d.find_element(By.ID, "v0").send_keys(name)
         d.find_element(By.ID, "v1").send_keys(value)
         d.find_element(By.CSS_SELECTOR, "button.store").click()
-        wait(d, lambda d: re.search(r"Row \d+ stored", message(d)) and
-             d.find_element(By.ID, "v0").get_attribute("value") == "")
+        wait(d, stored)
     cookie = "xelo_session=" + d.get_cookie("xelo_session")["value"]
     token = re.search(r'name="t" value="([0-9a-f]{64})"', d.page_source).group(1)
     http_clerk(1, HttpClerk(cookie, token), IN_BROWSER + 1, told)
@@ -175,7 +185,11 @@ def rows():
 try:
     tmux("new-session", "-d", "-s", "c3", "-x", "80", "-y", "25", "-c", run.dir, "sh", "-c",
          '"$@"; echo $? >"$0.tmp" && mv "$0.tmp" "$0"', STATUS, ENTRY, "CLERKS.IMG")
-    d = browser()
+    try:
+        d = browser()
+    except WebDriverException as e:
+        print("Chromium cannot be driven here: skipped (%s)" % e.msg)
+        sys.exit(77)
     HttpClerk().get("/")  # the server answers before the clock starts
     if wait_pane(r"^NAME: text"):
         told = []
