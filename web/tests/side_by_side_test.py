@@ -8,16 +8,21 @@ The first web clerk logs in and stores its first records in headless
 Chromium, then posts the rest over HTTP in that same session; the second
 posts all of its records over HTTP. Terminal clerks pace the run, so the
 web clerks post as fast as the server answers.
-Usage: side_by_side_test.py XELO-WEB XELO-IMG HERE XELO-ENTRY"""
-import http.client
+With PG-CLUSTER (pg_cluster_run) the sheet is one table of a private
+cluster, read back with psql.
+Usage: side_by_side_test.py XELO-WEB XELO-IMG HERE XELO-ENTRY [PG-CLUSTER]"""
 import os
-import re
-import shutil
-import subprocess
 import sys
-import threading
-import time
-import urllib.parse
+
+if len(sys.argv) > 5 and "XELO_PG_URI" not in os.environ:  # a cluster of its own first
+    os.execv(sys.argv[5], [sys.argv[5], sys.executable] + sys.argv)
+import http.client  # noqa: E402
+import re  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import threading  # noqa: E402
+import time  # noqa: E402
+import urllib.parse  # noqa: E402
 
 try:
     from selenium import webdriver
@@ -41,7 +46,8 @@ N = 100  # records per clerk
 IN_BROWSER = 5  # the first web clerk's records stored through Chromium
 SHARED = "999999"
 ENTRY = os.path.abspath(sys.argv[4])
-run = webrun.WebRun(sys.argv[1], sys.argv[2], sys.argv[3], form="CLERKS")
+SHEET = ["--sheet", os.environ["XELO_PG_URI"]] if len(sys.argv) > 5 else []
+run = webrun.WebRun(sys.argv[1], sys.argv[2], sys.argv[3], *SHEET, form="CLERKS")
 failures = []
 
 
@@ -87,7 +93,7 @@ class HttpClerk:
 def http_clerk(clerk, session, first, told):
     for i in range(first, N + 1):
         status, page = session.store(*record(clerk, i))
-        if status != 200 or "stored in CLERKS.CSV" not in page:
+        if status != 200 or not re.search(r"Row \d+ stored", page):
             failures.append("web clerk %d, record %d: not stored (%d)" % (clerk, i, status))
             return
     _, page = session.store(*shared_try(clerk))
@@ -179,12 +185,17 @@ def terminal_clerk():
 
 
 def rows():
-    return run.sheet().splitlines()[1:]
+    if not SHEET:
+        return run.sheet().splitlines()[1:]
+    out = subprocess.run(["psql", "-X", "-q", "-At", "-h", os.environ["XELO_PG_HOST"], "-U", "xelo",
+                          "-d", "xelo", "-c", "COPY (SELECT name, id FROM clerks ORDER BY "
+                          "xelo_row_number) TO STDOUT (FORMAT csv)"], capture_output=True, text=True)
+    return out.stdout.splitlines()
 
 
 try:
     tmux("new-session", "-d", "-s", "c3", "-x", "80", "-y", "25", "-c", run.dir, "sh", "-c",
-         '"$@"; echo $? >"$0.tmp" && mv "$0.tmp" "$0"', STATUS, ENTRY, "CLERKS.IMG")
+         '"$@"; echo $? >"$0.tmp" && mv "$0.tmp" "$0"', STATUS, ENTRY, *SHEET, "CLERKS.IMG")
     try:
         d = browser()
     except WebDriverException as e:
