@@ -4,7 +4,8 @@
 // F10 does in xelo-entry) on the same kind of sheet. Then 100 clients
 // store at once; every row must be there once. Prints the time per store
 // of each (median, p95) and their ratio, the server's private memory idle
-// and under that load, and the bytes of the form's page.
+// and at its peak while the clients log in and while they store, and the
+// bytes of the form's page.
 //
 //   web_bench XELO-WEB XELO-IMG IMAGE-JSON [--quick | --large]
 //
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <set>
 #include <sstream>
 #include <string>
@@ -292,27 +294,33 @@ int main(int argc, char** argv) {
   if (own.empty()) return std::fprintf(stderr, "the own store failed\n"), 1;
   const long idle_kb = private_kb(server.pid);
 
-  std::atomic<int> refused{0};
+  // The logins first, all at once, then the stores, all at once: the
+  // password's hash takes memory of its own, apart from the stores'.
+  std::atomic<int> refused{0}, phase{0};
   std::atomic<bool> done{false};
-  long load_kb = 0;
+  long peak_kb[2] = {0, 0};
   std::thread watch([&] {
     while (!done) {
-      load_kb = std::max(load_kb, private_kb(server.pid));
-      ::usleep(5000);
+      long& p = peak_kb[phase];
+      p = std::max(p, private_kb(server.pid));
+      ::usleep(2000);
     }
   });
-  const auto t = Clock::now();
+  std::latch logged(clients), go(1);
   std::vector<std::thread> many;
   for (int c = 0; c < clients; ++c)
     many.emplace_back([&, c] {
       Clerk k(server.port, "client" + std::to_string(c));
-      if (!k.log_in()) {
-        refused += each;
-        return;
-      }
+      const bool in = k.log_in();
+      logged.count_down();
+      go.wait();
       for (int i = 0; i < each; ++i)
-        if (!k.store("client+" + std::to_string(c), 200000 + c * 1000 + i)) ++refused;
+        if (!in || !k.store("client+" + std::to_string(c), 200000 + c * 1000 + i)) ++refused;
     });
+  logged.wait();
+  phase = 1;
+  const auto t = Clock::now();
+  go.count_down();
   for (auto& th : many) th.join();
   const double load_ms = ms_since(t);
   done = true;
@@ -339,7 +347,8 @@ int main(int argc, char** argv) {
       n, at(web, 0.5), at(web, 0.95), at(own, 0.5), at(own, 0.95), at(web, 0.5) / at(own, 0.5));
   std::printf("%d clients at once, %d stores each: %.0f ms, %d refused, sheet %s\n", clients, each,
               load_ms, refused.load(), whole ? "holds every row once" : "NOT every row once");
-  std::printf("server Private_Dirty: idle %ld kB, under load %ld kB\n", idle_kb, load_kb);
+  std::printf("server Private_Dirty: idle %ld kB, %d logging in %ld kB, %d storing %ld kB\n",
+              idle_kb, clients, peak_kb[0], clients, peak_kb[1]);
   std::printf("form page: %zu bytes\n", one.page.size());
   if (refused > 0) {  // what the server answered them
     std::istringstream log(read_file(d / "log"));
