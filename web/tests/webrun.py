@@ -14,11 +14,12 @@ NOW = "2024-05-06T07:08:09"
 
 
 class WebRun:
-    def __init__(self, web, img, here, *extra):
+    def __init__(self, web, img, here, *extra, form="ORDER"):
         web, img = os.path.abspath(web), os.path.abspath(img)
         self.dir = tempfile.mkdtemp(prefix="xelo-web-test-")
-        self.image = os.path.join(self.dir, "ORDER.IMG")
-        subprocess.run([img, "import", "-o", self.image, os.path.join(here, "ORDER.json")], check=True)
+        self.form = form
+        self.image = os.path.join(self.dir, form + ".IMG")
+        subprocess.run([img, "import", "-o", self.image, os.path.join(here, form + ".json")], check=True)
         self.clerks = os.path.join(self.dir, "clerks")
         subprocess.run([web, "--add-clerk", CLERK, self.clerks], input=PASSWORD + "\n",
                        text=True, check=True)
@@ -45,9 +46,10 @@ class WebRun:
         raise RuntimeError("xelo-web did not start: " + self.log.read())
 
     def sheet(self):
-        if not os.path.exists(os.path.join(self.dir, "ORDER.CSV")):
+        path = os.path.join(self.dir, self.form + ".CSV")
+        if not os.path.exists(path):
             return ""
-        with open(os.path.join(self.dir, "ORDER.CSV"), encoding="utf-8") as f:
+        with open(path, encoding="utf-8") as f:
             return f.read()
 
     def log_text(self):
