@@ -178,9 +178,8 @@ bool double_entry_mode(const std::vector<std::string>& args) {
     if (a == "--") return false;
     // As far as these names are told from --colours and --version.
     const std::string_view opt = std::string_view(a).substr(0, a.find('='));
-    // --verify in full is the form's own, not --verify-report cut short.
-    if (opt == "--verify") continue;
-    for (const auto& [m, least] : {std::pair{"--compare", 5}, std::pair{"--verify-report", 6}})
+    // Up to --verify it is the form's or ambiguous, never the report's.
+    for (const auto& [m, least] : {std::pair{"--compare", 5}, std::pair{"--verify-report", 9}})
       if (opt.size() >= static_cast<size_t>(least) &&
           std::string_view(m).substr(0, opt.size()) == opt)
         return true;

@@ -34,7 +34,8 @@ enum Code {
   kAutoAdvance,
   kCarry,
   kVerify,
-  kFrom
+  kFrom,
+  kVerifyReport
 };
 
 constexpr option kLongOptions[] = {
@@ -47,6 +48,9 @@ constexpr option kLongOptions[] = {
     {"auto-advance", no_argument, nullptr, kAutoAdvance},
     {"carry", required_argument, nullptr, kCarry},
     {"verify", no_argument, nullptr, kVerify},
+    // Named here so that a prefix of it and of --verify is ambiguous; the
+    // report itself is read before the form's options (double_entry.h).
+    {"verify-report", no_argument, nullptr, kVerifyReport},
     {"from", required_argument, nullptr, kFrom},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -95,6 +99,8 @@ bool take(Options& o, int code, const std::string& value, const std::string& as,
     case kVerify:
       o.verify = true;
       return true;
+    case kVerifyReport:
+      return refuse(why, as + " goes on its own: see --help");
     case kFrom:
       if (!core::parse_int(value, o.from) || o.from < 2)
         return refuse(why, "invalid value for " + as + ": " + value + " (a row number from 2)");

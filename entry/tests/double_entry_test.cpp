@@ -171,7 +171,8 @@ TEST(DoubleEntryMode, ToldFromTheFormsOptions) {
   const Case cases[] = {
       {{"--compare", "A", "B", "I"}, true},
       {{"--comp", "A", "B", "I"}, true},
-      {{"--veri", "I"}, true},
+      {{"--veri", "I"}, false},
+      {{"--verify-", "I"}, true},
       {{"--verify", "I"}, false},
       {{"--verify", "--from", "3", "I"}, false},
       {{"--verify-r", "I"}, true},

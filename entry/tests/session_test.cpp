@@ -75,6 +75,7 @@ TEST(Options, TheCommandLine) {
        "--table names a table of a database: --sheet must be a connection string"},
       {{"--table=", "A"}, "--table needs a table name"},
       {{"-x", "A"}, "unknown or ambiguous option: -x"},
+      {{"--veri", "A"}, "unknown or ambiguous option: --veri"},
       {{"--from", "3", "A"}, "--from goes with --verify"},
       {{"--verify", "--from", "1", "A"}, "invalid value for --from: 1 (a row number from 2)"},
       {{"--verify", "--row", "3", "A"},
