@@ -100,14 +100,16 @@ elif waited > IDLE * 3:
 
 stop.set()
 t.join()
-time.sleep(0.3)
+# The clerk's last connections closed and let go of by the server.
+time.sleep(1.0)
 if not served or any(s != 200 for s in served):
     failures.append("the well-behaved clerk was not served each time: %s" % served)
 
 # The clerk's own address is the one held here, so this comes after.
 # More connections from one address than allowed: the one too many is told.
 held = [socket.create_connection(("127.0.0.1", run.port)) for _ in range(7)]
-time.sleep(0.3)
+# A busy machine may take a while to count each connection in.
+time.sleep(1.0)
 extra = held[-1]
 extra.sendall(request("GET", "/login"))
 extra.settimeout(5)
