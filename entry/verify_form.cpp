@@ -13,6 +13,7 @@
 #include "records/charset.h"
 #include "records/compare.h"
 #include "records/record.h"
+#include "records/sheets.h"
 #include "records/verify.h"
 
 namespace entry {
@@ -72,7 +73,8 @@ class Verifier {
   std::vector<records::VerifiedField> differences() const;
   bool verified_meanwhile();
   bool store_changes(const std::vector<std::string>& values, const std::vector<std::string>& stamps,
-                     bool& changed);
+                     bool& changed, bool& kept);
+  records::Verification verification(const std::string& digest) const;
   std::string keep_verification(bool changed);
   std::string stored_of(size_t i, const std::string& form) const;
 
@@ -490,7 +492,7 @@ bool Verifier::verified_meanwhile() {
 // The values the verifier replaced, stored as an edit of the row with its
 // lines in the change log. false when the sheet refused.
 bool Verifier::store_changes(const std::vector<std::string>& values,
-                             const std::vector<std::string>& stamps, bool& changed) {
+                             const std::vector<std::string>& stamps, bool& changed, bool& kept) {
   const std::vector<bool> which = records::changed_fields(f_, values_, loaded_);
   changed = false;
   for (size_t i = 0; i < f_.size(); ++i) changed = changed || (f_[i].typed() && which[i]);
@@ -498,6 +500,15 @@ bool Verifier::store_changes(const std::vector<std::string>& values,
   records::Record rec = records::record_of(f_, values, stamps);
   records::drop_unchanged(which, rec);
   rec.verification = true;
+  // A table keeps the verification in the edit's own statement.
+  std::optional<records::Verification> v;
+  records::VerificationToKeep keep;
+  if (records::is_connection_string(r_.place.sheet)) {
+    v = verification("");
+    keep = {&*v, known_, {}};
+    for (const Field& f : f_) keep.stamps.push_back(f.stamp != 0);
+    rec.keep = &keep;
+  }
   records::StoreWait wait;
   wait.clerk = [this](bool waiting) {
     if (!waiting) return;
@@ -505,6 +516,7 @@ bool Verifier::store_changes(const std::vector<std::string>& values,
     if (r_.flush) r_.flush();
   };
   const StoreResult res = r_.sheet.store(rec, row_, wait);
+  kept = v && v->number != 0;
   if (res.outcome == StoreResult::Outcome::kStored) return true;
   core::BELL(c_);
   if (res.outcome == StoreResult::Outcome::kTaken && res.column >= 0 &&
@@ -529,12 +541,14 @@ std::string Verifier::keep_verification(bool changed) {
   const auto r =
       std::find_if(rows.begin(), rows.end(), [this](const SheetRow& s) { return s.row == row_; });
   if (r == rows.end()) return "row " + std::to_string(row_) + " is no longer in the sheet";
-  records::Verification v{row_,          records::record_digest(f_, r->cells),
-                          r_.verifier,   records::log_time(r_.now()),
-                          differences(), 0};
+  records::Verification v = verification(records::record_digest(f_, r->cells));
   if (std::string why = records::keep_verification(r_.place, v, known_); !why.empty())
     return (changed ? "The record is stored, but " : "") + why;
   return "";
+}
+
+records::Verification Verifier::verification(const std::string& digest) const {
+  return {row_, digest, r_.verifier, records::log_time(r_.now()), differences(), 0};
 }
 
 Stored Verifier::store() {
@@ -565,9 +579,9 @@ Stored Verifier::store() {
     }
   }
   if (verified_meanwhile()) return Stored::kNext;
-  bool changed = false;
-  if (!store_changes(values, stamps, changed)) return Stored::kStay;
-  const std::string why = keep_verification(changed);
+  bool changed = false, kept = false;
+  if (!store_changes(values, stamps, changed, kept)) return Stored::kStay;
+  const std::string why = kept ? "" : keep_verification(changed);
   if (!why.empty()) {
     core::BELL(c_);
     message_ = why;

@@ -358,6 +358,10 @@ StoreResult PgSheet::store(const Record& record, int row, const StoreWait& wait)
     return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
   if (std::string why = ensure_log(); !why.empty())
     return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
+  if (row != 0 && record.keep) {
+    if (std::string why = ensure_verify(); !why.empty())
+      return answer_ == PgAnswer::kAnswered ? failed("Not stored. " + why) : unanswered();
+  }
   return row == 0 ? add(record) : edit(record, row);
 }
 
@@ -420,13 +424,18 @@ StoreResult PgSheet::edit(const Record& record, int row) {
     params.push_back(edit_version_);
     version = " AND xmin::text = " + placeholder(params.size());
   }
+  const VerificationToKeep* keep = record.keep;
+  const std::string guard = keep ? verify_guard(*keep, at, params) : "";
+  const std::string returning = keep ? ", " + digest_sql(*keep) + " AS d" : "";
+  const Change change{record.verification ? kVerify : kEdit, row, "", field_changes(record)};
+  const std::string cte = keep ? verify_cte(*keep, params) : "";
   const std::string sql =
       logged("UPDATE " + q_table_ + " SET " + sets + " WHERE " + q_row_ + " = " + at + version +
-                 " RETURNING " + q_row_ + " AS r, xmin::text",
-             {record.verification ? kVerify : kEdit, row, "", field_changes(record)}, params);
+                 guard + " RETURNING " + q_row_ + " AS r, xmin::text" + returning,
+             change, params, cte);
   PgResult r = run(sql, params);
   table_gone(r);
-  StoreResult out = changed_outcome(r, row);
+  StoreResult out = keep ? verified_outcome(r, *keep, row) : changed_outcome(r, row);
   if (out.outcome == StoreResult::Outcome::kStored) edit_version_ = r.text(0, 1);
   return out;
 }

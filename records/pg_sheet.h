@@ -103,7 +103,19 @@ class PgSheet : public Sheet {
   // sql (a statement RETURNING the row number as its first column) with
   // the log's lines of the change, as one statement; params gets the
   // log's values.
-  std::string logged(const std::string& sql, const Change& c, std::vector<PgParam>& params) const;
+  // With `kept`, a further CTE over the change's row (ch) whose result
+  // follows its columns.
+  std::string logged(const std::string& sql, const Change& c, std::vector<PgParam>& params,
+                     const std::string& kept = "") const;
+  // The verification kept in the edit's statement (pg_sheet_changes.cpp):
+  // its table checked or made, the UPDATE's guard and RETURNING digest, the
+  // CTE keeping it, and the refusal of a row verified meanwhile.
+  std::string ensure_verify();
+  std::string verify_guard(const VerificationToKeep& k, const std::string& at,
+                           std::vector<PgParam>& params) const;
+  std::string digest_sql(const VerificationToKeep& k) const;
+  std::string verify_cte(const VerificationToKeep& k, std::vector<PgParam>& params) const;
+  StoreResult verified_outcome(const PgResult& r, const VerificationToKeep& k, int row);
   StoreResult changed_outcome(const PgResult& r, int row);
   std::vector<FieldChange> field_changes(const Record& record) const;
 
@@ -124,7 +136,8 @@ class PgSheet : public Sheet {
   std::string edit_version_;  // the edited row's xmin when it was read
   ChangeLogSetting log_;
   std::string q_log_;
-  ServerWait server_wait_;                         // a store's, while it runs
+  std::string q_verify_;    // the verification table, quoted, once known ready
+  ServerWait server_wait_;  // a store's, while it runs
   mutable PgAnswer answer_ = PgAnswer::kAnswered;  // of the last statement
 };
 

@@ -6,6 +6,7 @@
 #include "records/charset.h"
 #include "records/pg_record_id.h"
 #include "records/pg_sheet.h"
+#include "records/verify.h"
 
 namespace records {
 
@@ -85,9 +86,12 @@ std::vector<FieldChange> PgSheet::field_changes(const Record& record) const {
   return out;
 }
 
-std::string PgSheet::logged(const std::string& sql, const Change& c,
-                            std::vector<PgParam>& params) const {
-  if (!log_.on || c.fields.empty() || q_log_.empty()) return sql;
+std::string PgSheet::logged(const std::string& sql, const Change& c, std::vector<PgParam>& params,
+                            const std::string& kept) const {
+  const std::string tail =
+      kept.empty() ? " SELECT * FROM ch" : ", kv AS (" + kept + ") SELECT ch.*, kv.* FROM ch, kv";
+  if (!log_.on || c.fields.empty() || q_log_.empty())
+    return kept.empty() ? sql : "WITH ch AS (" + sql + ")" + tail;
   std::string change = c.record_id;
   if (change.empty() && !new_record_id(change).empty()) change.clear();
   const auto add = [&](PgParam p) {
@@ -106,7 +110,7 @@ std::string PgSheet::logged(const std::string& sql, const Change& c,
   }
   return "WITH ch AS (" + sql + "), lg AS (INSERT INTO " + q_log_ +
          " (change, at, clerk, what, row, record, field, old, new) SELECT " + head +
-         ", v.f, v.o, v.n FROM ch, (VALUES " + values + ") AS v(f, o, n)) SELECT * FROM ch";
+         ", v.f, v.o, v.n FROM ch, (VALUES " + values + ") AS v(f, o, n))" + tail;
 }
 
 // No row came back: another clerk changed the row since it was read, or
@@ -121,6 +125,77 @@ StoreResult PgSheet::changed_outcome(const PgResult& r, int row) {
   return {StoreResult::Outcome::kChanged, row, -1,
           std::string("Not stored: another clerk ") + (deleted ? "deleted" : "changed") + " row " +
               std::to_string(row) + " of " + name() + " since it was opened."};
+}
+
+std::string PgSheet::ensure_verify() {
+  if (!q_verify_.empty()) return "";
+  const std::string name = verify_table(table_);
+  if (name.size() > 63)
+    return "The verification table name " + name + " is longer than 63 characters.";
+  const std::string q = conn_.quote(name);
+  if (q.empty()) return "The verification table name cannot be given to the server.";
+  const auto stands = [&] {
+    PgResult there = run("SELECT to_regclass($1) IS NOT NULL", {q});
+    return there.ok() && there.rows() == 1 && there.text(0, 0) == "t";
+  };
+  if (!stands()) {
+    PgResult made = run(verify_create_sql(q));
+    if (!made.ok() && !stands())
+      return "The verification table " + name + " cannot be made (" + made.error() +
+             "); its owner can run: " + verify_create_sql(q) + ";";
+  }
+  q_verify_ = q;
+  return "";
+}
+
+std::string PgSheet::verify_guard(const VerificationToKeep& k, const std::string& at,
+                                  std::vector<PgParam>& params) const {
+  params.push_back(std::to_string(k.known));
+  return " AND NOT EXISTS (SELECT 1 FROM " + q_verify_ + " WHERE row_number = " + at +
+         "::integer AND verification > " + placeholder(params.size()) + "::bigint)";
+}
+
+// The digest of the row as the server renders it once stored, as a later
+// read of the row gives its cells: each cell's length in bytes, a colon
+// and the cell, the stamps left out.
+std::string PgSheet::digest_sql(const VerificationToKeep& k) const {
+  std::string cells = "''";
+  for (size_t i = 0; i < cols_.size(); ++i) {
+    if (i < k.stamps.size() && k.stamps[i]) continue;
+    const std::string cell = "coalesce(" + q_cols_[i] + "::text, '')";
+    cells += ", octet_length(convert_to(" + cell + ", 'UTF8'))::text, ':', " + cell;
+  }
+  return "encode(sha256(convert_to(concat(" + cells + "), 'UTF8')), 'hex')";
+}
+
+std::string PgSheet::verify_cte(const VerificationToKeep& k, std::vector<PgParam>& params) const {
+  std::vector<std::string> at;
+  for (std::string& v : verification_values(*k.verification)) {
+    params.push_back(std::move(v));
+    at.push_back(placeholder(params.size()));
+  }
+  return "INSERT INTO " + q_verify_ +
+         " (time, verifier, row_number, digest, fields, firsts, seconds, choices, kept) SELECT " +
+         at[0] + ", " + at[1] + ", " + at[2] + "::integer, ch.d, " + at[3] + "::text[], " + at[4] +
+         "::text[], " + at[5] + "::text[], " + at[6] + "::text[], " + at[7] +
+         "::text[] FROM ch RETURNING verification";
+}
+
+// Nothing stored: a verification made meanwhile refuses the edit with it.
+StoreResult PgSheet::verified_outcome(const PgResult& r, const VerificationToKeep& k, int row) {
+  if (r.answer() == PgAnswer::kAnswered && r.ok() && r.rows() == 1) {
+    k.verification->digest = r.text(0, 2);
+    k.verification->number = std::stoull(r.text(0, 3));
+    return outcome(r, row);
+  }
+  if (r.answer() == PgAnswer::kAnswered && r.ok()) {
+    PgResult newer = run("SELECT 1 FROM " + q_verify_ +
+                             " WHERE row_number = $1::integer AND verification > $2::bigint",
+                         {std::to_string(row), std::to_string(k.known)});
+    if (newer.ok() && newer.rows() > 0)
+      return {StoreResult::Outcome::kChanged, row, -1, verified_meanwhile_words(row)};
+  }
+  return changed_outcome(r, row);
 }
 
 StoreResult PgSheet::delete_row(int row, const StoreWait& wait) {

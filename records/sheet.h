@@ -7,6 +7,7 @@
 // a record to store holds them as the sheet stores them (values.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,9 +43,22 @@ struct Lookups {
 // One record to store: a value (stored form) for some of the columns, by
 // their index in the columns the sheet was opened with. A column without
 // one is empty in a new row and keeps its cell in an edited row.
+struct Verification;  // records/verify.h
+
+// A verification a table keeps in its edit's own statement, refused with
+// the edit when the row was verified again since `known`; its digest (of
+// the row as stored, the stamps left out) and number are set when kept.
+struct VerificationToKeep {
+  Verification* verification = nullptr;
+  uint64_t known = 0;
+  std::vector<bool> stamps;  // by column: left out of the digest
+};
+
 struct Record {
   std::vector<std::optional<std::string>> values;
   bool verification = false;  // an edit a verification makes, logged as kVerify
+  // Only a table's sheet keeps it; another sheet leaves it untouched.
+  const VerificationToKeep* keep = nullptr;
 };
 
 struct StoreResult {

@@ -87,5 +87,12 @@ TextTable verify_report_table(const VerifyReport& r);
 // refuses), and one kept.
 std::string read_table_verifications(const SheetPlace& place, Verifications& out);
 std::string keep_table_verification(const SheetPlace& place, Verification& v, uint64_t known);
+// The statement making the verification table q (quoted), the values of a
+// verification's row but its digest ($1 time, verifier, row, then the
+// arrays fields, firsts, seconds, choices, kept), and the words refusing a
+// row verified meanwhile.
+std::string verify_create_sql(const std::string& q);
+std::vector<std::string> verification_values(const Verification& v);
+std::string verified_meanwhile_words(int row);
 
 }  // namespace records

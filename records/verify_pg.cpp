@@ -6,15 +6,16 @@
 #include "records/verify.h"
 
 namespace records {
-namespace {
 
-std::string create_sql(const std::string& q) {
+std::string verify_create_sql(const std::string& q) {
   return "CREATE TABLE IF NOT EXISTS " + q +
          " (verification bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, time text NOT NULL, "
          "verifier text NOT NULL, row_number integer NOT NULL, digest text NOT NULL, "
          "fields text[] NOT NULL, firsts text[] NOT NULL, seconds text[] NOT NULL, "
          "choices text[] NOT NULL, kept text[] NOT NULL)";
 }
+
+namespace {
 
 // An array of texts as the server reads one: {"a","b\"c"}.
 std::string array_text(const std::vector<std::string>& items) {
@@ -84,11 +85,27 @@ std::string keep_table_verification(const SheetPlace& place, Verification& v, ui
   Reached r;
   if (std::string why = reach(place, r); !why.empty()) return why;
   if (!stands(r)) {
-    PgResult made = r.conn.exec(create_sql(r.q));
+    PgResult made = r.conn.exec(verify_create_sql(r.q));
     if (!made.ok() && !stands(r))
       return "The verification table " + r.name + " cannot be made (" + made.error() +
-             "); its owner can run: " + create_sql(r.q) + ";";
+             "); its owner can run: " + verify_create_sql(r.q) + ";";
   }
+  const std::vector<std::string> vals = verification_values(v);
+  PgResult res = r.conn.exec(
+      "INSERT INTO " + r.q +
+          " (time, verifier, row_number, digest, fields, firsts, seconds, choices, kept) SELECT "
+          "$1, $2, $3::integer, $9, $4, $5, $6, $7, $8 WHERE NOT EXISTS (SELECT 1 FROM " +
+          r.q +
+          " WHERE row_number = $3::integer AND verification > $10::bigint) RETURNING verification",
+      {vals[0], vals[1], vals[2], vals[3], vals[4], vals[5], vals[6], vals[7], v.digest,
+       std::to_string(known)});
+  if (!res.ok()) return "The verification cannot be kept in " + r.name + ": " + res.error();
+  if (res.rows() != 1) return verified_meanwhile_words(v.row);
+  v.number = std::stoull(res.text(0, 0));
+  return "";
+}
+
+std::vector<std::string> verification_values(const Verification& v) {
   std::vector<std::string> fields, firsts, seconds, choices, kept;
   for (const VerifiedField& f : v.differences) {
     fields.push_back(f.field);
@@ -97,19 +114,18 @@ std::string keep_table_verification(const SheetPlace& place, Verification& v, ui
     choices.push_back(choice_word(f.choice));
     kept.push_back(f.kept);
   }
-  PgResult res = r.conn.exec(
-      "INSERT INTO " + r.q +
-          " (time, verifier, row_number, digest, fields, firsts, seconds, choices, kept) SELECT "
-          "$1, $2, $3::integer, $4, $5, $6, $7, $8, $9 WHERE NOT EXISTS (SELECT 1 FROM " +
-          r.q +
-          " WHERE row_number = $3::integer AND verification > $10::bigint) RETURNING verification",
-      {v.time, v.verifier, std::to_string(v.row), v.digest, array_text(fields), array_text(firsts),
-       array_text(seconds), array_text(choices), array_text(kept), std::to_string(known)});
-  if (!res.ok()) return "The verification cannot be kept in " + r.name + ": " + res.error();
-  if (res.rows() != 1)
-    return "row " + std::to_string(v.row) + " was verified meanwhile: nothing is stored";
-  v.number = std::stoull(res.text(0, 0));
-  return "";
+  return {v.time,
+          v.verifier,
+          std::to_string(v.row),
+          array_text(fields),
+          array_text(firsts),
+          array_text(seconds),
+          array_text(choices),
+          array_text(kept)};
+}
+
+std::string verified_meanwhile_words(int row) {
+  return "row " + std::to_string(row) + " was verified meanwhile: nothing is stored";
 }
 
 }  // namespace records
