@@ -599,12 +599,10 @@ void Form::offer_reload() {
 
 // A character the image cannot hold: never typed, but never unseen.
 void Form::untypeable(char32_t ch) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
   // Said while INR waits in the field: the cursor goes back there.
   const int row = c_.screen.cursor_row(), col = c_.screen.cursor_col();
   core::BELL(c_);
-  say(std::string(code) + " cannot be typed: the image's characters are code page 437", true);
+  say(untypeable_words(ch), true);
   c_.screen.set_cursor(row, col);
 }
 

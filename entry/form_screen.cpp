@@ -1,5 +1,7 @@
 #include "entry/form_screen.h"
 
+#include <cstdio>
+
 #include "core/screenio.h"
 #include "core/text.h"
 #include "imagefile/legend.h"
@@ -39,6 +41,12 @@ void say_on_row(core::Context& c, const std::string& text, bool error) {
     core::SHOWERRTEXT(c, shown, kMessageRow, 1);
   else
     core::SHOWPROMPT(c, shown, kMessageRow, 1);
+}
+
+std::string untypeable_words(char32_t ch) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+  return std::string(code) + " cannot be typed: the image's characters are code page 437";
 }
 
 void draw_keys(core::Context& c,

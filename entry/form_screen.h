@@ -25,6 +25,8 @@ void draw_page(core::Context& c, const std::vector<records::Field>& fields,
                const std::vector<std::string>& values, int page);
 // Row 25 emptied, then text in the prompt or the error colour.
 void say_on_row(core::Context& c, const std::string& text, bool error);
+// What row 25 says of a character the image's code page cannot hold.
+std::string untypeable_words(char32_t ch);
 // Row 24: each key inverse, then its words.
 void draw_keys(core::Context& c,
                const std::vector<std::pair<std::string_view, std::string_view>>& keys);

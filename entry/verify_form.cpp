@@ -602,11 +602,9 @@ void Verifier::run() {
     ~Told() { keys.on_untypeable = nullptr; }
   } told{c_.keys};
   c_.keys.on_untypeable = [this](char32_t ch) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
     const int row = c_.screen.cursor_row(), col = c_.screen.cursor_col();
     core::BELL(c_);
-    say(std::string(code) + " cannot be typed: the image's characters are code page 437", true);
+    say(untypeable_words(ch), true);
     c_.screen.set_cursor(row, col);
   };
   while (begin_record()) {
